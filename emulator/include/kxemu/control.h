@@ -1,0 +1,72 @@
+/*
+ * Control API of the SDK emulator, for tests and for users' own tests.
+ *
+ * Every SDK function can be replaced by a typed override (KxEmu_Override_<name>) until the next
+ * KxEmu_Reset, made to answer a chosen status for its next calls (KxEmu_InjectStatus), and its
+ * calls counted (KxEmu_CallCount). Order at each SDK entry: the call is counted, an injected
+ * status is returned, else an override runs, else the emulated camera answers.
+ */
+#ifndef KXEMU_CONTROL_H
+#define KXEMU_CONTROL_H
+
+#include "kxcc.h"
+
+#define KXEMU_API KXCC_API
+
+/* Back to the state of a freshly loaded emulator: all handles destroyed (their threads
+ * stopped), default devices, no overrides, injections or counts. */
+KXEMU_API void KxEmu_Reset(void);
+
+/* The next `count` calls of `function` return `status` without doing anything else.
+ * Answers KXCC_E_NOT_FOUND for a name that is not an SDK function. */
+KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count);
+
+/* Calls of `function` since the last reset (also those answered by an override or injection). */
+KXEMU_API unsigned int KxEmu_CallCount(const char* function);
+
+/* Version that KX_CC_GetSDKVersion reports, four bytes, most significant first. */
+KXEMU_API void KxEmu_SetSDKVersion(unsigned int version);
+
+/* What the last KX_CC_RegisterJavaAttachDetach stored (null pointers when none). */
+KXEMU_API void KxEmu_GetAttachDetach(KXCC_ATTACH_FN* attach, KXCC_DETACH_FN* detach, JavaVM** vm);
+
+/* A handle for the virtual device at `index` of the device list, as KX_CC_CreateHandle makes
+ * one; null when there is no such device. */
+KXEMU_API void* KxEmu_CreateHandleForDevice(unsigned int index);
+
+/* Typed overrides, one per SDK function; a null function removes the override. */
+#define KXEMU_FN(ret, name, params, args) \
+    typedef ret(*KxEmu_##name##_Fn) params;  \
+    KXEMU_API void KxEmu_Override_##name(KxEmu_##name##_Fn fn);
+#include "sdk_functions.def"
+#undef KXEMU_FN
+
+#ifdef __cplusplus
+#include <functional>
+#include <utility>
+
+namespace kxemu {
+
+template <auto Setter, typename = decltype(Setter)>
+struct OverrideSlot;
+
+template <auto Setter, typename R, typename... A>
+struct OverrideSlot<Setter, void (*)(R (*)(A...))> {
+    static inline std::function<R(A...)> fn;
+    static R Thunk(A... a) { return fn(a...); }
+};
+
+/* Installs any callable (a capturing lambda, say) as the override behind `Setter`:
+ *   kxemu::Override<KxEmu_Override_KX_CC_OpenDevice>([&](void* h, unsigned m, unsigned short k) {...});
+ * It stays until KxEmu_Reset. */
+template <auto Setter, typename F>
+void Override(F&& f) {
+    using Slot = OverrideSlot<Setter>;
+    Slot::fn = std::forward<F>(f);
+    Setter(&Slot::Thunk);
+}
+
+}  // namespace kxemu
+#endif
+
+#endif

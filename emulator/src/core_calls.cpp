@@ -1,0 +1,399 @@
+// The emulated camera's answers to library set-up and the plain per-handle calls: setters store
+// on the handle, getters read back, and each call checks handle, state, transport and range.
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "dispatch.h"
+#include "emulator.h"
+
+namespace kxemu {
+namespace {
+
+// Which devices and states a per-handle call accepts.
+enum class Need { Any, GigE, Usb3, CameraLink };
+enum class When { Open, OpenNotGrabbing, Anytime };
+
+// A per-handle call: finds the handle under the emulator's lock, checks transport and state,
+// then runs `f` on the handle's record.
+template <typename F>
+int OnHandle(void* h, Need need, When when, F&& f) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    HandleRecord* r = emu.FindLocked(h);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+    Device* d = emu.FindDeviceLocked(r->deviceId);
+    if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
+    bool transportOk = need == Need::Any || (need == Need::GigE && d->transport == Transport::GigE) ||
+                       (need == Need::Usb3 && d->transport == Transport::Usb3) ||
+                       (need == Need::CameraLink && d->transport == Transport::CameraLink);
+    if (!transportOk) return KXCC_E_NOT_SUPPORTED;
+    bool open = r->state == HandleState::Open || r->state == HandleState::Grabbing;
+    if (when == When::Open && !open) return KXCC_E_CALL_ORDER;
+    if (when == When::OpenNotGrabbing && r->state != HandleState::Open) return KXCC_E_CALL_ORDER;
+    return f(*r, *d);
+}
+
+// A 32-bit setting of the handle with its transport and accepted range.
+struct UintSetting {
+    uint32_t HandleSettings::*field;
+    Need need;
+    uint32_t min, max;
+    When when = When::Open;
+};
+
+int SetUint(void* h, const UintSetting& s, uint32_t v) {
+    return OnHandle(h, s.need, s.when, [&](HandleRecord& r, Device&) {
+        if (v < s.min || v > s.max) return KXCC_E_PARAMETER;
+        r.settings.*s.field = v;
+        return KXCC_OK;
+    });
+}
+
+int GetUint(void* h, const UintSetting& s, uint32_t* out) {
+    if (out == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, s.need, When::Open, [&](HandleRecord& r, Device&) {
+        *out = r.settings.*s.field;
+        return KXCC_OK;
+    });
+}
+
+constexpr uint32_t kBaudrates = KXCC_BAUDRATE_9600 | KXCC_BAUDRATE_19200 | KXCC_BAUDRATE_38400 |
+                                KXCC_BAUDRATE_57600 | KXCC_BAUDRATE_115200;
+
+const UintSetting kImageNodeNum{&HandleSettings::imageNodeNum, Need::Any, 1, 1024, When::OpenNotGrabbing};
+const UintSetting kOutputQueueSize{&HandleSettings::outputQueueSize, Need::Any, 1, 1024};
+const UintSetting kGvspTimeout{&HandleSettings::gvspTimeout, Need::GigE, 1, 60000};
+const UintSetting kResendMaxRetry{&HandleSettings::resendMaxRetryTimes, Need::GigE, 0, 1000};
+const UintSetting kResendInterval{&HandleSettings::resendTimeInterval, Need::GigE, 0, 10000};
+const UintSetting kGvcpTimeout{&HandleSettings::gvcpTimeout, Need::GigE, 1, 10000};
+const UintSetting kRetryGvcp{&HandleSettings::retryGvcpTimes, Need::GigE, 0, 100};
+const UintSetting kNetTransMode{&HandleSettings::netTransMode, Need::GigE, 0, 2};
+const UintSetting kSyncTimeout{&HandleSettings::syncTimeout, Need::Usb3, 1, 60000};
+const UintSetting kTransferSize{&HandleSettings::transferSize, Need::Usb3, 0x400, 0x400000, When::OpenNotGrabbing};
+const UintSetting kTransferWays{&HandleSettings::transferWays, Need::Usb3, 1, 16, When::OpenNotGrabbing};
+const UintSetting kEventNodeNum{&HandleSettings::eventNodeNum, Need::Usb3, 1, 256};
+const UintSetting kGenCPTimeout{&HandleSettings::genCPTimeout, Need::CameraLink, 1, 60000};
+const UintSetting kBayerQuality{&HandleSettings::bayerCvtQuality, Need::Any, 0, 2};
+const UintSetting kUpgradeProgress{&HandleSettings::upgradeProgress, Need::Any, 0, 100, When::Anytime};
+
+// Event names a virtual camera can notify.
+bool IsKnownEvent(const char* name) {
+    static const char* const kEvents[] = {"ExposureStart", "ExposureEnd", "FrameStart", "FrameEnd",
+                                          "AcquisitionStart", "AcquisitionEnd", "FrameTrigger"};
+    for (const char* e : kEvents)
+        if (std::string(e) == name) return true;
+    return false;
+}
+
+bool IsContiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
+
+int Open(void* h, unsigned int mode, HandleState target) {
+    if (mode != KXCC_ACCESS_EXCLUSIVE && mode != KXCC_ACCESS_CONTROL && mode != KXCC_ACCESS_MONITOR)
+        return KXCC_E_PARAMETER;
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    HandleRecord* r = emu.FindLocked(h);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+    Device* d = emu.FindDeviceLocked(r->deviceId);
+    if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
+    if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
+    // Exclusive excludes everyone; control admits monitors beside one controller.
+    for (auto& [value, other] : emu.handles) {
+        if (other.get() == r || other->deviceId != r->deviceId || other->state == HandleState::Created) continue;
+        if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE) return KXCC_E_ACCESS_DENIED;
+        if (mode == KXCC_ACCESS_CONTROL && other->accessMode == KXCC_ACCESS_CONTROL) return KXCC_E_ACCESS_DENIED;
+    }
+    r->state = target;
+    r->accessMode = mode;
+    return KXCC_OK;
+}
+
+}  // namespace
+
+namespace impl {
+
+int KX_CC_RegisterJavaAttachDetach(KXCC_ATTACH_FN attach, KXCC_DETACH_FN detach, JavaVM* vm) {
+    if (attach == nullptr || detach == nullptr || vm == nullptr) return KXCC_E_PARAMETER;
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    emu.attach = attach;
+    emu.detach = detach;
+    emu.vm = vm;
+    return KXCC_OK;
+}
+
+int KX_CC_Initialize(void) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    ++emu.initializeCount;
+    return KXCC_OK;
+}
+
+int KX_CC_Finalize(void) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    if (emu.initializeCount == 0) return KXCC_E_CALL_ORDER;
+    --emu.initializeCount;
+    return KXCC_OK;
+}
+
+unsigned int KX_CC_GetSDKVersion(void) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    return emu.sdkVersion;
+}
+
+int KX_CC_EnumerateTls(void) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    uint32_t layers = 0;
+    for (const Device& d : emu.devices) layers |= d.transportLayerType;
+    return __builtin_popcount(layers);
+}
+
+int KX_GIGE_SetEnumDevTimeout(unsigned int ms) {
+    if (ms == 0 || ms > 60000) return KXCC_E_PARAMETER;
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    emu.enumTimeout = ms;
+    return KXCC_OK;
+}
+
+int KX_GIGE_SetDiscoveryMode(unsigned int mode) {
+    if (mode > 1) return KXCC_E_PARAMETER;
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    emu.discoveryMode = mode;
+    return KXCC_OK;
+}
+
+int KX_CC_SetSDKLogPath(const char* path) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    emu.logPath = path == nullptr ? std::string() : std::string(path);
+    return KXCC_OK;
+}
+
+int KX_CC_UnloadGenTLLibrary(const char* path) {
+    if (path == nullptr || *path == '\0') return KXCC_E_PARAMETER;
+    return KXCC_E_NOT_FOUND;  // no producer is loaded until the GenTL calls load one
+}
+
+int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short) { return Open(h, mode, HandleState::Open); }
+
+int KX_CC_OpenDeviceForUpgrade(void* h, unsigned int mode, unsigned short) {
+    return Open(h, mode, HandleState::OpenForUpgrade);
+}
+
+int KX_CC_CloseDevice(void* h) {
+    return OnHandle(h, Need::Any, When::Anytime, [](HandleRecord& r, Device&) {
+        if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
+        r.state = HandleState::Created;  // closing also ends a running acquisition
+        r.accessMode = 0;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_StartGrabbing(void* h) {
+    return OnHandle(h, Need::Any, When::OpenNotGrabbing, [](HandleRecord& r, Device&) {
+        r.state = HandleState::Grabbing;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_StopGrabbing(void* h) {
+    return OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
+        if (r.state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
+        r.state = HandleState::Open;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_SetImageNodeNum(void* h, unsigned int n) { return SetUint(h, kImageNodeNum, n); }
+int KX_CC_SetOutputQueueSize(void* h, unsigned int v) { return SetUint(h, kOutputQueueSize, v); }
+int KX_GIGE_SetGvspTimeout(void* h, unsigned int v) { return SetUint(h, kGvspTimeout, v); }
+int KX_GIGE_SetResendMaxRetryTimes(void* h, unsigned int v) { return SetUint(h, kResendMaxRetry, v); }
+int KX_GIGE_SetResendTimeInterval(void* h, unsigned int v) { return SetUint(h, kResendInterval, v); }
+int KX_GIGE_SetGvcpTimeout(void* h, unsigned int v) { return SetUint(h, kGvcpTimeout, v); }
+int KX_GIGE_SetRetryGvcpTimes(void* h, unsigned int v) { return SetUint(h, kRetryGvcp, v); }
+int KX_GIGE_SetNetTransMode(void* h, unsigned int v) { return SetUint(h, kNetTransMode, v); }
+int KX_USB_SetSyncTimeOut(void* h, unsigned int v) { return SetUint(h, kSyncTimeout, v); }
+int KX_USB_SetTransferSize(void* h, unsigned int v) { return SetUint(h, kTransferSize, v); }
+int KX_USB_SetTransferWays(void* h, unsigned int v) { return SetUint(h, kTransferWays, v); }
+int KX_USB_SetEventNodeNum(void* h, unsigned int v) { return SetUint(h, kEventNodeNum, v); }
+int KX_CAML_SetGenCPTimeOut(void* h, unsigned int v) { return SetUint(h, kGenCPTimeout, v); }
+int KX_CC_SetBayerCvtQuality(void* h, unsigned int v) { return SetUint(h, kBayerQuality, v); }
+
+int KX_GIGE_GetGvspTimeout(void* h, unsigned int* v) { return GetUint(h, kGvspTimeout, v); }
+int KX_GIGE_GetResendMaxRetryTimes(void* h, unsigned int* v) { return GetUint(h, kResendMaxRetry, v); }
+int KX_GIGE_GetResendTimeInterval(void* h, unsigned int* v) { return GetUint(h, kResendInterval, v); }
+int KX_GIGE_GetGvcpTimeout(void* h, unsigned int* v) { return GetUint(h, kGvcpTimeout, v); }
+int KX_GIGE_GetRetryGvcpTimes(void* h, unsigned int* v) { return GetUint(h, kRetryGvcp, v); }
+int KX_USB_GetSyncTimeOut(void* h, unsigned int* v) { return GetUint(h, kSyncTimeout, v); }
+int KX_USB_GetTransferSize(void* h, unsigned int* v) { return GetUint(h, kTransferSize, v); }
+int KX_USB_GetTransferWays(void* h, unsigned int* v) { return GetUint(h, kTransferWays, v); }
+
+int KX_CC_GetUpgradeProcess(void* h, unsigned int* v) {
+    if (v == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
+        if (r.state != HandleState::OpenForUpgrade) return KXCC_E_CALL_ORDER;
+        *v = r.settings.*kUpgradeProgress.field;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_GetValidImageNum(void* h, unsigned int* v) {
+    if (v == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord&, Device&) {
+        *v = 0;  // the frame pool is empty until acquisition delivers into it
+        return KXCC_OK;
+    });
+}
+
+int KX_CAML_SetDeviceBaudrate(void* h, unsigned int v) {
+    return OnHandle(h, Need::CameraLink, When::Open, [&](HandleRecord& r, Device&) {
+        if (__builtin_popcount(v) != 1 || (v & kBaudrates) == 0) return KXCC_E_PARAMETER;
+        r.settings.baudrate = v;
+        return KXCC_OK;
+    });
+}
+
+int KX_CAML_GetDeviceBaudrate(void* h, unsigned int* v) {
+    if (v == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::CameraLink, When::Open, [&](HandleRecord& r, Device&) {
+        *v = r.settings.baudrate;
+        return KXCC_OK;
+    });
+}
+
+int KX_CAML_GetSupportBaudrates(void* h, unsigned int* v) {
+    if (v == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::CameraLink, When::Open, [&](HandleRecord&, Device&) {
+        *v = kBaudrates;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_GetOptimalPacketSize(void* h) {
+    return OnHandle(h, Need::GigE, When::Open, [](HandleRecord&, Device&) { return 8164; });
+}
+
+int KX_GIGE_SetResend(void* h, unsigned int on, unsigned int pct, unsigned int ms) {
+    return OnHandle(h, Need::GigE, When::Open, [&](HandleRecord& r, Device&) {
+        if (on > 1 || pct > 100 || ms == 0 || ms > 10000) return KXCC_E_PARAMETER;
+        r.settings.resendEnable = on;
+        r.settings.resendPercent = pct;
+        r.settings.resendTimeout = ms;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_EventNotificationOn(void* h, const char* name) {
+    if (name == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
+        if (!IsKnownEvent(name)) return KXCC_E_NOT_FOUND;
+        r.settings.events.insert(name);
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_EventNotificationOff(void* h, const char* name) {
+    if (name == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
+        if (!IsKnownEvent(name)) return KXCC_E_NOT_FOUND;
+        r.settings.events.erase(name);
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_LocalUpgrade(void* h, const char* path) {
+    if (path == nullptr) return KXCC_E_PARAMETER;
+    return OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
+        if (r.state != HandleState::OpenForUpgrade) return KXCC_E_CALL_ORDER;
+        // The firmware file is only checked for being there; the virtual camera flashes at once.
+        FILE* f = std::fopen(path, "rb");
+        if (f == nullptr) return KXCC_E_NOT_FOUND;
+        std::fclose(f);
+        r.settings.upgradeProgress = 100;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_IsDeviceConnected(void* h) {
+    int status = OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return 1; });
+    return status == 1 ? 1 : 0;
+}
+
+int KX_CC_ClearImageBuffer(void* h) {
+    return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_OK; });
+}
+
+int KX_CC_StopRecord(void* h) {
+    // No recording runs until the recording calls start one.
+    return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_E_CALL_ORDER; });
+}
+
+int KX_CC_InvalidateNodes(void* h) {
+    return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_OK; });
+}
+
+int KX_GIGE_ForceIpEx(void* h, unsigned int ip, unsigned int mask, unsigned int gw) {
+    // Works on a closed handle too: forcing an address is how an unreachable camera is fixed.
+    return OnHandle(h, Need::GigE, When::Anytime, [&](HandleRecord& r, Device& d) {
+        if (r.state != HandleState::Created) return KXCC_E_CALL_ORDER;
+        if (ip == 0 || ip == 0xFFFFFFFFu || !IsContiguousMask(mask)) return KXCC_E_PARAMETER;
+        if (gw != 0 && (gw & mask) != (ip & mask)) return KXCC_E_PARAMETER;
+        d.ip = ip;
+        d.subnetMask = mask;
+        d.gateway = gw;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_OpenParamsGUI(void* h) {
+    return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_E_NOT_SUPPORTED; });
+}
+
+int KX_CC_SetBayerFilterEnable(void* h, int on) {
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
+        if (on != 0 && on != 1) return KXCC_E_PARAMETER;
+        r.settings.bayerFilter = on == 1;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_SetBayerGammaValue(void* h, float v) {
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
+        if (!(v >= 0.1f && v <= 4.0f)) return KXCC_E_PARAMETER;
+        r.settings.bayerGamma = v;
+        return KXCC_OK;
+    });
+}
+
+int KX_CC_OpenInterface(void*, const char*) {
+    return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
+}
+
+int KX_CC_CloseInterface(void*) { return KXCC_E_INVALID_HANDLE; }
+
+int KX_CC_SetGrabStrategy(void* h, int strategy) {
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
+        if (strategy < KXCC_GRAB_ONE_BY_ONE || strategy > KXCC_GRAB_UPCOMING_IMAGE) return KXCC_E_PARAMETER;
+        r.settings.grabStrategy = strategy;
+        return KXCC_OK;
+    });
+}
+
+}  // namespace impl
+}  // namespace kxemu
+
+namespace kxemu::impl {
+
+int KX_CC_DestroyHandle(void* h) {
+    Emulator& emu = Emulator::Get();
+    std::lock_guard<std::mutex> lock(emu.mutex);
+    return emu.handles.erase(reinterpret_cast<uintptr_t>(h)) == 1 ? KXCC_OK : KXCC_E_INVALID_HANDLE;
+}
+
+}  // namespace kxemu::impl

@@ -1,0 +1,89 @@
+// Shared state of the SDK emulator: the virtual devices, the live handles and the control settings.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kxcc.h"
+
+namespace kxemu {
+
+// Transport families the emulator tells apart for transport-specific calls.
+enum class Transport { GigE, Usb3, CameraLink, CoaXPress, Other };
+
+struct Device {
+    uint32_t id = 0;  // stable while the device exists; handles refer to it by id
+    Transport transport = Transport::Other;
+    uint32_t transportLayerType = 0;
+    std::string vendor, model, serial, version, userName;
+    uint32_t ip = 0, subnetMask = 0, gateway = 0;
+    bool connected = true;
+};
+
+// Settings that the plain per-handle calls store and the getters read back.
+struct HandleSettings {
+    uint32_t imageNodeNum = 3;
+    uint32_t outputQueueSize = 1;
+    int grabStrategy = KXCC_GRAB_ONE_BY_ONE;
+    uint32_t gvspTimeout = 300, gvcpTimeout = 500, retryGvcpTimes = 3;
+    uint32_t resendEnable = 1, resendPercent = 10, resendTimeout = 50;
+    uint32_t resendMaxRetryTimes = 20, resendTimeInterval = 10;
+    uint32_t netTransMode = 0;
+    uint32_t syncTimeout = 1000, transferSize = 0x100000, transferWays = 2, eventNodeNum = 8;
+    uint32_t baudrate = KXCC_BAUDRATE_9600, genCPTimeout = 1000;
+    uint32_t bayerCvtQuality = 1;
+    bool bayerFilter = false;
+    float bayerGamma = 1.0f;
+    uint32_t upgradeProgress = 0;
+    std::set<std::string> events;
+};
+
+enum class HandleState { Created, Open, OpenForUpgrade, Grabbing };
+
+struct HandleRecord {
+    uint32_t deviceId = 0;
+    HandleState state = HandleState::Created;
+    uint32_t accessMode = 0;
+    HandleSettings settings;
+};
+
+class Emulator {
+public:
+    static Emulator& Get();
+
+    std::mutex mutex;
+    std::vector<Device> devices;
+    std::map<uintptr_t, std::unique_ptr<HandleRecord>> handles;
+    unsigned int sdkVersion = 0;
+    int initializeCount = 0;
+    std::string logPath;
+    uint32_t enumTimeout = 1000, discoveryMode = 0;
+    KXCC_ATTACH_FN attach = nullptr;
+    KXCC_DETACH_FN detach = nullptr;
+    JavaVM* vm = nullptr;
+
+    // Resets devices and settings; the caller holds `mutex`.
+    void ResetLocked();
+    // A new opaque handle value; values are never reused, so a stale handle never names a new one.
+    void* AddHandleLocked(uint32_t deviceId);
+    HandleRecord* FindLocked(void* handle);
+    Device* FindDeviceLocked(uint32_t id);
+
+private:
+    Emulator();
+    uintptr_t nextHandle_ = 0;
+    uint32_t nextDeviceId_ = 1;
+
+public:
+    uint32_t NewDeviceIdLocked() { return nextDeviceId_++; }
+};
+
+// The default virtual cameras.
+std::vector<Device> DefaultDevices();
+
+}  // namespace kxemu

@@ -1,0 +1,810 @@
+package KxCameraControlWrapper;
+
+import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
+
+/**
+ * The camera SDK for Java: each method calls the SDK function of the same name in the native
+ * library {@code libKxCameraControlWrapper.so}, which loads with this class.
+ *
+ * <p>Loading the class does not initialise the SDK: call {@link #KX_CC_Initialize()} first and
+ * {@link #KX_CC_Finalize()} last. A typical session enumerates devices, creates a
+ * {@link Handle} for one, opens it, grabs frames, then stops, closes and destroys the handle.
+ *
+ * <h2 id="statuses">Statuses</h2>
+ * Methods that return a status return {@link #KX_OK} (0) on success, the SDK's own nonzero status
+ * unchanged when the SDK fails, or one of the library's codes ({@link #ERR_HANDLE} and the other
+ * {@code ERR_} constants) when the library refuses a call itself. They never throw
+ * {@link CameraControlException}. The library tests its arguments before it calls the SDK: the
+ * {@code Handle} first ({@link #ERR_HANDLE} when null), then the other arguments
+ * ({@link #ERR_PARAMETER}); a refused call reaches the SDK not at all and writes nothing.
+ * A {@code Handle} whose {@code handle} is 0, or one already destroyed, is not refused: the SDK
+ * receives it and answers.
+ *
+ * <h2 id="boxed">Boxed getters</h2>
+ * Each getter comes in two forms that store the SDK's 32-bit result in an int field
+ * {@code value} of the object passed in:
+ * <ul>
+ * <li>The {@code ...Ex} form takes any object with a non-final int field {@code value}. Use a
+ * {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER}:
+ * <pre>{@code
+ * KX_INT_VALUE_HOLDER timeout = new KX_INT_VALUE_HOLDER();
+ * int status = KxCameraControl.KX_GIGE_GetGvspTimeoutEx(handle, timeout);
+ * }</pre>
+ * An object without such a field is refused with {@link #ERR_PARAMETER} before the SDK is
+ * called. A shared {@code Integer} box is refused here as in the plain form.</li>
+ * <li>The plain form takes a {@link java.lang.Integer} and overwrites the box's own (final)
+ * {@code value} in place. Pass a box made for the purpose with {@code new Integer(0)} (deprecated for
+ * removal, but the only way to get a box no one else holds) and read it afterwards. A shared box, such as
+ * an autoboxed {@code 0} or any result of {@link Integer#valueOf(int)} from its cache (-128 to 127
+ * by default), is refused with {@link #ERR_PARAMETER} before the SDK is called, because writing it
+ * would change that number for every user of the box in the JVM. Even with an unshared box, the
+ * JIT compiler may assume a box's final {@code value} never changes and keep using the old number;
+ * prefer the {@code ...Ex} form.</li>
+ * </ul>
+ * Each getter says when it writes: <em>always</em> means whatever the SDK answers (after a failure
+ * the object holds what the SDK left in the result, 0 if it wrote nothing); <em>on success</em>
+ * means only when the SDK answers 0, so after a failure the object keeps its value. Every
+ * {@code ...Ex} form writes always. A null {@code Handle} or a null or refused output object
+ * writes nothing.
+ *
+ * <h2 id="threads">Threads</h2>
+ * Any thread may call any method; the library takes no lock. Registering callbacks on one
+ * {@code Handle} and destroying it must not happen on two threads at once (see {@link Handle}).
+ */
+public final class KxCameraControl {
+
+    static {
+        System.loadLibrary("KxCameraControlWrapper");
+    }
+
+    private KxCameraControl() {
+    }
+
+    /** Success. */
+    public static final int KX_OK = 0;
+    /** A {@code Handle} argument is null; also the null path of {@link #KX_CC_SetSDKLogPath}. */
+    public static final int ERR_HANDLE = 0x80000000;
+    /** A kind or mode that the library does not convert. */
+    public static final int ERR_SUPPORT = 0x80000001;
+    /**
+     * A required argument, output object, String or enum is null, an argument is out of its range,
+     * or an enum class the library needs is missing.
+     */
+    public static final int ERR_PARAMETER = 0x80000004;
+    /**
+     * A Java object or array could not be created, or the SDK gave no chunk table for a frame that
+     * has chunks.
+     */
+    public static final int ERR_RESOURCE = 0x80000006;
+    /** A Java class, constructor, method or field that the library needs was not found. */
+    public static final int ERR_LOOKUP = 0x80000008;
+    /**
+     * A buffer is too small or could not be provided; the SDK reports a too-small buffer with this
+     * code too.
+     */
+    public static final int ERR_BUFFER = 0x8000000A;
+    /** The class of an enum argument could not be obtained. */
+    public static final int ERR_UNKNOWN = 0x800000FF;
+
+    // ---- Library set-up, without a Handle ----
+
+    /**
+     * Initialises the SDK. Call it once before any other SDK call.
+     *
+     * @return 0 on success, otherwise the SDK's status
+     */
+    public static native int KX_CC_Initialize();
+
+    /**
+     * Releases what the SDK holds. Call it last, after every handle is destroyed.
+     *
+     * @return 0 on success, otherwise the SDK's status
+     */
+    public static native int KX_CC_Finalize();
+
+    /**
+     * Returns the SDK's version.
+     *
+     * @return four dotted numbers, most significant first, such as {@code 3.2.1.16}
+     */
+    public static native String KX_CC_GetSDKVersion();
+
+    /**
+     * Looks for the transport layers the SDK can use.
+     *
+     * @return the SDK's answer unchanged: the number of transport layers found, not a status
+     */
+    public static native int KX_CC_EnumerateTls();
+
+    /**
+     * Sets how long a GigE device enumeration waits for cameras to answer.
+     *
+     * @param milliseconds the time-out, 0 or more
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code milliseconds} is negative; otherwise
+     *         the SDK's status
+     */
+    public static native int KX_GIGE_SetEnumDevTimeout(int milliseconds);
+
+    /**
+     * Sets the GigE discovery mode.
+     *
+     * @param mode the SDK's mode number, passed untested
+     * @return 0 on success, otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetDiscoveryMode(int mode);
+
+    /**
+     * Sets the folder the SDK writes its log files to. The path reaches the SDK in the GBK
+     * encoding; characters GBK cannot represent become {@code ?}.
+     *
+     * @param path the folder; an empty String restores the SDK's default folder
+     * @return 0 on success; {@link #ERR_HANDLE} (not {@code ERR_PARAMETER}) if {@code path} is
+     *         null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetSDKLogPath(String path);
+
+    /**
+     * Unloads a GenTL producer that the SDK loaded.
+     *
+     * @param producerPath the producer file's path, as it was loaded
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code producerPath} is null; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_UnloadGenTLLibrary(String producerPath);
+
+    // ---- Per-handle calls with plain values ----
+
+    /**
+     * Opens the device for exclusive access: access mode 1, switchover key 0.
+     *
+     * @param handle the device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_OpenDevice(Handle handle);
+
+    /**
+     * Opens the device with an access mode and a switchover key.
+     *
+     * @param handle the device
+     * @param accessMode 1 exclusive, 3 control, 7 monitor
+     * @param switchoverKey the key that lets another application take control over; the SDK reads
+     *        its 16 bits unsigned, so {@code (short) 0xFFFF} means 65535
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_OpenDevice(Handle handle, int accessMode, short switchoverKey);
+
+    /**
+     * Closes the device; the handle stays valid and can be opened again.
+     *
+     * @param handle the device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_CloseDevice(Handle handle);
+
+    /**
+     * Starts acquisition: frames then reach the registered image callback or wait to be fetched.
+     *
+     * @param handle an open device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_StartGrabbing(Handle handle);
+
+    /**
+     * Stops acquisition.
+     *
+     * @param handle a grabbing device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_StopGrabbing(Handle handle);
+
+    /**
+     * Sets how many image buffers the SDK keeps for the device's frames.
+     *
+     * @param handle the device
+     * @param count the number of buffers, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetImageNodeNum(Handle handle, int count);
+
+    /**
+     * Asks the SDK for the largest stream packet size the network path to a GigE device carries.
+     *
+     * @param handle the device
+     * @return the SDK's answer unchanged: the packet size in bytes when positive, otherwise a
+     *         status; {@link #ERR_HANDLE} if {@code handle} is null
+     */
+    public static native int KX_CC_GetOptimalPacketSize(Handle handle);
+
+    /**
+     * Switches the resending of lost GigE stream packets on or off, with the defaults of at most
+     * 10 % of a frame's packets resent and a resend time-out of 50 ms.
+     *
+     * @param handle the device
+     * @param enable nonzero to switch on, 0 to switch off
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code enable} is negative; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetResend(Handle handle, int enable);
+
+    /**
+     * Switches the resending of lost GigE stream packets on or off, with its limits.
+     *
+     * @param handle the device
+     * @param enable nonzero to switch on, 0 to switch off
+     * @param maxResendPercent the largest share of a frame's packets that may be resent, in percent
+     * @param resendTimeoutMs how long to wait for resent packets, in milliseconds
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if any of the three ints is negative; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetResend(Handle handle, int enable, int maxResendPercent,
+                                               int resendTimeoutMs);
+
+    /**
+     * Makes the device send an event; it reaches the event callbacks registered for it.
+     *
+     * @param handle the device
+     * @param eventName the event's feature name
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code eventName} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_EventNotificationOn(Handle handle, String eventName);
+
+    /**
+     * Stops the device sending an event.
+     *
+     * @param handle the device
+     * @param eventName the event's feature name
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code eventName} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_EventNotificationOff(Handle handle, String eventName);
+
+    /**
+     * Sets how long the GigE stream receiver waits for the packets of a frame.
+     *
+     * @param handle the device
+     * @param milliseconds the time-out, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code milliseconds} is negative; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetGvspTimeout(Handle handle, int milliseconds);
+
+    /**
+     * Sets how many times a lost GigE stream packet is asked for again.
+     *
+     * @param handle the device
+     * @param times the number of requests, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code times} is negative; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetResendMaxRetryTimes(Handle handle, int times);
+
+    /**
+     * Sets the time between two requests for the same lost GigE stream packet.
+     *
+     * @param handle the device
+     * @param milliseconds the interval, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code milliseconds} is negative; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetResendTimeInterval(Handle handle, int milliseconds);
+
+    /**
+     * Opens the device for a firmware upgrade by {@link #KX_CC_LocalUpgrade}.
+     *
+     * @param handle the device
+     * @param accessMode 1 exclusive, 3 control, 7 monitor
+     * @param switchoverKey the switchover key; the SDK reads its 16 bits unsigned
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_OpenDeviceForUpgrade(Handle handle, int accessMode, short switchoverKey);
+
+    /**
+     * Writes a firmware file to the device. {@link #KX_CC_GetUpgradeProcess} reports the progress.
+     *
+     * @param handle a device opened by {@link #KX_CC_OpenDeviceForUpgrade}
+     * @param firmwarePath the firmware file
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code firmwarePath} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_LocalUpgrade(Handle handle, String firmwarePath);
+
+    /**
+     * Tells whether the device still answers.
+     *
+     * @param handle the device
+     * @return the SDK's answer unchanged: 1 when the device answers, 0 when not; 0 also when
+     *         {@code handle} is null
+     */
+    public static native int KX_CC_IsDeviceConnected(Handle handle);
+
+    /**
+     * Discards the frames waiting in the device's image buffers.
+     *
+     * @param handle the device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_ClearImageBuffer(Handle handle);
+
+    /**
+     * Sets the time-out of a USB3 device's synchronous control transfers.
+     *
+     * @param handle the device
+     * @param milliseconds the time-out, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code milliseconds} is negative; otherwise the SDK's status
+     */
+    public static native int KX_USB_SetSyncTimeOut(Handle handle, int milliseconds);
+
+    /**
+     * Sets how long a GigE control command waits for the device's acknowledgement.
+     *
+     * @param handle the device
+     * @param milliseconds the time-out, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetGvcpTimeout(Handle handle, int milliseconds);
+
+    /**
+     * Sets how many times an unanswered GigE control command is sent again.
+     *
+     * @param handle the device
+     * @param times the number of retries, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetRetryGvcpTimes(Handle handle, int times);
+
+    /**
+     * Sets the quality of the SDK's Bayer-to-colour conversion of frames.
+     *
+     * @param handle the device
+     * @param quality the SDK's quality level, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetBayerCvtQuality(Handle handle, int quality);
+
+    /**
+     * Ends the recording that {@code KX_CC_StartRecord} began and closes its file.
+     *
+     * @param handle the device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_StopRecord(Handle handle);
+
+    /**
+     * Drops the feature values the SDK has cached, so that the next reads ask the device.
+     *
+     * @param handle the device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_InvalidateNodes(Handle handle);
+
+    /**
+     * Forces an IP configuration on a GigE device, for example one outside this host's subnet.
+     * Each address is an int with the first dotted number in the most significant byte:
+     * 192.168.1.10 is {@code 0xC0A8010A}.
+     *
+     * @param handle the device
+     * @param ip the new address, nonzero
+     * @param subnetMask the new subnet mask, nonzero
+     * @param gateway the new default gateway, nonzero
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if any of the three is 0; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_ForceIpEx(Handle handle, int ip, int subnetMask, int gateway);
+
+    /**
+     * Sets the baud rate of a Camera Link device's serial line.
+     *
+     * @param handle the device
+     * @param baudrate the rate as the SDK codes it, one of those {@link #KX_CAML_GetSupportBaudrates}
+     *        reports; nonzero
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code baudrate} is 0; otherwise the SDK's status
+     */
+    public static native int KX_CAML_SetDeviceBaudrate(Handle handle, int baudrate);
+
+    /**
+     * Sets the time-out of control commands on a Camera Link device's serial line.
+     *
+     * @param handle the device
+     * @param milliseconds the time-out, nonzero
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code milliseconds} is 0; otherwise the SDK's status
+     */
+    public static native int KX_CAML_SetGenCPTimeOut(Handle handle, int milliseconds);
+
+    /**
+     * Sets the size of one USB3 stream transfer.
+     *
+     * @param handle the device
+     * @param bytes the size, nonzero
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code bytes} is 0; otherwise the SDK's status
+     */
+    public static native int KX_USB_SetTransferSize(Handle handle, int bytes);
+
+    /**
+     * Sets how many USB3 stream transfers are kept in flight at once.
+     *
+     * @param handle the device
+     * @param ways the number of transfers, nonzero
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code ways} is 0; otherwise the SDK's status
+     */
+    public static native int KX_USB_SetTransferWays(Handle handle, int ways);
+
+    /**
+     * Sets how many buffers a USB3 device's events are queued in.
+     *
+     * @param handle the device
+     * @param count the number of buffers, nonzero
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code count} is 0; otherwise the SDK's status
+     */
+    public static native int KX_USB_SetEventNodeNum(Handle handle, int count);
+
+    /**
+     * Opens the SDK's own feature dialog for the device, where the SDK has one.
+     *
+     * @param handle the device
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_OpenParamsGUI(Handle handle);
+
+    /**
+     * Switches the filter of the SDK's Bayer-to-colour conversion on or off.
+     *
+     * @param handle the device
+     * @param enable true to switch on
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetBayerFilterEnable(Handle handle, boolean enable);
+
+    /**
+     * Sets the gamma the SDK applies when it converts Bayer frames to colour.
+     *
+     * @param handle the device
+     * @param gamma the gamma value, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetBayerGammaValue(Handle handle, float gamma);
+
+    /**
+     * Sets how many frames the output queue holds, as used by
+     * {@link KX_GRAB_STRATEGY#KX_GrabStrategy_LatestImages}.
+     *
+     * @param handle the device
+     * @param size the number of frames, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetOutputQueueSize(Handle handle, int size);
+
+    /**
+     * Sets the GigE network transfer mode.
+     *
+     * @param handle the device
+     * @param mode the SDK's mode number, passed untested
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetNetTransMode(Handle handle, int mode);
+
+    /**
+     * Opens a frame-grabber interface, with no configuration.
+     *
+     * @param interfaceHandle a {@code Handle} holding an interface handle, not a device handle
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code interfaceHandle} is null; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_OpenInterface(Handle interfaceHandle);
+
+    /**
+     * Closes a frame-grabber interface.
+     *
+     * @param interfaceHandle a {@code Handle} holding an interface handle, not a device handle
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code interfaceHandle} is null; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_CloseInterface(Handle interfaceHandle);
+
+    /**
+     * Chooses which frames the SDK keeps for the device and in what order it hands them out.
+     *
+     * @param handle the device
+     * @param strategy the strategy
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code strategy} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetGrabStrategy(Handle handle, KX_GRAB_STRATEGY strategy);
+
+    // ---- Boxed getters: the result overwrites an Integer's value ----
+
+    /**
+     * Reads the GigE stream packet time-out, in milliseconds. Writes {@code value} always.
+     * Prefer {@link #KX_GIGE_GetGvspTimeoutEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetGvspTimeout(Handle handle, Integer value);
+
+    /**
+     * Reads how many times a lost GigE stream packet is asked for again. Writes {@code value}
+     * always. Prefer {@link #KX_GIGE_GetResendMaxRetryTimesEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetResendMaxRetryTimes(Handle handle, Integer value);
+
+    /**
+     * Reads the time between two requests for a lost GigE stream packet, in milliseconds. Writes
+     * {@code value} always. Prefer {@link #KX_GIGE_GetResendTimeIntervalEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetResendTimeInterval(Handle handle, Integer value);
+
+    /**
+     * Reads the progress of a firmware upgrade, in percent. Writes {@code value} always.
+     * Prefer {@link #KX_CC_GetUpgradeProcessEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetUpgradeProcess(Handle handle, Integer value);
+
+    /**
+     * Reads how many frames wait in the image buffers to be fetched. Writes {@code value} always.
+     * Prefer {@link #KX_CC_GetValidImageNumEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetValidImageNum(Handle handle, Integer value);
+
+    /**
+     * Reads the time-out of a USB3 device's synchronous control transfers, in milliseconds.
+     * Writes {@code value} on success only. Prefer {@link #KX_USB_GetSyncTimeOutEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_USB_GetSyncTimeOut(Handle handle, Integer value);
+
+    /**
+     * Reads the GigE control command time-out, in milliseconds. Writes {@code value} on success
+     * only. Prefer {@link #KX_GIGE_GetGvcpTimeoutEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetGvcpTimeout(Handle handle, Integer value);
+
+    /**
+     * Reads how many times an unanswered GigE control command is sent again. Writes {@code value}
+     * on success only. Prefer {@link #KX_GIGE_GetRetryGvcpTimesEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetRetryGvcpTimes(Handle handle, Integer value);
+
+    /**
+     * Reads the baud rate of a Camera Link device's serial line, as the SDK codes it. Writes
+     * {@code value} on success only. Prefer {@link #KX_CAML_GetDeviceBaudrateEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CAML_GetDeviceBaudrate(Handle handle, Integer value);
+
+    /**
+     * Reads the baud rates a Camera Link device supports, one bit per rate (9600 is bit 0 up to
+     * 921600 at bit 7). Writes {@code value} on success only. Prefer
+     * {@link #KX_CAML_GetSupportBaudratesEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CAML_GetSupportBaudrates(Handle handle, Integer value);
+
+    /**
+     * Reads the size of one USB3 stream transfer, in bytes. Writes {@code value} on success only.
+     * Prefer {@link #KX_USB_GetTransferSizeEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_USB_GetTransferSize(Handle handle, Integer value);
+
+    /**
+     * Reads how many USB3 stream transfers are kept in flight at once. Writes {@code value} on
+     * success only. Prefer {@link #KX_USB_GetTransferWaysEx}.
+     *
+     * @param handle the device
+     * @param value an unshared box made with {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_USB_GetTransferWays(Handle handle, Integer value);
+
+    // ---- Holder getters: the result lands in the int field value of any object ----
+
+    /**
+     * Reads the GigE stream packet time-out, in milliseconds. Writes {@code value} always.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetGvspTimeoutEx(Handle handle, Object value);
+
+    /**
+     * Reads how many times a lost GigE stream packet is asked for again. Writes {@code value}
+     * always.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetResendMaxRetryTimesEx(Handle handle, Object value);
+
+    /**
+     * Reads the time between two requests for a lost GigE stream packet, in milliseconds. Writes
+     * {@code value} always.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetResendTimeIntervalEx(Handle handle, Object value);
+
+    /**
+     * Reads the progress of a firmware upgrade, in percent. Writes {@code value} always.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetUpgradeProcessEx(Handle handle, Object value);
+
+    /**
+     * Reads how many frames wait in the image buffers to be fetched. Writes {@code value} always.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetValidImageNumEx(Handle handle, Object value);
+
+    /**
+     * Reads the time-out of a USB3 device's synchronous control transfers, in milliseconds.
+     * Writes {@code value} always, unlike {@link #KX_USB_GetSyncTimeOut}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_USB_GetSyncTimeOutEx(Handle handle, Object value);
+
+    /**
+     * Reads the GigE control command time-out, in milliseconds. Writes {@code value} always,
+     * unlike {@link #KX_GIGE_GetGvcpTimeout}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetGvcpTimeoutEx(Handle handle, Object value);
+
+    /**
+     * Reads how many times an unanswered GigE control command is sent again. Writes {@code value}
+     * always, unlike {@link #KX_GIGE_GetRetryGvcpTimes}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetRetryGvcpTimesEx(Handle handle, Object value);
+
+    /**
+     * Reads the baud rate of a Camera Link device's serial line, as the SDK codes it. Writes
+     * {@code value} always, unlike {@link #KX_CAML_GetDeviceBaudrate}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CAML_GetDeviceBaudrateEx(Handle handle, Object value);
+
+    /**
+     * Reads the baud rates a Camera Link device supports, one bit per rate (9600 is bit 0 up to
+     * 921600 at bit 7). Writes {@code value} always, unlike {@link #KX_CAML_GetSupportBaudrates}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_CAML_GetSupportBaudratesEx(Handle handle, Object value);
+
+    /**
+     * Reads the size of one USB3 stream transfer, in bytes. Writes {@code value} always, unlike
+     * {@link #KX_USB_GetTransferSize}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_USB_GetTransferSizeEx(Handle handle, Object value);
+
+    /**
+     * Reads how many USB3 stream transfers are kept in flight at once. Writes {@code value}
+     * always, unlike {@link #KX_USB_GetTransferWays}.
+     *
+     * @param handle the device
+     * @param value an object with a non-final int field {@code value}, best a
+     *        {@link KxCameraControlDefines.KX_INT_VALUE_HOLDER} (see <a href="#boxed">Boxed getters</a>)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code value} is null or a shared box; otherwise the SDK's status
+     */
+    public static native int KX_USB_GetTransferWaysEx(Handle handle, Object value);
+}

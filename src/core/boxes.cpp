@@ -1,0 +1,40 @@
+#include "core/boxes.h"
+
+#include "core/jni_helpers.h"
+#include "core/status.h"
+
+namespace kx {
+namespace {
+
+bool IsCachedInteger(JNIEnv* env, jclass integer, jobject box) {
+    jfieldID value = env->GetFieldID(integer, "value", "I");
+    jmethodID valueOf = env->GetStaticMethodID(integer, "valueOf", "(I)Ljava/lang/Integer;");
+    if (value == nullptr || valueOf == nullptr) return false;
+    ScopedLocalRef<jobject> canonical(env, env->CallStaticObjectMethod(integer, valueOf, env->GetIntField(box, value)));
+    return canonical && env->IsSameObject(canonical.get(), box);
+}
+
+bool IsBooleanConstant(JNIEnv* env, jclass boolean, jobject box) {
+    for (const char* name : {"TRUE", "FALSE"}) {
+        jfieldID id = env->GetStaticFieldID(boolean, name, "Ljava/lang/Boolean;");
+        if (id == nullptr) return false;
+        ScopedLocalRef<jobject> constant(env, env->GetStaticObjectField(boolean, id));
+        if (env->IsSameObject(constant.get(), box)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+jint RefuseSharedBox(JNIEnv* env, jobject box) {
+    if (box == nullptr) return ERR_PARAMETER;
+    ScopedLocalRef<jclass> integer(env, env->FindClass("java/lang/Integer"));
+    if (integer && env->IsInstanceOf(box, integer.get()))
+        return IsCachedInteger(env, integer.get(), box) ? ERR_PARAMETER : 0;
+    ScopedLocalRef<jclass> boolean(env, env->FindClass("java/lang/Boolean"));
+    if (boolean && env->IsInstanceOf(box, boolean.get()))
+        return IsBooleanConstant(env, boolean.get(), box) ? ERR_PARAMETER : 0;
+    return 0;
+}
+
+}  // namespace kx

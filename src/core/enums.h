@@ -1,0 +1,29 @@
+// Java enums to SDK integers (getnValue()) and back (the constant whose int field "value" matches).
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+
+namespace kx {
+
+// "KxCameraControlWrapper/KxCameraControlDefines$" + the enum's name.
+#define KX_ENUM_CLASS(name) "KxCameraControlWrapper/KxCameraControlDefines$" name
+
+// getnValue() of `constant`, an instance of the named enum class. Answers 0, ERR_PARAMETER for
+// a missing class or a null constant, or ERR_UNKNOWN with getnValue's exception pending.
+jint EnumToSdk(JNIEnv* env, const char* className, jobject constant, int32_t* out);
+// The same for the enum held in `field` of `record` (read with the signature "L<className>;").
+jint EnumFieldToSdk(JNIEnv* env, const char* className, jobject record, const char* field, int32_t* out);
+// getnValue() looked up on the constant's own class: ERR_PARAMETER for null, ERR_UNKNOWN when
+// the class cannot be had.
+jint EnumToSdkOwnClass(JNIEnv* env, jobject constant, int32_t* out);
+
+// The field of the constant of `enumClass` whose name() equals that of `constant`, or 0.
+uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                         const char* signature, jobject constant);
+// A local reference to the first constant whose field equals `value`, or null.
+jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                            const char* signature, uint64_t value);
+
+}  // namespace kx

@@ -1,0 +1,21 @@
+#include "core/fields.h"
+#include "core/jni_helpers.h"
+#include "core/status.h"
+
+namespace kx {
+
+void ThrowCameraControlException(JNIEnv* env, jint code, const char* message) {
+    ScopedLocalRef<jclass> cls(env, env->FindClass("KxCameraControlWrapper/CameraControlException"));
+    if (!cls) return;  // NoClassDefFoundError is pending instead
+    jmethodID init = env->GetMethodID(cls.get(), "<init>", "()V");
+    if (init == nullptr) return;
+    ScopedLocalRef<jobject> exception(env, env->NewObject(cls.get(), init));
+    if (!exception) return;  // OutOfMemoryError is pending instead
+    SetFieldValue(env, exception.get(), "errCode", "I", static_cast<uint64_t>(static_cast<int64_t>(code)));
+    ScopedLocalRef<jstring> text(env, env->NewStringUTF(message));
+    if (!text) return;
+    SetObjectFieldValue(env, exception.get(), "errMsg", "Ljava/lang/String;", text.get());
+    env->Throw(static_cast<jthrowable>(exception.get()));
+}
+
+}  // namespace kx

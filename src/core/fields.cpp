@@ -1,0 +1,162 @@
+#include "core/fields.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/jni_helpers.h"
+#include "core/trace.h"
+
+namespace kx {
+namespace {
+
+bool Is(const char* signature, const char* one) { return std::strcmp(signature, one) == 0; }
+bool IsReference(const char* signature) { return signature[0] == '[' || signature[0] == 'L'; }
+
+jfieldID LookUpField(JNIEnv* env, jobject obj, const char* name, const char* signature) {
+    jclass cls = env->GetObjectClass(obj);
+    jfieldID id = env->GetFieldID(cls, name, signature);
+    env->DeleteLocalRef(cls);
+    return id;  // null with NoSuchFieldError pending: the caller's Java sees it
+}
+
+// Length of the longest prefix of s[0..n) that ends on a UTF-8 character boundary.
+size_t WholeCharacters(const char* s, size_t n) {
+    size_t end = n;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
+}  // namespace
+
+uint64_t FloatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+uint64_t DoubleBits(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+float FloatFromBits(uint64_t carrier) {
+    uint32_t bits = static_cast<uint32_t>(carrier);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double DoubleFromBits(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
+    if (obj == nullptr || name == nullptr || signature == nullptr) return 0;
+    jfieldID id = LookUpField(env, obj, name, signature);
+    if (id == nullptr) return 0;
+    if (Is(signature, "I")) return static_cast<uint32_t>(env->GetIntField(obj, id));
+    if (IsReference(signature)) return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
+    if (Is(signature, "C")) return env->GetCharField(obj, id);
+    if (Is(signature, "J")) return static_cast<uint64_t>(env->GetLongField(obj, id));
+    if (Is(signature, "S")) return static_cast<uint16_t>(env->GetShortField(obj, id));
+    if (Is(signature, "Z")) return env->GetBooleanField(obj, id);
+    if (Is(signature, "B")) return static_cast<uint8_t>(env->GetByteField(obj, id));
+    if (Is(signature, "F")) return FloatBits(env->GetFloatField(obj, id));
+    if (Is(signature, "D")) return DoubleBits(env->GetDoubleField(obj, id));
+    return 0;
+}
+
+void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value) {
+    if (obj == nullptr || name == nullptr || signature == nullptr) return;
+    jfieldID id = LookUpField(env, obj, name, signature);
+    if (id == nullptr) return;
+    if (Is(signature, "I")) {
+        env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value)));
+    } else if (IsReference(signature)) {
+        env->SetObjectField(obj, id, reinterpret_cast<jobject>(static_cast<uintptr_t>(value)));
+    } else if (Is(signature, "C")) {
+        env->SetCharField(obj, id, static_cast<jchar>(value));
+    } else if (Is(signature, "J")) {
+        env->SetLongField(obj, id, static_cast<jlong>(value));
+    } else if (Is(signature, "S")) {
+        env->SetShortField(obj, id, static_cast<jshort>(static_cast<uint16_t>(value)));
+    } else if (Is(signature, "Z")) {
+        env->SetBooleanField(obj, id, static_cast<jboolean>(value & 0xFF));
+    } else if (Is(signature, "B")) {
+        env->SetByteField(obj, id, static_cast<jbyte>(static_cast<uint8_t>(value)));
+    } else if (Is(signature, "F")) {
+        env->SetFloatField(obj, id, FloatFromBits(value));
+    } else if (Is(signature, "D")) {
+        env->SetDoubleField(obj, id, DoubleFromBits(value));
+    }
+}
+
+void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, size_t size) {
+    if (obj == nullptr || name == nullptr || dest == nullptr) {
+        TraceSink(Trace::Long, "NULL parameters");
+        return;
+    }
+    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, name, "Ljava/lang/String;")));
+    if (!s || size == 0) return;
+    ScopedUtfChars chars(env, s.get());
+    if (chars.c_str() == nullptr) return;
+    size_t length = static_cast<size_t>(env->GetStringUTFLength(s.get()));
+    size_t n = length < size ? length : WholeCharacters(chars.c_str(), size - 1);
+    std::memcpy(dest, chars.c_str(), n);
+}
+
+char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
+    if (failed) *failed = false;
+    auto fail = [&]() -> char* {
+        if (failed) *failed = true;
+        return nullptr;
+    };
+    if (s == nullptr) return fail();
+    ScopedLocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
+    if (!stringClass) return fail();
+    ScopedLocalRef<jstring> charset(env, env->NewStringUTF("gbk"));
+    if (!charset) return fail();
+    jmethodID getBytes = env->GetMethodID(stringClass.get(), "getBytes", "(Ljava/lang/String;)[B");
+    if (getBytes == nullptr) return fail();
+    ScopedLocalRef<jbyteArray> bytes(env,
+                                     static_cast<jbyteArray>(env->CallObjectMethod(s, getBytes, charset.get())));
+    if (env->ExceptionCheck() || !bytes) return fail();
+    jsize length = env->GetArrayLength(bytes.get());
+    if (length < 1) return nullptr;
+    char* out = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (out == nullptr) return fail();
+    env->GetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<jbyte*>(out));
+    out[length] = '\0';
+    return out;
+}
+
+uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit) {
+    if (src == nullptr) return 0;
+    size_t length = std::strlen(src);
+    uint32_t n = length < limit ? static_cast<uint32_t>(length) : limit;
+    if (dest == nullptr || n == 0) return n;
+    auto continuation = [&](uint32_t i) { return (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80; };
+    uint32_t p = 0;
+    while (p < n) {
+        unsigned char b = static_cast<unsigned char>(src[p]);
+        uint32_t width = b < 0x80 ? 1 : b < 0xC0 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 0;
+        bool whole = width != 0 && p + width <= n;
+        for (uint32_t i = 1; whole && i < width; ++i) whole = continuation(p + i);
+        if (!whole) {
+            dest[p] = '\0';
+            return p;
+        }
+        std::memcpy(dest + p, src + p, width);
+        p += width;
+    }
+    return n;
+}
+
+void* GetSdkHandle(JNIEnv* env, jobject handle) {
+    return LongToPointer(static_cast<jlong>(GetFieldValue(env, handle, "handle", "J")));
+}
+
+}  // namespace kx

@@ -1,0 +1,48 @@
+// Reflective field access through one 64-bit carrier, text conversion, and the Handle's fields.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kx {
+
+// Reads any field, named by name and JNI signature, widened into 64 bits: ints, chars, shorts,
+// booleans, bytes and float bit patterns zero-extended; references zero-extended pointers.
+uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature);
+// Writes any field from the low bits of the carrier; an unknown signature writes nothing.
+void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value);
+
+// Typed shorthands over the carrier.
+inline jobject GetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
+    return reinterpret_cast<jobject>(static_cast<uintptr_t>(GetFieldValue(env, obj, name, signature)));
+}
+inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, jobject v) {
+    SetFieldValue(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
+}
+uint64_t FloatBits(float f);
+uint64_t DoubleBits(double d);
+float FloatFromBits(uint64_t bits);
+double DoubleFromBits(uint64_t bits);
+
+// Copies the modified-UTF-8 bytes of a String field into a zeroed C field of `size` bytes,
+// cut at a character boundary so that at least one terminating zero stays. A null String
+// copies nothing.
+void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, size_t size);
+
+// The String's bytes in the GBK encoding, zero-terminated, from malloc (the caller frees).
+// Null for an empty String, and when conversion fails (then *failed is set).
+char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed = nullptr);
+
+// Copies at most `limit` bytes of `src` up to the first malformed or four-byte UTF-8 sequence
+// (terminated there); returns the bytes copied. A null dest asks only for min(strlen, limit).
+uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit);
+
+// The SDK handle in the Handle object's field "handle".
+void* GetSdkHandle(JNIEnv* env, jobject handle);
+// A native pointer as stored in a Handle's long field: zero-extended, and back from the low bits.
+inline jlong PointerToLong(const void* p) { return static_cast<jlong>(reinterpret_cast<uintptr_t>(p)); }
+inline void* LongToPointer(jlong v) { return reinterpret_cast<void*>(static_cast<uintptr_t>(v)); }
+
+}  // namespace kx

@@ -1,0 +1,96 @@
+// Small move-only RAII holders for JNI resources, so every path releases what it took.
+#pragma once
+
+#include <jni.h>
+
+#include <utility>
+
+namespace kx {
+
+// A local reference deleted when the holder goes; release() hands it on instead.
+template <typename T = jobject>
+class ScopedLocalRef {
+public:
+    ScopedLocalRef(JNIEnv* env, T ref) : env_(env), ref_(ref) {}
+    ScopedLocalRef(ScopedLocalRef&& o) noexcept : env_(o.env_), ref_(o.release()) {}
+    ScopedLocalRef(const ScopedLocalRef&) = delete;
+    ScopedLocalRef& operator=(const ScopedLocalRef&) = delete;
+    ~ScopedLocalRef() { reset(); }
+
+    T get() const { return ref_; }
+    explicit operator bool() const { return ref_ != nullptr; }
+    T release() { return std::exchange(ref_, nullptr); }
+    void reset(T ref = nullptr) {
+        if (ref_ != nullptr) env_->DeleteLocalRef(ref_);
+        ref_ = ref;
+    }
+
+private:
+    JNIEnv* env_;
+    T ref_;
+};
+
+// The modified-UTF-8 characters of a String; c_str() is null for a null String.
+class ScopedUtfChars {
+public:
+    ScopedUtfChars(JNIEnv* env, jstring s)
+        : env_(env), string_(s), chars_(s != nullptr ? env->GetStringUTFChars(s, nullptr) : nullptr) {}
+    ScopedUtfChars(ScopedUtfChars&& o) noexcept
+        : env_(o.env_), string_(o.string_), chars_(std::exchange(o.chars_, nullptr)) {}
+    ScopedUtfChars(const ScopedUtfChars&) = delete;
+    ScopedUtfChars& operator=(const ScopedUtfChars&) = delete;
+    ~ScopedUtfChars() {
+        if (chars_ != nullptr) env_->ReleaseStringUTFChars(string_, chars_);
+    }
+
+    const char* c_str() const { return chars_; }
+
+private:
+    JNIEnv* env_;
+    jstring string_;
+    const char* chars_;
+};
+
+// The elements of a byte array. ReadWrite copies changes back (mode 0); ReadOnly discards them.
+template <bool kWriteBack>
+class ScopedByteArray {
+public:
+    ScopedByteArray(JNIEnv* env, jbyteArray a)
+        : env_(env), array_(a), bytes_(a != nullptr ? env->GetByteArrayElements(a, nullptr) : nullptr) {}
+    ScopedByteArray(const ScopedByteArray&) = delete;
+    ScopedByteArray& operator=(const ScopedByteArray&) = delete;
+    ~ScopedByteArray() {
+        if (bytes_ != nullptr) env_->ReleaseByteArrayElements(array_, bytes_, kWriteBack ? 0 : JNI_ABORT);
+    }
+
+    jbyte* get() const { return bytes_; }
+    jsize size() const { return array_ != nullptr ? env_->GetArrayLength(array_) : 0; }
+
+private:
+    JNIEnv* env_;
+    jbyteArray array_;
+    jbyte* bytes_;
+};
+using ScopedByteArrayRW = ScopedByteArray<true>;
+using ScopedByteArrayRO = ScopedByteArray<false>;
+
+// A global reference owned by a context that outlives one native call.
+class GlobalRef {
+public:
+    GlobalRef() = default;
+    GlobalRef(JNIEnv* env, jobject obj) : ref_(obj != nullptr ? env->NewGlobalRef(obj) : nullptr) {}
+    GlobalRef(const GlobalRef&) = delete;
+    GlobalRef& operator=(const GlobalRef&) = delete;
+
+    jobject get() const { return ref_; }
+    // Deletes the reference; the owner calls it with an env of the current thread.
+    void Reset(JNIEnv* env, jobject obj = nullptr) {
+        if (ref_ != nullptr) env->DeleteGlobalRef(ref_);
+        ref_ = obj != nullptr ? env->NewGlobalRef(obj) : nullptr;
+    }
+
+private:
+    jobject ref_ = nullptr;
+};
+
+}  // namespace kx

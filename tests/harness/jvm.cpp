@@ -1,0 +1,189 @@
+#include "harness/jvm.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace kxtest {
+namespace {
+
+JavaVM* g_vm = nullptr;
+std::mutex g_outputMutex;
+std::string g_pendingLine;
+unsigned g_warnings = 0;
+
+// Everything the JVM prints comes through here: it is passed on to stderr and scanned for
+// JNI warnings line by line.
+jint JNICALL JvmPrintf(FILE* stream, const char* format, va_list args) {
+    char text[8192];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::fputs(text, stream == stdout ? stdout : stderr);
+    g_pendingLine += text;
+    size_t end;
+    while ((end = g_pendingLine.find('\n')) != std::string::npos) {
+        std::string line = g_pendingLine.substr(0, end);
+        if (line.find("WARNING in native method") != std::string::npos ||
+            line.find("FATAL ERROR in native method") != std::string::npos ||
+            line.find("WARNING: JNI local refs") != std::string::npos)
+            ++g_warnings;
+        g_pendingLine.erase(0, end + 1);
+    }
+    return n;
+}
+
+void CreateVm() {
+    static std::string classPath = std::string("-Djava.class.path=") + KX_TEST_CLASSPATH;
+    static std::string libraryPath = std::string("-Djava.library.path=") + KX_TEST_LIBDIR;
+    JavaVMOption options[] = {
+        {const_cast<char*>(classPath.c_str()), nullptr},
+        {const_cast<char*>(libraryPath.c_str()), nullptr},
+        {const_cast<char*>("-Xcheck:jni"), nullptr},
+        {const_cast<char*>("-Xmx256m"), nullptr},
+        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&JvmPrintf)},
+    };
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_8;
+    args.nOptions = sizeof options / sizeof options[0];
+    args.options = options;
+    args.ignoreUnrecognized = JNI_FALSE;
+    JNIEnv* env = nullptr;
+    if (JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+        std::fprintf(stderr, "cannot create the JVM\n");
+        std::abort();
+    }
+}
+
+}  // namespace
+
+JavaVM* Vm() {
+    static std::once_flag once;
+    std::call_once(once, CreateVm);
+    return g_vm;
+}
+
+JNIEnv* Env() {
+    JNIEnv* env = nullptr;
+    Vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4);
+    return env;
+}
+
+unsigned JniWarningCount() {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    return g_warnings;
+}
+
+void JniTest::SetUp() {
+    env = Env();
+    ASSERT_NE(env, nullptr);
+    KxEmu_Reset();
+    ASSERT_EQ(env->PushLocalFrame(64), 0);
+    warningsBefore_ = JniWarningCount();
+}
+
+void JniTest::TearDown() {
+    if (jthrowable pending = TakeException()) {
+        ADD_FAILURE() << "test left a Java exception pending";
+        (void)pending;
+    }
+    env->PopLocalFrame(nullptr);
+    EXPECT_EQ(JniWarningCount(), warningsBefore_) << "the JVM printed JNI warnings during this test";
+    KxEmu_Reset();
+}
+
+jclass JniTest::FindClass(const char* name) {
+    jclass cls = env->FindClass(name);
+    if (cls == nullptr) {
+        env->ExceptionDescribe();
+        ADD_FAILURE() << "class not found: " << name;
+    }
+    return cls;
+}
+
+jobject JniTest::NewObject(const char* name) {
+    jclass cls = FindClass(name);
+    if (cls == nullptr) return nullptr;
+    jmethodID init = env->GetMethodID(cls, "<init>", "()V");
+    return env->NewObject(cls, init);
+}
+
+jobject JniTest::NewHandle(void* sdkHandle) {
+    jobject h = NewObject(kHandleClass);
+    jclass cls = env->GetObjectClass(h);
+    env->SetLongField(h, env->GetFieldID(cls, "handle", "J"),
+                      static_cast<jlong>(reinterpret_cast<uintptr_t>(sdkHandle)));
+    return h;
+}
+
+jobject JniTest::NewInteger(jint v) {
+    jclass cls = FindClass("java/lang/Integer");
+    return env->NewObject(cls, env->GetMethodID(cls, "<init>", "(I)V"), v);
+}
+
+jobject JniTest::CachedInteger(jint v) {
+    jclass cls = FindClass("java/lang/Integer");
+    return env->CallStaticObjectMethod(cls, env->GetStaticMethodID(cls, "valueOf", "(I)Ljava/lang/Integer;"), v);
+}
+
+jint JniTest::IntField(jobject obj, const char* name) {
+    jclass cls = env->GetObjectClass(obj);
+    return env->GetIntField(obj, env->GetFieldID(cls, name, "I"));
+}
+
+jlong JniTest::LongField(jobject obj, const char* name) {
+    jclass cls = env->GetObjectClass(obj);
+    return env->GetLongField(obj, env->GetFieldID(cls, name, "J"));
+}
+
+jstring JniTest::Str(const char* utf) { return env->NewStringUTF(utf); }
+
+std::string JniTest::Utf(jstring s) {
+    if (s == nullptr) return "<null>";
+    const char* c = env->GetStringUTFChars(s, nullptr);
+    std::string out(c);
+    env->ReleaseStringUTFChars(s, c);
+    return out;
+}
+
+jthrowable JniTest::TakeException() {
+    jthrowable t = env->ExceptionOccurred();
+    if (t != nullptr) env->ExceptionClear();
+    return t;
+}
+
+jint JniTest::CallInt(const char* method, const char* signature, ...) {
+    jclass api = FindClass(kApiClass);
+    jmethodID id = env->GetStaticMethodID(api, method, signature);
+    if (id == nullptr) {
+        env->ExceptionDescribe();
+        ADD_FAILURE() << "no method " << method << signature;
+        return 0;
+    }
+    va_list args;
+    va_start(args, signature);
+    jint r = env->CallStaticIntMethodV(api, id, args);
+    va_end(args);
+    return r;
+}
+
+jobject JniTest::CallObject(const char* method, const char* signature, ...) {
+    jclass api = FindClass(kApiClass);
+    jmethodID id = env->GetStaticMethodID(api, method, signature);
+    if (id == nullptr) {
+        env->ExceptionDescribe();
+        ADD_FAILURE() << "no method " << method << signature;
+        return nullptr;
+    }
+    va_list args;
+    va_start(args, signature);
+    jobject r = env->CallStaticObjectMethodV(api, id, args);
+    va_end(args);
+    return r;
+}
+
+}  // namespace kxtest
