@@ -11,6 +11,10 @@ bool IsCachedInteger(JNIEnv* env, jclass integer, jobject box) {
     jmethodID valueOf = env->GetStaticMethodID(integer, "valueOf", "(I)Ljava/lang/Integer;");
     if (value == nullptr || valueOf == nullptr) return false;
     ScopedLocalRef<jobject> canonical(env, env->CallStaticObjectMethod(integer, valueOf, env->GetIntField(box, value)));
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();  // valueOf only allocates; a box it cannot make is not a cached one
+        return false;
+    }
     return canonical && env->IsSameObject(canonical.get(), box);
 }
 

@@ -10,7 +10,7 @@ void ThrowCameraControlException(JNIEnv* env, jint code, const char* message) {
     jmethodID init = env->GetMethodID(cls.get(), "<init>", "()V");
     if (init == nullptr) return;
     ScopedLocalRef<jobject> exception(env, env->NewObject(cls.get(), init));
-    if (!exception) return;  // OutOfMemoryError is pending instead
+    if (env->ExceptionCheck() || !exception) return;  // OutOfMemoryError is pending instead
     SetFieldValue(env, exception.get(), "errCode", "I", static_cast<uint64_t>(static_cast<int64_t>(code)));
     ScopedLocalRef<jstring> text(env, env->NewStringUTF(message));
     if (!text) return;

@@ -109,7 +109,9 @@ jobject JniTest::NewObject(const char* name) {
     jclass cls = FindClass(name);
     if (cls == nullptr) return nullptr;
     jmethodID init = env->GetMethodID(cls, "<init>", "()V");
-    return env->NewObject(cls, init);
+    jobject obj = env->NewObject(cls, init);
+    EXPECT_FALSE(env->ExceptionCheck());
+    return obj;
 }
 
 jobject JniTest::NewHandle(void* sdkHandle) {
@@ -122,12 +124,16 @@ jobject JniTest::NewHandle(void* sdkHandle) {
 
 jobject JniTest::NewInteger(jint v) {
     jclass cls = FindClass("java/lang/Integer");
-    return env->NewObject(cls, env->GetMethodID(cls, "<init>", "(I)V"), v);
+    jobject box = env->NewObject(cls, env->GetMethodID(cls, "<init>", "(I)V"), v);
+    EXPECT_FALSE(env->ExceptionCheck());
+    return box;
 }
 
 jobject JniTest::CachedInteger(jint v) {
     jclass cls = FindClass("java/lang/Integer");
-    return env->CallStaticObjectMethod(cls, env->GetStaticMethodID(cls, "valueOf", "(I)Ljava/lang/Integer;"), v);
+    jobject box = env->CallStaticObjectMethod(cls, env->GetStaticMethodID(cls, "valueOf", "(I)Ljava/lang/Integer;"), v);
+    EXPECT_FALSE(env->ExceptionCheck());
+    return box;
 }
 
 jint JniTest::IntField(jobject obj, const char* name) {

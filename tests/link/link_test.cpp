@@ -1,0 +1,94 @@
+// Every native method of KxCameraControl links, and every Java_ symbol the product exports is
+// the short or long JNI name of a declared native method.
+#include <elf.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/jvm.h"
+
+namespace {
+
+// The defined, global symbols of a shared object's dynamic symbol table (32- or 64-bit ELF).
+template <typename Ehdr, typename Shdr, typename Sym, unsigned char (*Bind)(unsigned char)>
+std::vector<std::string> DynamicSymbols(const std::string& bytes) {
+    std::vector<std::string> out;
+    auto* eh = reinterpret_cast<const Ehdr*>(bytes.data());
+    auto* sections = reinterpret_cast<const Shdr*>(bytes.data() + eh->e_shoff);
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM) continue;
+        const Shdr& strtab = sections[sections[i].sh_link];
+        auto* syms = reinterpret_cast<const Sym*>(bytes.data() + sections[i].sh_offset);
+        size_t count = sections[i].sh_size / sizeof(Sym);
+        for (size_t k = 0; k < count; ++k) {
+            if (syms[k].st_shndx == SHN_UNDEF || Bind(syms[k].st_info) != STB_GLOBAL) continue;
+            out.emplace_back(bytes.data() + strtab.sh_offset + syms[k].st_name);
+        }
+    }
+    return out;
+}
+
+unsigned char Bind32(unsigned char info) { return ELF32_ST_BIND(info); }
+unsigned char Bind64(unsigned char info) { return ELF64_ST_BIND(info); }
+
+std::vector<std::string> ExportedSymbols(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < EI_NIDENT || bytes.compare(0, 4, ELFMAG) != 0) return {};
+    if (bytes[EI_CLASS] == ELFCLASS32) return DynamicSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym, Bind32>(bytes);
+    return DynamicSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Bind64>(bytes);
+}
+
+class Link : public kxtest::JniTest {
+protected:
+    std::vector<std::string> Strings(jobjectArray a) {
+        std::vector<std::string> out;
+        for (jsize i = 0; i < env->GetArrayLength(a); ++i)
+            out.push_back(Utf(static_cast<jstring>(env->GetObjectArrayElement(a, i))));
+        return out;
+    }
+    jobjectArray CallFixture(const char* method) {
+        jclass fixture = FindClass("KxFixtures/NativeNames");
+        jmethodID id = env->GetStaticMethodID(fixture, method, "(Ljava/lang/Class;)[Ljava/lang/String;");
+        auto names = static_cast<jobjectArray>(env->CallStaticObjectMethod(fixture, id, FindClass(kxtest::kApiClass)));
+        EXPECT_FALSE(env->ExceptionCheck());
+        return names;
+    }
+};
+
+TEST_F(Link, EveryNativeMethodLinksAndEveryExportIsDeclared) {
+    std::vector<std::string> unlinked = Strings(CallFixture("unlinked"));
+    EXPECT_TRUE(unlinked.empty()) << "first unlinked: " << (unlinked.empty() ? "" : unlinked[0]);
+
+    std::set<std::string> declared;
+    std::vector<std::string> pairs = Strings(CallFixture("names"));
+    std::set<std::string> exported;
+    for (const std::string& s : ExportedSymbols(KX_WRAPPER_PATH))
+        if (s.rfind("Java_", 0) == 0) exported.insert(s);
+    ASSERT_FALSE(pairs.empty());
+    for (const std::string& pair : pairs) {
+        std::istringstream words(pair);
+        std::string shortName, longName;
+        words >> shortName >> longName;
+        declared.insert(shortName);
+        declared.insert(longName);
+        EXPECT_TRUE(exported.count(shortName) + exported.count(longName) == 1)
+            << "exactly one of " << shortName << " / " << longName << " must be exported";
+    }
+    for (const std::string& s : exported) EXPECT_TRUE(declared.count(s)) << s << " has no Java declaration";
+}
+
+TEST(LinkSymbols, OnlyJniEntryPointsAreExported) {
+    for (const std::string& s : ExportedSymbols(KX_WRAPPER_PATH)) {
+        bool jni = s.rfind("Java_KxCameraControlWrapper_KxCameraControl_", 0) == 0 || s == "JNI_OnLoad" ||
+                   s == "JNI_OnUnload";
+        bool runtime = s.rfind("_", 0) == 0;  // _init, _fini and the like
+        EXPECT_TRUE(jni || runtime) << "unexpected export " << s;
+    }
+}
+
+}  // namespace
