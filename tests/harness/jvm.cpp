@@ -174,6 +174,7 @@ jint JniTest::CallInt(const char* method, const char* signature, ...) {
     va_start(args, signature);
     jint r = env->CallStaticIntMethodV(api, id, args);
     va_end(args);
+    env->ExceptionCheck();  // marks the call checked for -Xcheck:jni; a thrown exception stays pending
     return r;
 }
 
@@ -189,6 +190,7 @@ jobject JniTest::CallObject(const char* method, const char* signature, ...) {
     va_start(args, signature);
     jobject r = env->CallStaticObjectMethodV(api, id, args);
     va_end(args);
+    env->ExceptionCheck();
     return r;
 }
 

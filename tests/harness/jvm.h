@@ -46,6 +46,13 @@ protected:
     // Calls a static native method of KxCameraControl through JNI, so that the JVM links it.
     jint CallInt(const char* method, const char* signature, ...);
     jobject CallObject(const char* method, const char* signature, ...);
+    // CallInt for a method that answers with a status: a pending exception fails the test.
+    template <typename... A>
+    jint CallStatus(const char* method, const char* signature, A... args) {
+        jint r = CallInt(method, signature, args...);
+        if (TakeException() != nullptr) ADD_FAILURE() << method << " left an exception pending";
+        return r;
+    }
 
 private:
     unsigned warningsBefore_ = 0;
