@@ -41,7 +41,7 @@ KXEMU_API void* KxEmu_CreateHandleForDevice(unsigned int index) {
     Emulator& emu = Emulator::Get();
     std::lock_guard<std::mutex> lock(emu.mutex);
     if (index >= emu.devices.size()) return nullptr;
-    return emu.AddHandleLocked(emu.devices[index].id);
+    return emu.AddHandleLocked(emu.devices[index]->id);
 }
 
 }  // extern "C"

@@ -24,9 +24,10 @@ int OnHandle(void* h, Need need, When when, F&& f) {
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
     Device* d = emu.FindDeviceLocked(r->deviceId);
     if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
-    bool transportOk = need == Need::Any || (need == Need::GigE && d->transport == Transport::GigE) ||
-                       (need == Need::Usb3 && d->transport == Transport::Usb3) ||
-                       (need == Need::CameraLink && d->transport == Transport::CameraLink);
+    Transport t = d->transport();
+    bool transportOk = need == Need::Any || (need == Need::GigE && t == Transport::GigE) ||
+                       (need == Need::Usb3 && t == Transport::Usb3) ||
+                       (need == Need::CameraLink && t == Transport::CameraLink);
     if (!transportOk) return KXCC_E_NOT_SUPPORTED;
     bool open = r->state == HandleState::Open || r->state == HandleState::Grabbing;
     if (when == When::Open && !open) return KXCC_E_CALL_ORDER;
@@ -89,8 +90,6 @@ bool IsKnownEvent(const char* name) {
 bool IsContiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
 
 int Open(void* h, unsigned int mode, HandleState target) {
-    if (mode != KXCC_ACCESS_EXCLUSIVE && mode != KXCC_ACCESS_CONTROL && mode != KXCC_ACCESS_MONITOR)
-        return KXCC_E_PARAMETER;
     Emulator& emu = Emulator::Get();
     std::lock_guard<std::mutex> lock(emu.mutex);
     HandleRecord* r = emu.FindLocked(h);
@@ -98,12 +97,7 @@ int Open(void* h, unsigned int mode, HandleState target) {
     Device* d = emu.FindDeviceLocked(r->deviceId);
     if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
     if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
-    // Exclusive excludes everyone; control admits monitors beside one controller.
-    for (auto& [value, other] : emu.handles) {
-        if (other.get() == r || other->deviceId != r->deviceId || other->state == HandleState::Created) continue;
-        if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE) return KXCC_E_ACCESS_DENIED;
-        if (mode == KXCC_ACCESS_CONTROL && other->accessMode == KXCC_ACCESS_CONTROL) return KXCC_E_ACCESS_DENIED;
-    }
+    if (int status = CheckAccessLocked(emu, r->deviceId, mode, r)) return status;
     r->state = target;
     r->accessMode = mode;
     return KXCC_OK;
@@ -148,7 +142,7 @@ int KX_CC_EnumerateTls(void) {
     Emulator& emu = Emulator::Get();
     std::lock_guard<std::mutex> lock(emu.mutex);
     uint32_t layers = 0;
-    for (const Device& d : emu.devices) layers |= d.transportLayerType;
+    for (const auto& d : emu.devices) layers |= d->info.transportLayerType;
     return __builtin_popcount(layers);
 }
 
@@ -344,9 +338,9 @@ int KX_GIGE_ForceIpEx(void* h, unsigned int ip, unsigned int mask, unsigned int 
         if (r.state != HandleState::Created) return KXCC_E_CALL_ORDER;
         if (ip == 0 || ip == 0xFFFFFFFFu || !IsContiguousMask(mask)) return KXCC_E_PARAMETER;
         if (gw != 0 && (gw & mask) != (ip & mask)) return KXCC_E_PARAMETER;
-        d.ip = ip;
-        d.subnetMask = mask;
-        d.gateway = gw;
+        d.info.gigEInfo.currentIp = ip;
+        d.info.gigEInfo.currentSubNetMask = mask;
+        d.info.gigEInfo.defultGateWay = gw;
         return KXCC_OK;
     });
 }

@@ -20,7 +20,8 @@ Emulator::Emulator() { ResetLocked(); }
 void Emulator::ResetLocked() {
     handles.clear();
     devices = DefaultDevices();
-    for (Device& d : devices) d.id = NewDeviceIdLocked();
+    retired.clear();
+    for (auto& d : devices) d->id = NewDeviceIdLocked();
     sdkVersion = kDefaultVersion;
     initializeCount = 0;
     logPath.clear();
@@ -42,33 +43,65 @@ HandleRecord* Emulator::FindLocked(void* handle) {
 }
 
 Device* Emulator::FindDeviceLocked(uint32_t id) {
-    for (Device& d : devices)
-        if (d.id == id) return &d;
+    for (auto& d : devices)
+        if (d->id == id) return d.get();
     return nullptr;
 }
 
-std::vector<Device> DefaultDevices() {
-    auto make = [](Transport t, uint32_t tl, const char* model, const char* serial, uint32_t ip) {
-        Device d;
-        d.transport = t;
-        d.transportLayerType = tl;
-        d.vendor = "KxVision";
-        d.model = model;
-        d.serial = serial;
-        d.version = "V1.0.0";
-        d.userName = std::string("cam-") + serial;
-        d.ip = ip;
-        d.subnetMask = ip ? 0xFF000000u : 0;
-        d.gateway = ip ? 0x7F000001u : 0;
-        return d;
-    };
-    return {
-        make(Transport::GigE, KXCC_TLAYER_GIGE, "KX-GE500M", "GE0001", 0x7F000A01u),
-        make(Transport::GigE, KXCC_TLAYER_GIGE, "KX-GE200C", "GE0002", 0x7F000A02u),
-        make(Transport::Usb3, KXCC_TLAYER_USB3, "KX-U3120M", "U30001", 0),
-        make(Transport::CameraLink, KXCC_TLAYER_CAML, "KX-CL400M", "CL0001", 0),
-        make(Transport::CoaXPress, KXCC_TLAYER_FG_CXP, "KX-CX250M", "CX0001", 0),
-    };
+Transport Device::transport() const {
+    uint32_t t = info.transportLayerType;
+    if (t & KXCC_TLAYER_GIGE_LAYOUT) return Transport::GigE;
+    if (t & KXCC_TLAYER_USB3_LAYOUT) return Transport::Usb3;
+    if (t == KXCC_TLAYER_CAML) return Transport::CameraLink;
+    if (t == KXCC_TLAYER_FG_CXP) return Transport::CoaXPress;
+    return Transport::Other;
+}
+
+std::string Device::Serial() const {
+    switch (transport()) {
+        case Transport::GigE: return FieldText(info.gigEInfo.serialNumber);
+        case Transport::Usb3: return FieldText(info.usb3VInfo.serialNumber);
+        case Transport::CameraLink: return FieldText(info.camLinfo.serialNumber);
+        default: return (info.transportLayerType & KXCC_TLAYER_FG_LAYOUT) ? FieldText(info.cxpInfo.serialNumber) : "";
+    }
+}
+
+std::string Device::Manufacturer() const {
+    switch (transport()) {
+        case Transport::GigE: return FieldText(info.gigEInfo.manufacturerName);
+        case Transport::Usb3: return FieldText(info.usb3VInfo.manufacturerName);
+        case Transport::CameraLink: return FieldText(info.camLinfo.manufacturerName);
+        default: return (info.transportLayerType & KXCC_TLAYER_FG_LAYOUT) ? FieldText(info.cxpInfo.vendorName) : "";
+    }
+}
+
+std::string Device::UserName() const {
+    switch (transport()) {
+        case Transport::GigE: return FieldText(info.gigEInfo.userDefinedName);
+        case Transport::Usb3: return FieldText(info.usb3VInfo.userDefinedName);
+        case Transport::CameraLink: return "";
+        default: return (info.transportLayerType & KXCC_TLAYER_FG_LAYOUT) ? FieldText(info.cxpInfo.userDefinedName) : "";
+    }
+}
+
+uint32_t Device::Address() const {
+    switch (transport()) {
+        case Transport::GigE: return info.gigEInfo.currentIp;
+        case Transport::Usb3: return info.usb3VInfo.nDeviceAddress;
+        default: return 0;
+    }
+}
+
+int CheckAccessLocked(Emulator& emu, uint32_t deviceId, uint32_t mode, const HandleRecord* self) {
+    if (mode != KXCC_ACCESS_EXCLUSIVE && mode != KXCC_ACCESS_CONTROL && mode != KXCC_ACCESS_MONITOR)
+        return KXCC_E_PARAMETER;
+    // Exclusive excludes everyone; control admits monitors beside one controller.
+    for (auto& [value, other] : emu.handles) {
+        if (other.get() == self || other->deviceId != deviceId || other->state == HandleState::Created) continue;
+        if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE) return KXCC_E_ACCESS_DENIED;
+        if (mode == KXCC_ACCESS_CONTROL && other->accessMode == KXCC_ACCESS_CONTROL) return KXCC_E_ACCESS_DENIED;
+    }
+    return KXCC_OK;
 }
 
 }  // namespace kxemu

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "kxcc.h"
 
 namespace kxemu {
@@ -18,12 +20,24 @@ enum class Transport { GigE, Usb3, CameraLink, CoaXPress, Other };
 
 struct Device {
     uint32_t id = 0;  // stable while the device exists; handles refer to it by id
-    Transport transport = Transport::Other;
-    uint32_t transportLayerType = 0;
-    std::string vendor, model, serial, version, userName;
-    uint32_t ip = 0, subnetMask = 0, gateway = 0;
+    KX_CC_DEVICE_INFO info{};
     bool connected = true;
+
+    Transport transport() const;
+    // The record's text fields that identify and describe the device, by layout.
+    std::string Serial() const;
+    std::string Manufacturer() const;
+    std::string UserName() const;
+    uint32_t Address() const;  // GigE: current IP; USB3: device address; others 0
 };
+
+// A record's text field as a string: up to its first zero byte, never past the field.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    size_t n = 0;
+    while (n < N && field[n] != '\0') ++n;
+    return std::string(field, n);
+}
 
 // Settings that the plain per-handle calls store and the getters read back.
 struct HandleSettings {
@@ -57,7 +71,10 @@ public:
     static Emulator& Get();
 
     std::mutex mutex;
-    std::vector<Device> devices;
+    // Heap-held so that the records an enumeration hands out keep their address; removed
+    // devices are retired, not freed, until the next reset.
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::unique_ptr<Device>> retired;
     std::map<uintptr_t, std::unique_ptr<HandleRecord>> handles;
     unsigned int sdkVersion = 0;
     int initializeCount = 0;
@@ -84,6 +101,8 @@ public:
 };
 
 // The default virtual cameras.
-std::vector<Device> DefaultDevices();
+std::vector<std::unique_ptr<Device>> DefaultDevices();
+// Whether a handle may open `deviceId` in `mode` beside the other open handles of that device.
+int CheckAccessLocked(Emulator& emu, uint32_t deviceId, uint32_t mode, const HandleRecord* self);
 
 }  // namespace kxemu

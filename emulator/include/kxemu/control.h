@@ -14,7 +14,8 @@
 #define KXEMU_API KXCC_API
 
 /* Back to the state of a freshly loaded emulator: all handles destroyed (their threads
- * stopped), default devices, no overrides, injections or counts. */
+ * stopped), default devices, no overrides, injections or counts. The attach functions that the
+ * product registered when it was loaded stay registered. */
 KXEMU_API void KxEmu_Reset(void);
 
 /* The next `count` calls of `function` return `status` without doing anything else.
@@ -33,6 +34,18 @@ KXEMU_API void KxEmu_GetAttachDetach(KXCC_ATTACH_FN* attach, KXCC_DETACH_FN* det
 /* A handle for the virtual device at `index` of the device list, as KX_CC_CreateHandle makes
  * one; null when there is no such device. */
 KXEMU_API void* KxEmu_CreateHandleForDevice(unsigned int index);
+
+/* Virtual devices, by their index in the device list (the order of an unfiltered enumeration).
+ * Records are set whole: read one, change any field (texts may fill their field without a zero
+ * byte), write it back. Adding beyond 256 devices is allowed; an enumeration lists the first 256. */
+KXEMU_API unsigned int KxEmu_DeviceCount(void);
+KXEMU_API int KxEmu_AddDevice(const KX_CC_DEVICE_INFO* info, unsigned int* index);
+KXEMU_API int KxEmu_RemoveDevice(unsigned int index);
+KXEMU_API void KxEmu_RemoveAllDevices(void);
+KXEMU_API int KxEmu_GetDeviceRecord(unsigned int index, KX_CC_DEVICE_INFO* info);
+KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO* info);
+/* A disconnected device is not listed, and calls on its handles answer KXCC_E_NOT_CONNECTED. */
+KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
 
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \

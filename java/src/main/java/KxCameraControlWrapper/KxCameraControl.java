@@ -1,6 +1,9 @@
 package KxCameraControlWrapper;
 
+import java.util.ArrayList;
+
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 
 /**
@@ -807,4 +810,124 @@ public final class KxCameraControl {
      *         if {@code value} is null or a shared box; otherwise the SDK's status
      */
     public static native int KX_USB_GetTransferWaysEx(Handle handle, Object value);
+
+    // ---- Devices: enumeration, device information and handle creation ----
+
+    /**
+     * Lists the devices the SDK finds on the transport layers of a mask.
+     *
+     * @param transportMask an OR of {@code KX_TLAYER_} constants of {@link KxCameraControlDefines},
+     *        {@link KxCameraControlDefines#KX_TLAYER_ALL} for every transport; passed to the SDK
+     *        unchanged
+     * @return a new list of new records, one per device (at most 256) in the order the SDK gives
+     *         them; empty when no device is found. Each record holds the header and the nested
+     *         object of its transport; one of a transport the library does not know holds the
+     *         header only.
+     * @throws CameraControlException when the SDK fails: {@code errCode} is the SDK's status,
+     *         {@code errMsg} "EnumDevices Failed!"
+     */
+    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevices(int transportMask)
+        throws CameraControlException;
+
+    /**
+     * Lists the devices of one manufacturer that the SDK finds on the transport layers of a mask,
+     * as {@link #KX_CC_EnumDevices} does.
+     *
+     * @param transportMask an OR of {@code KX_TLAYER_} constants, passed to the SDK unchanged
+     * @param manufacturerName the manufacturer name the devices must carry, in modified UTF-8 for
+     *        the SDK; an empty String lists the devices of every manufacturer
+     * @return a new list of new records, one per device, in the SDK's order; empty when none matches
+     * @throws CameraControlException with {@code errCode} {@link #ERR_PARAMETER} and {@code errMsg}
+     *         "EnumDevices Failed!" if {@code manufacturerName} is null (the SDK is not called);
+     *         with the SDK's status and the same message when the SDK fails
+     */
+    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesEx(int transportMask,
+                                                                        String manufacturerName)
+        throws CameraControlException;
+
+    /**
+     * Lists the devices of one manufacturer, as {@link #KX_CC_EnumDevicesEx} does, in the order of
+     * a sort method.
+     *
+     * @param transportMask an OR of {@code KX_TLAYER_} constants, passed to the SDK unchanged
+     * @param manufacturerName the manufacturer name the devices must carry; an empty String lists
+     *        the devices of every manufacturer
+     * @param sortMethod one of the {@code KX_SORT_} constants of {@link KxCameraControlDefines},
+     *        passed to the SDK unchanged
+     * @return a new list of new records, one per device, in the order the SDK sorted them; empty
+     *         when none matches
+     * @throws CameraControlException with {@code errCode} {@link #ERR_PARAMETER} and {@code errMsg}
+     *         "EnumDevices Failed!" if {@code manufacturerName} is null (the SDK is not called);
+     *         with the SDK's status and the same message when the SDK fails
+     */
+    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesEx2(int transportMask,
+                                                                         String manufacturerName,
+                                                                         int sortMethod)
+        throws CameraControlException;
+
+    /**
+     * Lists the cameras connected to a frame-grabber interface.
+     *
+     * @param interfaceHandle an opened interface (see {@link #KX_CC_OpenInterface})
+     * @return a new list of new records, one per camera, in the SDK's order; empty when none
+     * @throws CameraControlException with {@code errCode} {@link #ERR_HANDLE} and {@code errMsg}
+     *         "Handle is null!" if {@code interfaceHandle} is null (the SDK is not called); with the
+     *         SDK's status and {@code errMsg} "EnumDevicesByInterface failed!" when the SDK fails
+     */
+    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesByInterface(Handle interfaceHandle)
+        throws CameraControlException;
+
+    /**
+     * Fills a record with the SDK's description of a device. The header is written, and the
+     * nested object of the device's transport that {@code info} already holds; a null nested
+     * object stays null. Never throws.
+     *
+     * @param handle the device; the SDK may require it opened
+     * @param info the record to fill, usually a new {@link KX_CC_DEVICE_INFO}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code info} is null; otherwise the SDK's status, and {@code info} is left as it was
+     */
+    public static native int KX_CC_GetDeviceInfo(Handle handle, KX_CC_DEVICE_INFO info);
+
+    /**
+     * Creates a handle for the device a record describes, with the SDK's log for it; the device is
+     * not opened. The SDK receives the record rebuilt from {@code info}'s fields: the header and the
+     * nested object its {@code transportLayerType} selects, or the header only when the library
+     * does not know that transport. Release the handle with {@code KX_CC_DestroyHandle}.
+     *
+     * @param info the device, usually a record from an enumeration
+     * @return a new {@link Handle} whose {@code handle} holds the SDK's handle
+     * @throws CameraControlException with {@code errCode} {@link #ERR_PARAMETER} and {@code errMsg}
+     *         "device info is null" if {@code info} is null (the SDK is not called); with the SDK's
+     *         status and {@code errMsg} "CreateHandle fail" when the SDK fails, for example when it
+     *         knows no such device
+     */
+    public static native Handle KX_CC_CreateHandle(KX_CC_DEVICE_INFO info) throws CameraControlException;
+
+    /**
+     * Creates a handle for the device a record describes, as {@link #KX_CC_CreateHandle(KX_CC_DEVICE_INFO)}
+     * does, with or without the SDK's log for it.
+     *
+     * @param info the device, usually a record from an enumeration
+     * @param withLog true to have the SDK keep its log for the handle, false for none
+     * @return a new {@link Handle} whose {@code handle} holds the SDK's handle
+     * @throws CameraControlException with {@code errCode} {@link #ERR_PARAMETER} and {@code errMsg}
+     *         "device info is null" if {@code info} is null (the SDK is not called); with the SDK's
+     *         status and {@code errMsg} "CreateHandle fail" when the SDK fails
+     */
+    public static native Handle KX_CC_CreateHandle(KX_CC_DEVICE_INFO info, boolean withLog)
+        throws CameraControlException;
+
+    /**
+     * Tells whether the device a record describes can be opened in an access mode now. The SDK
+     * receives the record rebuilt from {@code info}'s fields, as for {@link #KX_CC_CreateHandle}.
+     * Never throws.
+     *
+     * @param info the device, usually a record from an enumeration
+     * @param accessMode one of the {@code KX_ACCESS_} constants of {@link KxCameraControlDefines}
+     *        (1 exclusive, 3 control, 7 monitor), passed to the SDK unchanged
+     * @return the SDK's answer unchanged, not a status: 1 when the device can be opened so, 0 when
+     *         not; 0 also when {@code info} is null (the SDK is not called)
+     */
+    public static native int KX_CC_IsDeviceAccessible(KX_CC_DEVICE_INFO info, int accessMode);
 }

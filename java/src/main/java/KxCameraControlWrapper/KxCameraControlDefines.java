@@ -106,6 +106,459 @@ public final class KxCameraControlDefines {
         }
     }
 
+    // ---- Device information ----
+
+    /**
+     * Transport-layer type of a GigE Vision camera; its record uses
+     * {@link KX_CC_DEVICE_INFO#gigEInfo}. Transport-layer types are single bits, so an OR of them
+     * is a mask for the enumeration methods of {@link KxCameraControl}.
+     */
+    public static final int KX_TLAYER_GIGE = 0x1;
+    /** Transport-layer type of a USB3 Vision camera; its record uses {@link KX_CC_DEVICE_INFO#usb3VInfo}. */
+    public static final int KX_TLAYER_USB3 = 0x4;
+    /** Transport-layer type of a Camera Link camera; its record uses {@link KX_CC_DEVICE_INFO#camLinfo}. */
+    public static final int KX_TLAYER_CAML = 0x8;
+    /** A further transport the SDK describes like GigE; its record uses {@link KX_CC_DEVICE_INFO#gigEInfo}. */
+    public static final int KX_TLAYER_GIGE_B = 0x10;
+    /** A further transport the SDK describes like USB3; its record uses {@link KX_CC_DEVICE_INFO#usb3VInfo}. */
+    public static final int KX_TLAYER_USB3_B = 0x20;
+    /** A further transport the SDK describes like GigE; its record uses {@link KX_CC_DEVICE_INFO#gigEInfo}. */
+    public static final int KX_TLAYER_GIGE_C = 0x40;
+    /**
+     * Transport-layer type of a CML camera behind a frame-grabber interface; its record uses
+     * {@link KX_CC_DEVICE_INFO#cmlInfo}.
+     */
+    public static final int KX_TLAYER_FG_CML = 0x80;
+    /**
+     * Transport-layer type of a CoaXPress camera behind a frame-grabber interface; its record uses
+     * {@link KX_CC_DEVICE_INFO#cxpInfo}.
+     */
+    public static final int KX_TLAYER_FG_CXP = 0x100;
+    /**
+     * Transport-layer type of an XOF camera behind a frame-grabber interface; its record uses
+     * {@link KX_CC_DEVICE_INFO#xofInfo}.
+     */
+    public static final int KX_TLAYER_FG_XOF = 0x200;
+    /** The mask of every transport-layer type above, for enumerating all devices. */
+    public static final int KX_TLAYER_ALL = KX_TLAYER_GIGE | KX_TLAYER_USB3 | KX_TLAYER_CAML
+        | KX_TLAYER_GIGE_B | KX_TLAYER_USB3_B | KX_TLAYER_GIGE_C
+        | KX_TLAYER_FG_CML | KX_TLAYER_FG_CXP | KX_TLAYER_FG_XOF;
+
+    /** Sort method of {@link KxCameraControl#KX_CC_EnumDevicesEx2}: in the order the SDK found them. */
+    public static final int KX_SORT_AS_FOUND = 0;
+    /** Sort method of {@link KxCameraControl#KX_CC_EnumDevicesEx2}: by serial number. */
+    public static final int KX_SORT_BY_SERIAL_NUMBER = 1;
+    /**
+     * Sort method of {@link KxCameraControl#KX_CC_EnumDevicesEx2}: by address, the current IP for
+     * GigE and the device address for USB3.
+     */
+    public static final int KX_SORT_BY_ADDRESS = 2;
+    /** Sort method of {@link KxCameraControl#KX_CC_EnumDevicesEx2}: by user-defined name. */
+    public static final int KX_SORT_BY_USER_DEFINED_NAME = 3;
+
+    /**
+     * Access mode: this application alone reads and writes the device; another application can
+     * neither open it nor take it over.
+     */
+    public static final int KX_ACCESS_EXCLUSIVE = 1;
+    /** Access mode: this application controls the device; others may only monitor it. */
+    public static final int KX_ACCESS_CONTROL = 3;
+    /** Access mode: read only, beside an application that controls the device. */
+    public static final int KX_ACCESS_MONITOR = 7;
+
+    /**
+     * Description of one camera: a header common to every transport, and one nested object per
+     * transport layer of which only the one that {@link #transportLayerType} selects is meaningful.
+     *
+     * <p>Enumeration creates these through the no-argument constructor and fills them; a record
+     * passed back to the library (handle creation, the accessibility test) is rebuilt from its
+     * fields. Which nested object is read and written:
+     * <table>
+     * <caption>Nested object by transport-layer type</caption>
+     * <tr><th>{@code transportLayerType}</th><th>nested object</th></tr>
+     * <tr><td>{@link KxCameraControlDefines#KX_TLAYER_GIGE}, {@code KX_TLAYER_GIGE_B},
+     *     {@code KX_TLAYER_GIGE_C}</td><td>{@link #gigEInfo}</td></tr>
+     * <tr><td>{@link KxCameraControlDefines#KX_TLAYER_USB3}, {@code KX_TLAYER_USB3_B}</td>
+     *     <td>{@link #usb3VInfo}</td></tr>
+     * <tr><td>{@link KxCameraControlDefines#KX_TLAYER_CAML}</td><td>{@link #camLinfo}</td></tr>
+     * <tr><td>{@link KxCameraControlDefines#KX_TLAYER_FG_CML}</td><td>{@link #cmlInfo}</td></tr>
+     * <tr><td>{@link KxCameraControlDefines#KX_TLAYER_FG_CXP}</td><td>{@link #cxpInfo}</td></tr>
+     * <tr><td>{@link KxCameraControlDefines#KX_TLAYER_FG_XOF}</td><td>{@link #xofInfo}</td></tr>
+     * <tr><td>any other value</td><td>none: only the header is exchanged</td></tr>
+     * </table>
+     * The library never creates nested objects: it fills and reads the ones the record holds. With
+     * the selected one null, only the header is exchanged.
+     *
+     * <p>Numbers are exchanged bit for bit. The SDK's numbers are unsigned, so a value with its top
+     * bit set reads as negative in the signed Java type: read the 16-bit ones (in a {@code short})
+     * with {@link Short#toUnsignedInt(short)} and the 32-bit ones (in an {@code int}) with
+     * {@link Integer#toUnsignedLong(int)}.
+     *
+     * <p>Texts are the SDK's byte strings. Toward the SDK a String goes as its JNI modified UTF-8
+     * bytes (UTF-8 but for U+0000 and characters beyond U+FFFF), cut to fit its field, possibly
+     * inside a character; each text field names its width in bytes. A null String leaves the field
+     * empty. Toward Java a text ends at its first zero byte or at the end of its field.
+     *
+     * <p>Field names and types are part of the native library's contract and must stay as they are.
+     */
+    public static class KX_CC_DEVICE_INFO {
+        /** Major version number, as the SDK reports it; unsigned 16 bits. */
+        public short majorVer;
+        /** Minor version number; unsigned 16 bits. */
+        public short minorVer;
+        /** MAC address, high part, as the SDK gives it; unsigned. */
+        public int macAddrHigh;
+        /** MAC address, low part, as the SDK gives it; unsigned. */
+        public int macAddrLow;
+        /** Transport-layer type, one of the {@code KX_TLAYER_} constants; it selects the nested object. */
+        public int transportLayerType;
+        /** Device type information, as the SDK codes it. */
+        public int devTypeInfo;
+
+        /** Details of a GigE Vision camera ({@code KX_TLAYER_GIGE}, {@code _GIGE_B}, {@code _GIGE_C}). */
+        public KX_GIGE_DEVICE_INFO gigEInfo;
+        /** Details of a USB3 Vision camera ({@code KX_TLAYER_USB3}, {@code KX_TLAYER_USB3_B}). */
+        public KX_USB3_DEVICE_INFO usb3VInfo;
+        /** Details of a Camera Link camera ({@code KX_TLAYER_CAML}). */
+        public KX_CamL_DEV_INFO camLinfo;
+        /** Details of a CML camera behind a frame grabber ({@code KX_TLAYER_FG_CML}). */
+        public KX_CML_DEVICE_INFO cmlInfo;
+        /** Details of a CoaXPress camera behind a frame grabber ({@code KX_TLAYER_FG_CXP}). */
+        public KX_CXP_DEVICE_INFO cxpInfo;
+        /** Details of an XOF camera behind a frame grabber ({@code KX_TLAYER_FG_XOF}). */
+        public KX_XOF_DEVICE_INFO xofInfo;
+
+        /**
+         * Makes an empty record with all six nested objects, so that whatever transport the SDK
+         * reports finds its nested object to fill.
+         */
+        public KX_CC_DEVICE_INFO() {
+            gigEInfo = new KX_GIGE_DEVICE_INFO();
+            usb3VInfo = new KX_USB3_DEVICE_INFO();
+            camLinfo = new KX_CamL_DEV_INFO();
+            cmlInfo = new KX_CML_DEVICE_INFO();
+            cxpInfo = new KX_CXP_DEVICE_INFO();
+            xofInfo = new KX_XOF_DEVICE_INFO();
+        }
+
+        /**
+         * Describes the device for a log: transport, model, serial number and address (IP for GigE,
+         * device address and GUID for USB3, port for Camera Link, interface ID behind a frame
+         * grabber), as in {@code GigE KX-GE500M, serial GE0001, IP 127.0.10.1}.
+         *
+         * @return the description; without nested details when the transport is unknown or its
+         *         nested object is null
+         */
+        @Override
+        public String toString() {
+            int t = transportLayerType;
+            String name = transportName(t);
+            if ((t == KX_TLAYER_GIGE || t == KX_TLAYER_GIGE_B || t == KX_TLAYER_GIGE_C) && gigEInfo != null) {
+                return name + " " + gigEInfo.modelName + ", serial " + gigEInfo.serialNumber
+                    + ", IP " + gigEInfo.currentIp;
+            }
+            if ((t == KX_TLAYER_USB3 || t == KX_TLAYER_USB3_B) && usb3VInfo != null) {
+                return name + " " + usb3VInfo.modelName + ", serial " + usb3VInfo.serialNumber
+                    + ", device address " + Integer.toUnsignedString(usb3VInfo.nDeviceAddress)
+                    + ", GUID " + usb3VInfo.deviceGUID;
+            }
+            if (t == KX_TLAYER_CAML && camLinfo != null) {
+                return name + " " + camLinfo.modelName + ", serial " + camLinfo.serialNumber
+                    + ", port " + camLinfo.portID;
+            }
+            if (t == KX_TLAYER_FG_CML && cmlInfo != null) {
+                return name + " " + cmlInfo.modelName + ", serial " + cmlInfo.serialNumber
+                    + ", interface " + cmlInfo.interfaceID;
+            }
+            if (t == KX_TLAYER_FG_CXP && cxpInfo != null) {
+                return name + " " + cxpInfo.modelName + ", serial " + cxpInfo.serialNumber
+                    + ", interface " + cxpInfo.interfaceID;
+            }
+            if (t == KX_TLAYER_FG_XOF && xofInfo != null) {
+                return name + " " + xofInfo.modelName + ", serial " + xofInfo.serialNumber
+                    + ", interface " + xofInfo.interfaceID;
+            }
+            return name + String.format(", MAC %04X%08X", Integer.toUnsignedLong(macAddrHigh), macAddrLow);
+        }
+
+        private static String transportName(int type) {
+            switch (type) {
+                case KX_TLAYER_GIGE: return "GigE";
+                case KX_TLAYER_USB3: return "USB3";
+                case KX_TLAYER_CAML: return "Camera Link";
+                case KX_TLAYER_FG_CML: return "CML";
+                case KX_TLAYER_FG_CXP: return "CoaXPress";
+                case KX_TLAYER_FG_XOF: return "XOF";
+                case KX_TLAYER_GIGE_B:
+                case KX_TLAYER_GIGE_C: return String.format("GigE-like (0x%X)", type);
+                case KX_TLAYER_USB3_B: return String.format("USB3-like (0x%X)", type);
+                default: return String.format("transport 0x%X", type);
+            }
+        }
+    }
+
+    /**
+     * The details of a GigE Vision camera, in {@link KX_CC_DEVICE_INFO#gigEInfo}.
+     *
+     * <p>Addresses are dotted-decimal text such as {@code 192.168.1.10}. Toward the SDK they are
+     * parsed as the C library's {@code inet_addr} parses them, so it also accepts short forms such
+     * as {@code 127.1}; text that is no address becomes 255.255.255.255, a null String 0.0.0.0.
+     */
+    public static class KX_GIGE_DEVICE_INFO {
+        /** Which IP configurations the camera supports, as the SDK codes it; unsigned. */
+        public int ipCfgOption;
+        /** The IP configuration in use, as the SDK codes it; unsigned. */
+        public int ipCfgCurrent;
+        /** Current IP address, dotted. */
+        public String currentIp;
+        /** Current subnet mask, dotted. */
+        public String currentSubNetMask;
+        /** Default gateway, dotted. */
+        public String defultGateWay;
+        /** Manufacturer name, at most 32 bytes. */
+        public String manufacturerName;
+        /** Model name, at most 32 bytes. */
+        public String modelName;
+        /** Device version, at most 32 bytes. */
+        public String deviceVersion;
+        /** Manufacturer-specific information, at most 48 bytes. */
+        public String manufacturerSpecificInfo;
+        /** Serial number, at most 16 bytes. */
+        public String serialNumber;
+        /**
+         * User-defined name, at most 16 bytes. Toward Java only its leading well-formed UTF-8 is
+         * kept: the text ends before the first byte that is not.
+         */
+        public String userDefinedName;
+        /** Network export address, dotted. */
+        public String netExport;
+        /** Reserved; passed through both ways. */
+        public int Reserved0;
+        /** Reserved; passed through both ways. */
+        public int Reserved1;
+
+        /** Makes empty details: numbers 0, texts and addresses null. */
+        public KX_GIGE_DEVICE_INFO() {
+        }
+
+        /** @return the model, serial number, name, addresses and vendor, for a log */
+        @Override
+        public String toString() {
+            return "GigE{model=" + modelName + ", serial=" + serialNumber + ", name=" + userDefinedName
+                + ", ip=" + currentIp + ", mask=" + currentSubNetMask + ", gateway=" + defultGateWay
+                + ", manufacturer=" + manufacturerName + ", version=" + deviceVersion + "}";
+        }
+    }
+
+    /** The details of a USB3 Vision camera, in {@link KX_CC_DEVICE_INFO#usb3VInfo}. */
+    public static class KX_USB3_DEVICE_INFO {
+        /** Control-in endpoint, 0 to 255; toward the SDK only the low 8 bits count. */
+        public char crtlInEndPoint;
+        /** Control-out endpoint, 0 to 255; toward the SDK only the low 8 bits count. */
+        public char crtlOutEndPoint;
+        /** Stream endpoint, 0 to 255; toward the SDK only the low 8 bits count. */
+        public char streamEndPoint;
+        /** Event endpoint, 0 to 255; toward the SDK only the low 8 bits count. */
+        public char eventEndPoint;
+        /**
+         * USB vendor ID, unsigned 16 bits: IDs from 0x8000 read as negative; use
+         * {@link Short#toUnsignedInt(short)}.
+         */
+        public short idVendor;
+        /**
+         * USB product ID, unsigned 16 bits: IDs from 0x8000 read as negative; use
+         * {@link Short#toUnsignedInt(short)}.
+         */
+        public short idProduct;
+        /** Device number; unsigned. */
+        public int deviceNumber;
+        /** Device GUID, at most 64 bytes. */
+        public String deviceGUID;
+        /** Vendor name, at most 64 bytes. */
+        public String vendorName;
+        /** Model name, at most 64 bytes. */
+        public String modelName;
+        /** Family name, at most 64 bytes. */
+        public String familyName;
+        /** Device version, at most 64 bytes. */
+        public String deviceVersion;
+        /** Manufacturer name, at most 64 bytes. */
+        public String manufacturerName;
+        /** Serial number, at most 64 bytes. */
+        public String serialNumber;
+        /**
+         * User-defined name, at most 64 bytes. Toward Java only its leading well-formed UTF-8 is
+         * kept: the text ends before the first byte that is not.
+         */
+        public String userDefinedName;
+        /**
+         * USB specification release number in binary-coded decimal (0x0300 for USB 3.0). Read from
+         * the SDK with all 32 bits, but it reaches the SDK as its low 16 bits only, the upper ones
+         * cleared.
+         */
+        public int bcdUSB;
+        /** Device address on the bus; unsigned. */
+        public int nDeviceAddress;
+        /** Reserved; passed through both ways. */
+        public int nReserved0;
+        /** Reserved; passed through both ways. */
+        public int nReserved1;
+
+        /** Makes empty details: numbers 0, texts null. */
+        public KX_USB3_DEVICE_INFO() {
+        }
+
+        /** @return the model, serial number, name, bus identity and vendor, for a log */
+        @Override
+        public String toString() {
+            return "USB3{model=" + modelName + ", serial=" + serialNumber + ", name=" + userDefinedName
+                + ", guid=" + deviceGUID + ", address=" + Integer.toUnsignedString(nDeviceAddress)
+                + String.format(", id=%04X:%04X, bcdUSB=0x%X", idVendor & 0xFFFF, idProduct & 0xFFFF, bcdUSB)
+                + ", vendor=" + vendorName + ", version=" + deviceVersion + "}";
+        }
+    }
+
+    /** The details of a Camera Link camera, in {@link KX_CC_DEVICE_INFO#camLinfo}. */
+    public static class KX_CamL_DEV_INFO {
+        /** Port the camera's serial line is reached through, at most 64 bytes. */
+        public String portID;
+        /** Model name, at most 64 bytes. */
+        public String modelName;
+        /** Family name, at most 64 bytes. */
+        public String familyName;
+        /** Device version, at most 64 bytes. */
+        public String deviceVersion;
+        /** Manufacturer name, at most 64 bytes. */
+        public String manufacturerName;
+        /** Serial number, at most 64 bytes. */
+        public String serialNumber;
+
+        /** Makes empty details: all texts null. */
+        public KX_CamL_DEV_INFO() {
+        }
+
+        /** @return the model, serial number, port and manufacturer, for a log */
+        @Override
+        public String toString() {
+            return "CameraLink{model=" + modelName + ", serial=" + serialNumber + ", port=" + portID
+                + ", manufacturer=" + manufacturerName + ", version=" + deviceVersion + "}";
+        }
+    }
+
+    /**
+     * The details of a CML camera behind a frame-grabber interface, in
+     * {@link KX_CC_DEVICE_INFO#cmlInfo}. {@link KX_CXP_DEVICE_INFO} and {@link KX_XOF_DEVICE_INFO}
+     * have the same fields, with one difference: of a CML record, {@link #vendorName} and
+     * {@link #manufacturerInfo} reach Java but are never passed to the SDK, which receives them empty.
+     */
+    public static class KX_CML_DEVICE_INFO {
+        /** ID of the frame-grabber interface the camera is connected to, at most 64 bytes. */
+        public String interfaceID;
+        /** Vendor name, at most 64 bytes; for CML read from the SDK only. */
+        public String vendorName;
+        /** Model name, at most 64 bytes. */
+        public String modelName;
+        /** Manufacturer information, at most 64 bytes; for CML read from the SDK only. */
+        public String manufacturerInfo;
+        /** Device version, at most 64 bytes. */
+        public String deviceVersion;
+        /** Serial number, at most 64 bytes. */
+        public String serialNumber;
+        /** User-defined name, at most 64 bytes. */
+        public String userDefinedName;
+        /** Device ID, at most 64 bytes. */
+        public String DeviceID;
+
+        /** Makes empty details: all texts null. */
+        public KX_CML_DEVICE_INFO() {
+        }
+
+        /** @return the model, serial number, name, interface and device IDs and vendor, for a log */
+        @Override
+        public String toString() {
+            return describeGrabberCamera("CML", modelName, serialNumber, userDefinedName, interfaceID,
+                                         DeviceID, vendorName, deviceVersion);
+        }
+    }
+
+    /**
+     * The details of a CoaXPress camera behind a frame-grabber interface, in
+     * {@link KX_CC_DEVICE_INFO#cxpInfo}; the fields of {@link KX_CML_DEVICE_INFO}, all of them
+     * exchanged both ways.
+     */
+    public static class KX_CXP_DEVICE_INFO {
+        /** ID of the frame-grabber interface the camera is connected to, at most 64 bytes. */
+        public String interfaceID;
+        /** Vendor name, at most 64 bytes. */
+        public String vendorName;
+        /** Model name, at most 64 bytes. */
+        public String modelName;
+        /** Manufacturer information, at most 64 bytes. */
+        public String manufacturerInfo;
+        /** Device version, at most 64 bytes. */
+        public String deviceVersion;
+        /** Serial number, at most 64 bytes. */
+        public String serialNumber;
+        /** User-defined name, at most 64 bytes. */
+        public String userDefinedName;
+        /** Device ID, at most 64 bytes. */
+        public String DeviceID;
+
+        /** Makes empty details: all texts null. */
+        public KX_CXP_DEVICE_INFO() {
+        }
+
+        /** @return the model, serial number, name, interface and device IDs and vendor, for a log */
+        @Override
+        public String toString() {
+            return describeGrabberCamera("CoaXPress", modelName, serialNumber, userDefinedName, interfaceID,
+                                         DeviceID, vendorName, deviceVersion);
+        }
+    }
+
+    /**
+     * The details of an XOF camera behind a frame-grabber interface, in
+     * {@link KX_CC_DEVICE_INFO#xofInfo}; the fields of {@link KX_CML_DEVICE_INFO}, all of them
+     * exchanged both ways.
+     */
+    public static class KX_XOF_DEVICE_INFO {
+        /** ID of the frame-grabber interface the camera is connected to, at most 64 bytes. */
+        public String interfaceID;
+        /** Vendor name, at most 64 bytes. */
+        public String vendorName;
+        /** Model name, at most 64 bytes. */
+        public String modelName;
+        /** Manufacturer information, at most 64 bytes. */
+        public String manufacturerInfo;
+        /** Device version, at most 64 bytes. */
+        public String deviceVersion;
+        /** Serial number, at most 64 bytes. */
+        public String serialNumber;
+        /** User-defined name, at most 64 bytes. */
+        public String userDefinedName;
+        /** Device ID, at most 64 bytes. */
+        public String DeviceID;
+
+        /** Makes empty details: all texts null. */
+        public KX_XOF_DEVICE_INFO() {
+        }
+
+        /** @return the model, serial number, name, interface and device IDs and vendor, for a log */
+        @Override
+        public String toString() {
+            return describeGrabberCamera("XOF", modelName, serialNumber, userDefinedName, interfaceID,
+                                         DeviceID, vendorName, deviceVersion);
+        }
+    }
+
+    private static String describeGrabberCamera(String transport, String model, String serial, String name,
+                                                String interfaceId, String deviceId, String vendor,
+                                                String version) {
+        return transport + "{model=" + model + ", serial=" + serial + ", name=" + name
+            + ", interface=" + interfaceId + ", deviceId=" + deviceId + ", vendor=" + vendor
+            + ", version=" + version + "}";
+    }
+
     /**
      * Pixel formats, numbered by the GigE Vision streaming protocol and the GenICam pixel format
      * naming convention: the top byte is 0x01 for monochrome (Bayer included) and 0x02 for colour,

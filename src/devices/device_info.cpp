@@ -1,0 +1,245 @@
+// The six transport layouts are data: one table of fields per layout, converted by rule.
+#include "devices/device_info.h"
+
+#include <arpa/inet.h>
+
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "core/fields.h"
+#include "core/jni_helpers.h"
+#include "core/status.h"
+
+namespace kx {
+namespace {
+
+enum class Rule {
+    Int,        // "I", 32 bits both ways
+    Short,      // "S", 16 bits both ways
+    Char,       // "C", the C byte zero-extended; toward C the low 8 bits
+    BcdUsb,     // "I": all 32 bits toward Java, the low 16 bits zero-extended toward C
+    Text,       // bounded by the field both ways
+    CheckedText,  // as Text, with only the valid UTF-8 prefix reaching Java
+    Address,    // IPv4 number <-> dotted text
+};
+
+struct Field {
+    const char* name;
+    Rule rule;
+    size_t offset;  // from the start of the whole record
+    size_t width;
+};
+
+#define KX_FIELD(name, rule, member) \
+    Field { name, rule, offsetof(KX_CC_DEVICE_INFO, member), sizeof(std::declval<KX_CC_DEVICE_INFO>().member) }
+#define KX_PART(part, name, rule, field) KX_FIELD(name, rule, part.field)
+
+const Field kHeader[] = {
+    KX_FIELD("majorVer", Rule::Short, majorVer),
+    KX_FIELD("minorVer", Rule::Short, minorVer),
+    KX_FIELD("macAddrHigh", Rule::Int, macAddrHigh),
+    KX_FIELD("macAddrLow", Rule::Int, macAddrLow),
+    KX_FIELD("transportLayerType", Rule::Int, transportLayerType),
+    KX_FIELD("devTypeInfo", Rule::Int, devTypeInfo),
+};
+
+const Field kGigE[] = {
+    KX_PART(gigEInfo, "ipCfgOption", Rule::Int, ipCfgOption),
+    KX_PART(gigEInfo, "ipCfgCurrent", Rule::Int, ipCfgCurrent),
+    KX_PART(gigEInfo, "currentIp", Rule::Address, currentIp),
+    KX_PART(gigEInfo, "currentSubNetMask", Rule::Address, currentSubNetMask),
+    KX_PART(gigEInfo, "defultGateWay", Rule::Address, defultGateWay),
+    KX_PART(gigEInfo, "manufacturerName", Rule::Text, manufacturerName),
+    KX_PART(gigEInfo, "modelName", Rule::Text, modelName),
+    KX_PART(gigEInfo, "deviceVersion", Rule::Text, deviceVersion),
+    KX_PART(gigEInfo, "manufacturerSpecificInfo", Rule::Text, manufacturerSpecificInfo),
+    KX_PART(gigEInfo, "serialNumber", Rule::Text, serialNumber),
+    KX_PART(gigEInfo, "userDefinedName", Rule::CheckedText, userDefinedName),
+    KX_PART(gigEInfo, "netExport", Rule::Address, netExport),
+    KX_PART(gigEInfo, "Reserved0", Rule::Int, Reserved0),
+    KX_PART(gigEInfo, "Reserved1", Rule::Int, Reserved1),
+};
+
+const Field kUsb3[] = {
+    KX_PART(usb3VInfo, "crtlInEndPoint", Rule::Char, crtlInEndPoint),
+    KX_PART(usb3VInfo, "crtlOutEndPoint", Rule::Char, crtlOutEndPoint),
+    KX_PART(usb3VInfo, "streamEndPoint", Rule::Char, streamEndPoint),
+    KX_PART(usb3VInfo, "eventEndPoint", Rule::Char, eventEndPoint),
+    KX_PART(usb3VInfo, "idVendor", Rule::Short, idVendor),
+    KX_PART(usb3VInfo, "idProduct", Rule::Short, idProduct),
+    KX_PART(usb3VInfo, "deviceNumber", Rule::Int, deviceNumber),
+    KX_PART(usb3VInfo, "deviceGUID", Rule::Text, deviceGUID),
+    KX_PART(usb3VInfo, "vendorName", Rule::Text, vendorName),
+    KX_PART(usb3VInfo, "modelName", Rule::Text, modelName),
+    KX_PART(usb3VInfo, "familyName", Rule::Text, familyName),
+    KX_PART(usb3VInfo, "deviceVersion", Rule::Text, deviceVersion),
+    KX_PART(usb3VInfo, "manufacturerName", Rule::Text, manufacturerName),
+    KX_PART(usb3VInfo, "serialNumber", Rule::Text, serialNumber),
+    KX_PART(usb3VInfo, "userDefinedName", Rule::CheckedText, userDefinedName),
+    KX_PART(usb3VInfo, "bcdUSB", Rule::BcdUsb, bcdUSB),
+    KX_PART(usb3VInfo, "nDeviceAddress", Rule::Int, nDeviceAddress),
+    KX_PART(usb3VInfo, "nReserved0", Rule::Int, nReserved0),
+    KX_PART(usb3VInfo, "nReserved1", Rule::Int, nReserved1),
+};
+
+const Field kCamL[] = {
+    KX_PART(camLinfo, "portID", Rule::Text, portID),
+    KX_PART(camLinfo, "modelName", Rule::Text, modelName),
+    KX_PART(camLinfo, "familyName", Rule::Text, familyName),
+    KX_PART(camLinfo, "deviceVersion", Rule::Text, deviceVersion),
+    KX_PART(camLinfo, "manufacturerName", Rule::Text, manufacturerName),
+    KX_PART(camLinfo, "serialNumber", Rule::Text, serialNumber),
+};
+
+// Shared by CML, CXP and XOF.
+const Field kGrabber[] = {
+    KX_PART(cmlInfo, "interfaceID", Rule::Text, interfaceID),
+    KX_PART(cmlInfo, "vendorName", Rule::Text, vendorName),
+    KX_PART(cmlInfo, "modelName", Rule::Text, modelName),
+    KX_PART(cmlInfo, "manufacturerInfo", Rule::Text, manufacturerInfo),
+    KX_PART(cmlInfo, "deviceVersion", Rule::Text, deviceVersion),
+    KX_PART(cmlInfo, "serialNumber", Rule::Text, serialNumber),
+    KX_PART(cmlInfo, "userDefinedName", Rule::Text, userDefinedName),
+    KX_PART(cmlInfo, "DeviceID", Rule::Text, DeviceID),
+};
+constexpr unsigned kCmlNotTowardC = (1u << 1) | (1u << 3);  // vendorName, manufacturerInfo
+
+#define KX_DEFINES "LKxCameraControlWrapper/KxCameraControlDefines$"
+
+struct Layout {
+    uint32_t types[3];  // the transportLayerType values that select it (0 ends the list)
+    const char* object;
+    const char* signature;
+    const Field* fields;
+    size_t count;
+    unsigned notTowardC;  // bit i: field i is not written toward C
+};
+
+const Layout kLayouts[] = {
+    {{0x1, 0x10, 0x40}, "gigEInfo", KX_DEFINES "KX_GIGE_DEVICE_INFO;", kGigE, std::size(kGigE), 0},
+    {{0x4, 0x20, 0}, "usb3VInfo", KX_DEFINES "KX_USB3_DEVICE_INFO;", kUsb3, std::size(kUsb3), 0},
+    {{0x8, 0, 0}, "camLinfo", KX_DEFINES "KX_CamL_DEV_INFO;", kCamL, std::size(kCamL), 0},
+    {{0x80, 0, 0}, "cmlInfo", KX_DEFINES "KX_CML_DEVICE_INFO;", kGrabber, std::size(kGrabber), kCmlNotTowardC},
+    {{0x100, 0, 0}, "cxpInfo", KX_DEFINES "KX_CXP_DEVICE_INFO;", kGrabber, std::size(kGrabber), 0},
+    {{0x200, 0, 0}, "xofInfo", KX_DEFINES "KX_XOF_DEVICE_INFO;", kGrabber, std::size(kGrabber), 0},
+};
+
+const Layout* FindLayout(uint32_t transportLayerType) {
+    for (const Layout& l : kLayouts)
+        for (uint32_t t : l.types)
+            if (t != 0 && t == transportLayerType) return &l;
+    return nullptr;
+}
+
+const char* Signature(Rule rule) {
+    switch (rule) {
+        case Rule::Short: return "S";
+        case Rule::Char: return "C";
+        case Rule::Int:
+        case Rule::BcdUsb: return "I";
+        default: return "Ljava/lang/String;";
+    }
+}
+
+uint32_t ReadNumber(const uint8_t* at, size_t width) {
+    uint32_t v = 0;
+    if (width == 1) v = at[0];
+    if (width == 2) v = static_cast<uint32_t>(at[0] | (at[1] << 8));
+    if (width == 4) std::memcpy(&v, at, 4);
+    return v;
+}
+
+void WriteNumber(uint8_t* at, size_t width, uint32_t v) {
+    if (width == 1) at[0] = static_cast<uint8_t>(v);
+    if (width == 2) {
+        uint16_t s = static_cast<uint16_t>(v);
+        std::memcpy(at, &s, 2);
+    }
+    if (width == 4) std::memcpy(at, &v, 4);
+}
+
+void SetString(JNIEnv* env, jobject obj, const char* name, const char* text) {
+    ScopedLocalRef<jstring> s(env, env->NewStringUTF(text));
+    if (s) SetObjectFieldValue(env, obj, name, "Ljava/lang/String;", s.get());
+}
+
+void FieldToJava(JNIEnv* env, const uint8_t* record, const Field& f, jobject obj) {
+    const uint8_t* at = record + f.offset;
+    switch (f.rule) {
+        case Rule::Int:
+        case Rule::Short:
+        case Rule::Char:
+        case Rule::BcdUsb:
+            SetFieldValue(env, obj, f.name, Signature(f.rule), ReadNumber(at, f.width));
+            return;
+        case Rule::Text:
+        case Rule::CheckedText: {
+            char bounded[65] = {};  // widest text field plus its terminator
+            size_t width = f.width < sizeof bounded - 1 ? f.width : sizeof bounded - 1;
+            std::memcpy(bounded, at, width);
+            if (f.rule == Rule::CheckedText) {
+                char valid[65] = {};
+                CopyValidUtf8(valid, bounded, static_cast<uint32_t>(width));
+                SetString(env, obj, f.name, valid);
+            } else {
+                SetString(env, obj, f.name, bounded);
+            }
+            return;
+        }
+        case Rule::Address: {
+            uint32_t network = htonl(ReadNumber(at, 4));
+            char text[16] = {};
+            inet_ntop(AF_INET, &network, text, sizeof text);
+            SetString(env, obj, f.name, text);
+            return;
+        }
+    }
+}
+
+void FieldToC(JNIEnv* env, jobject obj, const Field& f, uint8_t* record) {
+    uint8_t* at = record + f.offset;
+    if (f.rule != Rule::Text && f.rule != Rule::CheckedText && f.rule != Rule::Address) {
+        uint32_t v = static_cast<uint32_t>(GetFieldValue(env, obj, f.name, Signature(f.rule)));
+        WriteNumber(at, f.width, f.rule == Rule::BcdUsb ? (v & 0xFFFF) : v);
+        return;
+    }
+    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, f.name, "Ljava/lang/String;")));
+    if (!s) return;  // a null String leaves the field zero
+    ScopedUtfChars chars(env, s.get());
+    if (chars.c_str() == nullptr) return;
+    if (f.rule == Rule::Address) {
+        WriteNumber(at, 4, ntohl(inet_addr(chars.c_str())));
+        return;
+    }
+    size_t length = static_cast<size_t>(env->GetStringUTFLength(s.get()));
+    std::memcpy(at, chars.c_str(), length < f.width ? length : f.width);
+}
+
+}  // namespace
+
+void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
+    auto bytes = reinterpret_cast<const uint8_t*>(record);
+    for (const Field& f : kHeader) FieldToJava(env, bytes, f, target);
+    const Layout* layout = FindLayout(record->transportLayerType);
+    if (layout == nullptr) return;
+    ScopedLocalRef<jobject> nested(env, GetObjectFieldValue(env, target, layout->object, layout->signature));
+    if (!nested) return;
+    for (size_t i = 0; i < layout->count; ++i) FieldToJava(env, bytes, layout->fields[i], nested.get());
+}
+
+jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {
+    if (record == nullptr) return ERR_PARAMETER;
+    auto bytes = reinterpret_cast<uint8_t*>(record);
+    for (const Field& f : kHeader) FieldToC(env, source, f, bytes);
+    const Layout* layout = FindLayout(record->transportLayerType);
+    if (layout == nullptr) return ERR_SUPPORT;
+    ScopedLocalRef<jobject> nested(env, GetObjectFieldValue(env, source, layout->object, layout->signature));
+    if (!nested) return 0;
+    for (size_t i = 0; i < layout->count; ++i)
+        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(env, nested.get(), layout->fields[i], bytes);
+    return 0;
+}
+
+}  // namespace kx

@@ -1,0 +1,18 @@
+// The device-information record between its C layout and KxCameraControlDefines$KX_CC_DEVICE_INFO.
+#pragma once
+
+#include <jni.h>
+
+#include "kxcc.h"
+
+namespace kx {
+
+// Fills the header fields and the nested object that transportLayerType selects; a type outside
+// the table, or a null nested object, leaves the target with the header only.
+void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target);
+
+// Rebuilds a zero-filled C record from the Java object: 0, ERR_PARAMETER for a null record,
+// ERR_SUPPORT for a transport type outside the table (the header is written by then).
+jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record);
+
+}  // namespace kx

@@ -1,0 +1,58 @@
+// Handle creation and the accessibility test.
+#include <cstring>
+
+#include "core/fields.h"
+#include "core/jni_helpers.h"
+#include "core/status.h"
+#include "devices/device_info.h"
+#include "kxcc.h"
+
+namespace kx {
+namespace {
+
+// A new Handle holding the SDK handle, or null with the exception thrown.
+jobject CreateHandle(JNIEnv* env, jobject info, bool withLog) {
+    if (info == nullptr) {
+        ThrowCameraControlException(env, ERR_PARAMETER, "device info is null");
+        return nullptr;
+    }
+    KX_CC_DEVICE_INFO record;
+    std::memset(&record, 0, sizeof record);
+    CopyDeviceInfoFromJava(env, info, &record);  // the SDK judges a partly filled record itself
+    if (env->ExceptionCheck()) return nullptr;
+    void* sdkHandle = nullptr;
+    int status = withLog ? KX_CC_CreateHandle(&sdkHandle, &record) : KX_CC_CreateHandleWithoutLog(&sdkHandle, &record);
+    if (status != 0) {
+        ThrowCameraControlException(env, status, "CreateHandle fail");
+        return nullptr;
+    }
+    ScopedLocalRef<jclass> cls(env, env->FindClass("KxCameraControlWrapper/KxCameraControlDefines$Handle"));
+    jmethodID init = cls ? env->GetMethodID(cls.get(), "<init>", "()V") : nullptr;
+    jobject handle = init ? env->NewObject(cls.get(), init) : nullptr;
+    if (env->ExceptionCheck() || handle == nullptr) {
+        KX_CC_DestroyHandle(sdkHandle);  // no Java object will ever carry it
+        return nullptr;
+    }
+    SetFieldValue(env, handle, "handle", "J", static_cast<uint64_t>(PointerToLong(sdkHandle)));
+    return handle;
+}
+
+}  // namespace
+}  // namespace kx
+
+#define KX_CREATE_HANDLE(signature) \
+    KX_1CC_1CreateHandle__LKxCameraControlWrapper_KxCameraControlDefines_00024KX_1CC_1DEVICE_1INFO_2##signature
+
+KX_NATIVE(jobject, KX_CREATE_HANDLE())(JNIEnv* env, jclass, jobject info) { return kx::CreateHandle(env, info, true); }
+
+KX_NATIVE(jobject, KX_CREATE_HANDLE(Z))(JNIEnv* env, jclass, jobject info, jboolean withLog) {
+    return kx::CreateHandle(env, info, withLog == JNI_TRUE);
+}
+
+KX_NATIVE(jint, KX_1CC_1IsDeviceAccessible)(JNIEnv* env, jclass, jobject info, jint mode) {
+    if (info == nullptr) return 0;
+    KX_CC_DEVICE_INFO record;
+    std::memset(&record, 0, sizeof record);
+    kx::CopyDeviceInfoFromJava(env, info, &record);
+    return KX_CC_IsDeviceAccessible(&record, static_cast<unsigned int>(mode));
+}
