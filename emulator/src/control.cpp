@@ -12,9 +12,14 @@ extern "C" {
 
 KXEMU_API void KxEmu_Reset(void) {
     kxemu::ResetDispatch();
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    emu.ResetLocked();
+    decltype(Emulator::handles) old;
+    {
+        Emulator& emu = Emulator::Get();
+        std::lock_guard<std::mutex> lock(emu.mutex);
+        old.swap(emu.handles);
+        emu.ResetLocked();
+    }
+    old.clear();  // stops their streams outside the lock
 }
 
 KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {

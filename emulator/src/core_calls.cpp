@@ -87,6 +87,14 @@ bool IsKnownEvent(const char* name) {
     return false;
 }
 
+// The grab strategy and queue size also reach a running stream.
+void ApplyStrategy(void* h) {
+    OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
+        if (r.state == HandleState::Grabbing) r.stream->SetStrategy(r.settings.grabStrategy, r.settings.outputQueueSize);
+        return KXCC_OK;
+    });
+}
+
 bool IsContiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
 
 int Open(void* h, unsigned int mode, HandleState target) {
@@ -181,31 +189,47 @@ int KX_CC_OpenDeviceForUpgrade(void* h, unsigned int mode, unsigned short) {
 }
 
 int KX_CC_CloseDevice(void* h) {
-    return OnHandle(h, Need::Any, When::Anytime, [](HandleRecord& r, Device&) {
+    std::shared_ptr<Stream> running;
+    int status = OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
         if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
-        r.state = HandleState::Created;  // closing also ends a running acquisition
+        if (r.state == HandleState::Grabbing) running = r.stream;  // closing also ends acquisition
+        r.state = HandleState::Created;
         r.accessMode = 0;
         return KXCC_OK;
     });
+    if (running) running->Stop();  // outside the emulator's lock: a callback may still call in
+    return status;
 }
 
 int KX_CC_StartGrabbing(void* h) {
     return OnHandle(h, Need::Any, When::OpenNotGrabbing, [](HandleRecord& r, Device&) {
+        if (r.stream && r.stream->HasLent()) r.lentStreams.push_back(r.stream);
+        r.stream = std::make_shared<Stream>(r.image, r.settings.imageNodeNum, r.settings.grabStrategy,
+                                            r.settings.outputQueueSize);
+        r.stream->Start(nullptr);
         r.state = HandleState::Grabbing;
         return KXCC_OK;
     });
 }
 
 int KX_CC_StopGrabbing(void* h) {
-    return OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
+    std::shared_ptr<Stream> running;
+    int status = OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (r.state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
+        running = r.stream;
         r.state = HandleState::Open;
         return KXCC_OK;
     });
+    if (running) running->Stop();
+    return status;
 }
 
 int KX_CC_SetImageNodeNum(void* h, unsigned int n) { return SetUint(h, kImageNodeNum, n); }
-int KX_CC_SetOutputQueueSize(void* h, unsigned int v) { return SetUint(h, kOutputQueueSize, v); }
+int KX_CC_SetOutputQueueSize(void* h, unsigned int v) {
+    int status = SetUint(h, kOutputQueueSize, v);
+    if (status == KXCC_OK) ApplyStrategy(h);
+    return status;
+}
 int KX_GIGE_SetGvspTimeout(void* h, unsigned int v) { return SetUint(h, kGvspTimeout, v); }
 int KX_GIGE_SetResendMaxRetryTimes(void* h, unsigned int v) { return SetUint(h, kResendMaxRetry, v); }
 int KX_GIGE_SetResendTimeInterval(void* h, unsigned int v) { return SetUint(h, kResendInterval, v); }
@@ -239,8 +263,8 @@ int KX_CC_GetUpgradeProcess(void* h, unsigned int* v) {
 
 int KX_CC_GetValidImageNum(void* h, unsigned int* v) {
     if (v == nullptr) return KXCC_E_PARAMETER;
-    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord&, Device&) {
-        *v = 0;  // the frame pool is empty until acquisition delivers into it
+    return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
+        *v = r.state == HandleState::Grabbing ? r.stream->QueuedCount() : 0;
         return KXCC_OK;
     });
 }
@@ -320,7 +344,10 @@ int KX_CC_IsDeviceConnected(void* h) {
 }
 
 int KX_CC_ClearImageBuffer(void* h) {
-    return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_OK; });
+    return OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
+        if (r.stream) r.stream->Clear();
+        return KXCC_OK;
+    });
 }
 
 int KX_CC_StopRecord(void* h) {
@@ -375,6 +402,7 @@ int KX_CC_SetGrabStrategy(void* h, int strategy) {
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (strategy < KXCC_GRAB_ONE_BY_ONE || strategy > KXCC_GRAB_UPCOMING_IMAGE) return KXCC_E_PARAMETER;
         r.settings.grabStrategy = strategy;
+        if (r.state == HandleState::Grabbing) r.stream->SetStrategy(strategy, r.settings.outputQueueSize);
         return KXCC_OK;
     });
 }
@@ -385,9 +413,18 @@ int KX_CC_SetGrabStrategy(void* h, int strategy) {
 namespace kxemu::impl {
 
 int KX_CC_DestroyHandle(void* h) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    return emu.handles.erase(reinterpret_cast<uintptr_t>(h)) == 1 ? KXCC_OK : KXCC_E_INVALID_HANDLE;
+    std::unique_ptr<HandleRecord> record;
+    {
+        Emulator& emu = Emulator::Get();
+        std::lock_guard<std::mutex> lock(emu.mutex);
+        auto it = emu.handles.find(reinterpret_cast<uintptr_t>(h));
+        if (it == emu.handles.end()) return KXCC_E_INVALID_HANDLE;
+        record = std::move(it->second);
+        emu.handles.erase(it);
+    }
+    // Outside the lock: stopping waits for the producer, whose callback may call the SDK.
+    if (record->stream) record->stream->Stop();
+    return KXCC_OK;
 }
 
 }  // namespace kxemu::impl

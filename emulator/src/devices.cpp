@@ -13,7 +13,7 @@ namespace {
 template <size_t N>
 void SetText(char (&field)[N], const char* text) {
     std::memset(field, 0, N);
-    std::strncpy(field, text, N);  // a text as long as the field fills it without a zero byte
+    std::memcpy(field, text, strnlen(text, N));  // a text as long as the field fills it without a zero byte
 }
 
 constexpr uint32_t Ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {

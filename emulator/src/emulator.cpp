@@ -10,6 +10,15 @@ constexpr uintptr_t kHandleStep = 0x10u;
 constexpr unsigned int kDefaultVersion = 0x01020304u;  // 1.2.3.4
 }  // namespace
 
+KXEMU_IMAGE_SETTINGS DefaultImageSettings() {
+    KXEMU_IMAGE_SETTINGS s{};
+    s.width = 640;
+    s.height = 480;
+    s.pixelFormat = KXCC_PIXEL_MONO8;
+    s.exposureTime = 10000.0f;
+    return s;
+}
+
 Emulator& Emulator::Get() {
     static Emulator* instance = new Emulator();  // never destroyed: SDK threads may outlive statics
     return *instance;

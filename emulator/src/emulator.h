@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "kxcc.h"
+#include "kxemu/control.h"
+#include "stream.h"
 
 namespace kxemu {
 
@@ -59,11 +61,17 @@ struct HandleSettings {
 
 enum class HandleState { Created, Open, OpenForUpgrade, Grabbing };
 
+KXEMU_IMAGE_SETTINGS DefaultImageSettings();
+
 struct HandleRecord {
     uint32_t deviceId = 0;
     HandleState state = HandleState::Created;
     uint32_t accessMode = 0;
     HandleSettings settings;
+    KXEMU_IMAGE_SETTINGS image = DefaultImageSettings();
+    std::shared_ptr<Stream> stream;  // while grabbing, and after it until the next start
+    // Earlier streams whose buffers are still lent out; freed with the handle.
+    std::vector<std::shared_ptr<Stream>> lentStreams;
 };
 
 class Emulator {

@@ -47,6 +47,45 @@ KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO*
 /* A disconnected device is not listed, and calls on its handles answer KXCC_E_NOT_CONNECTED. */
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
 
+/* What a handle's camera produces. These stand in for the camera's image-format and acquisition
+ * features; they are read when grabbing starts. */
+typedef struct KXEMU_IMAGE_SETTINGS {
+    uint32_t width, height;   /* defaults 640 x 480 */
+    int64_t pixelFormat;      /* a KXCC_PIXEL_* code; default Mono8 */
+    double frameRate;         /* frames per second; 0 (the default): as fast as the consumer takes them */
+    int triggerMode;          /* 1: one frame per KxEmu_SoftwareTrigger */
+    int chunkMode;            /* 1: each frame carries a timestamp and a frame-counter chunk */
+    float exposureTime;       /* microseconds, reported with each frame */
+    float gain;               /* dB, reported with each frame */
+    uint32_t offsetX, offsetY;
+    uint32_t lostPacket;      /* reported as lost packets of each frame */
+} KXEMU_IMAGE_SETTINGS;
+
+/* Chunk IDs of chunk mode: an 8-byte device timestamp and a 4-byte frame counter, little-endian. */
+#define KXEMU_CHUNK_TIMESTAMP     0x0A000001u
+#define KXEMU_CHUNK_FRAME_COUNTER 0x0A000002u
+
+/*
+ * The test pattern. For frame number n (the first frame after KX_CC_StartGrabbing is 1) and
+ * pixel (x, y), let v = x + 2*y + 3*(n % 4). Then, per format:
+ *   Mono8, Bayer*8          one byte v & 0xFF
+ *   Mono10, Mono12, Mono16  one little-endian 16-bit word v & (2^bits - 1)
+ *   RGB8 / BGR8             R = v & 0xFF, G = (v + 85) & 0xFF, B = (v + 170) & 0xFF, in the format's order
+ *   YUV422_8 (YUYV)         Y = v & 0xFF for each pixel; U and V are 128
+ */
+KXEMU_API int KxEmu_GetImageSettings(void* handle, KXEMU_IMAGE_SETTINGS* settings);
+/* Refused with KXCC_E_CALL_ORDER while grabbing, KXCC_E_PARAMETER for a size of 0 or an
+ * unsupported format. */
+KXEMU_API int KxEmu_SetImageSettings(void* handle, const KXEMU_IMAGE_SETTINGS* settings);
+/* One frame, when trigger mode is on and the handle is grabbing. */
+KXEMU_API int KxEmu_SoftwareTrigger(void* handle);
+
+typedef struct KXEMU_STREAM_STATS {
+    uint64_t produced;  /* frames made since grabbing started */
+    uint64_t dropped;   /* frames the grab strategy discarded because the pool was full */
+} KXEMU_STREAM_STATS;
+KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
+
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \
     typedef ret(*KxEmu_##name##_Fn) params;  \

@@ -1,0 +1,252 @@
+#include "stream.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace kxemu {
+namespace {
+
+uint64_t NowNs(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+}  // namespace
+
+Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize)
+    : settings_(settings), strategy_(strategy), queueSize_(queueSize) {
+    for (uint32_t i = 0; i < nodes; ++i) {
+        nodes_.push_back(std::make_unique<FrameNode>());
+        free_.push_back(nodes_.back().get());
+    }
+    uint32_t size = BytesPerFrame(settings.pixelFormat, settings.width, settings.height);
+    for (unsigned p = 0; p < kPatternPhases; ++p) {
+        prepared_.emplace_back(size);
+        FillPattern(settings.pixelFormat, settings.width, settings.height, p, prepared_.back().data());
+    }
+}
+
+Stream::~Stream() { Stop(); }
+
+void Stream::Start(FrameSink* sink) {
+    std::lock_guard<std::mutex> lock(mutex);
+    sink_ = sink;
+    running_ = true;
+    startNs_ = NowNs(CLOCK_MONOTONIC);
+    producer_ = std::thread([this] { Run(); });
+}
+
+void Stream::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running_ = false;
+    }
+    changed_.notify_all();
+    if (!producer_.joinable()) return;
+    if (producer_.get_id() == std::this_thread::get_id()) {
+        producer_.detach();  // stopped from its own callback: it ends when the callback returns
+        return;
+    }
+    producer_.join();
+}
+
+FrameNode* Stream::TakeFreeNode() {
+    if (!free_.empty()) {
+        FrameNode* n = free_.back();
+        free_.pop_back();
+        return n;
+    }
+    // Full pool: the one-by-one strategy keeps what is queued and drops the new frame; the
+    // latest-image strategies drop the oldest queued frame for it.
+    if (strategy_ == KXCC_GRAB_ONE_BY_ONE || queue_.empty()) return nullptr;
+    FrameNode* oldest = queue_.front();
+    queue_.pop_front();
+    ++dropped_;
+    return oldest;
+}
+
+void Stream::Produce(FrameNode& node) {
+    uint32_t n = ++frameNum_;
+    ++produced_;
+    const KXEMU_IMAGE_SETTINGS& s = settings_;
+    node.data = prepared_[n % kPatternPhases].data();
+    KX_FRAME_OUT_INFO& info = node.info;
+    std::memset(&info, 0, sizeof info);
+    info.width = static_cast<uint16_t>(s.width);
+    info.height = static_cast<uint16_t>(s.height);
+    info.ExtendWidth = s.width;
+    info.ExtendHeight = s.height;
+    info.pixelType = s.pixelFormat;
+    info.frameNum = n;
+    uint64_t device = NowNs(CLOCK_MONOTONIC) - startNs_;
+    info.devTimeStampHigh = static_cast<uint32_t>(device >> 32);
+    info.devTimeStampLow = static_cast<uint32_t>(device);
+    info.hostTimeStamp = static_cast<int64_t>(NowNs(CLOCK_REALTIME) / 1000000u);
+    info.frameLen = static_cast<uint32_t>(prepared_[0].size());
+    info.secondCount = static_cast<uint32_t>(device / 1000000000u);
+    info.cycleCount = static_cast<uint32_t>(device % 1000000000u / 125000u);  // 8 kHz cycles
+    info.gain = s.gain;
+    info.exposureTime = s.exposureTime;
+    info.averageBrightness = 128;
+    info.frameCounter = n;
+    info.offsetX = static_cast<uint16_t>(s.offsetX);
+    info.offsetY = static_cast<uint16_t>(s.offsetY);
+    info.lostPacket = s.lostPacket;
+    node.chunkCount = 0;
+    node.described = false;
+    if (s.chunkMode) {
+        std::memcpy(node.chunkPayload, &device, 8);
+        std::memcpy(node.chunkPayload + 8, &n, 4);
+        node.chunks[0] = {};
+        node.chunks[0].pChunkData = node.chunkPayload;
+        node.chunks[0].nChunkID = KXEMU_CHUNK_TIMESTAMP;
+        node.chunks[0].nChunkLen = 8;
+        node.chunks[1] = {};
+        node.chunks[1].pChunkData = node.chunkPayload + 8;
+        node.chunks[1].nChunkID = KXEMU_CHUNK_FRAME_COUNTER;
+        node.chunks[1].nChunkLen = 4;
+        node.chunkCount = 2;
+        info.UnparsedChunkNum = 2;
+        info.chuckInfos = node.chunks;
+        info.chunkWidth = info.width;
+        info.chunkHeight = info.height;
+    }
+}
+
+void Stream::Run() {
+    if (sink_) sink_->ThreadStarts();
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running_) {
+        if (settings_.triggerMode) {
+            changed_.wait(lock, [&] { return !running_ || triggers_ > 0; });
+            if (!running_) break;
+            --triggers_;
+        } else if (settings_.frameRate > 0) {
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings_.frameRate));
+            if (changed_.wait_until(lock, next, [&] { return !running_; })) break;
+        }
+        if (sink_ != nullptr) {
+            // Callback delivery: one node, handed over outside the lock.
+            FrameNode* node = TakeFreeNode();
+            if (node == nullptr) {
+                changed_.wait(lock, [&] { return !running_ || !free_.empty(); });
+                continue;
+            }
+            Produce(*node);
+            lock.unlock();
+            sink_->Deliver(*node);
+            lock.lock();
+            free_.push_back(node);
+            continue;
+        }
+        FrameNode* node = TakeFreeNode();
+        if (node == nullptr) {
+            if (settings_.frameRate > 0 || settings_.triggerMode) {
+                ++produced_;  // made and dropped: the pool is full
+                ++dropped_;
+                ++frameNum_;
+                continue;
+            }
+            // Free run without a rate: wait for the consumer instead of spinning on drops.
+            changed_.wait(lock, [&] { return !running_ || !free_.empty(); });
+            continue;
+        }
+        Produce(*node);
+        bool latestOnly = strategy_ == KXCC_GRAB_LATEST_IMAGES_ONLY;
+        uint32_t keep = latestOnly ? 1 : strategy_ == KXCC_GRAB_LATEST_IMAGES ? queueSize_ : UINT32_MAX;
+        queue_.push_back(node);
+        while (queue_.size() > keep) {
+            free_.push_back(queue_.front());
+            queue_.pop_front();
+            ++dropped_;
+        }
+        changed_.notify_all();
+        if (settings_.frameRate <= 0 && !settings_.triggerMode && strategy_ != KXCC_GRAB_ONE_BY_ONE &&
+            queue_.size() >= keep) {
+            // Latest-image strategies without a rate: pace the replacement of unread frames.
+            changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return !running_; });
+        }
+    }
+    lock.unlock();
+    if (sink_) sink_->ThreadEnds();
+}
+
+FrameNode* Stream::Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::mutex>& lock) {
+    if (strategy_ == KXCC_GRAB_UPCOMING_IMAGE) {
+        // Only a frame that arrives after the call counts.
+        while (!queue_.empty() && !queue_.front()->described) {
+            free_.push_back(queue_.front());
+            queue_.pop_front();
+        }
+        changed_.notify_all();
+    }
+    auto ready = [&] { return !running_ || !queue_.empty(); };
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (queue_.empty()) return nullptr;
+    FrameNode* node = queue_.front();
+    if (pop) queue_.pop_front();
+    return node;
+}
+
+void Stream::PopHead() {
+    if (!queue_.empty()) queue_.pop_front();
+}
+
+void Stream::Release(FrameNode* node) {
+    node->lent = false;
+    node->described = false;
+    free_.push_back(node);
+    changed_.notify_all();
+}
+
+FrameNode* Stream::FindLent(const uint8_t* address) {
+    for (auto& n : nodes_)
+        if (n->lent && n->data == address) return n.get();
+    return nullptr;
+}
+
+bool Stream::HasLent() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& n : nodes_)
+        if (n->lent) return true;
+    return false;
+}
+
+void Stream::Trigger() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++triggers_;
+    }
+    changed_.notify_all();
+}
+
+void Stream::Clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    while (!queue_.empty()) {
+        free_.push_back(queue_.front());
+        queue_.pop_front();
+    }
+    changed_.notify_all();
+}
+
+uint32_t Stream::QueuedCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<uint32_t>(queue_.size());
+}
+
+KXEMU_STREAM_STATS Stream::Stats() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return KXEMU_STREAM_STATS{produced_, dropped_};
+}
+
+void Stream::SetStrategy(int strategy, uint32_t queueSize) {
+    std::lock_guard<std::mutex> lock(mutex);
+    strategy_ = strategy;
+    queueSize_ = queueSize;
+    changed_.notify_all();
+}
+
+}  // namespace kxemu
