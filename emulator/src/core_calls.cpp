@@ -78,15 +78,6 @@ const UintSetting kGenCPTimeout{&HandleSettings::genCPTimeout, Need::CameraLink,
 const UintSetting kBayerQuality{&HandleSettings::bayerCvtQuality, Need::Any, 0, 2};
 const UintSetting kUpgradeProgress{&HandleSettings::upgradeProgress, Need::Any, 0, 100, When::Anytime};
 
-// Event names a virtual camera can notify.
-bool IsKnownEvent(const char* name) {
-    static const char* const kEvents[] = {"ExposureStart", "ExposureEnd", "FrameStart", "FrameEnd",
-                                          "AcquisitionStart", "AcquisitionEnd", "FrameTrigger"};
-    for (const char* e : kEvents)
-        if (std::string(e) == name) return true;
-    return false;
-}
-
 // The grab strategy and queue size also reach a running stream.
 void ApplyStrategy(void* h) {
     OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
@@ -206,7 +197,7 @@ int KX_CC_StartGrabbing(void* h) {
         if (r.stream && r.stream->HasLent()) r.lentStreams.push_back(r.stream);
         r.stream = std::make_shared<Stream>(r.image, r.settings.imageNodeNum, r.settings.grabStrategy,
                                             r.settings.outputQueueSize);
-        r.stream->Start(nullptr);
+        r.stream->Start(r.callbacks.get());
         r.state = HandleState::Grabbing;
         return KXCC_OK;
     });
@@ -310,8 +301,9 @@ int KX_GIGE_SetResend(void* h, unsigned int on, unsigned int pct, unsigned int m
 int KX_CC_EventNotificationOn(void* h, const char* name) {
     if (name == nullptr) return KXCC_E_PARAMETER;
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
-        if (!IsKnownEvent(name)) return KXCC_E_NOT_FOUND;
-        r.settings.events.insert(name);
+        if (EventId(name) == 0) return KXCC_E_NOT_FOUND;
+        std::lock_guard<std::mutex> lock(r.callbacks->mutex);
+        r.callbacks->enabledEvents.insert(name);
         return KXCC_OK;
     });
 }
@@ -319,8 +311,9 @@ int KX_CC_EventNotificationOn(void* h, const char* name) {
 int KX_CC_EventNotificationOff(void* h, const char* name) {
     if (name == nullptr) return KXCC_E_PARAMETER;
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
-        if (!IsKnownEvent(name)) return KXCC_E_NOT_FOUND;
-        r.settings.events.erase(name);
+        if (EventId(name) == 0) return KXCC_E_NOT_FOUND;
+        std::lock_guard<std::mutex> lock(r.callbacks->mutex);
+        r.callbacks->enabledEvents.erase(name);
         return KXCC_OK;
     });
 }
@@ -422,8 +415,10 @@ int KX_CC_DestroyHandle(void* h) {
         record = std::move(it->second);
         emu.handles.erase(it);
     }
-    // Outside the lock: stopping waits for the producer, whose callback may call the SDK.
+    // Outside the lock: stopping waits for the producer, whose callback may call the SDK; then
+    // the exception notifiers are joined, so no callback of the handle runs after this returns.
     if (record->stream) record->stream->Stop();
+    record->callbacks->JoinNotifiers();
     return KXCC_OK;
 }
 

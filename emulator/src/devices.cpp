@@ -277,9 +277,25 @@ KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO*
 
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected) {
     Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    if (index >= emu.devices.size()) return KXCC_E_NOT_FOUND;
-    emu.devices[index]->connected = connected != 0;
+    std::vector<std::shared_ptr<kxemu::Stream>> streams;
+    std::vector<std::shared_ptr<kxemu::HandleCallbacks>> told;
+    {
+        std::lock_guard<std::mutex> lock(emu.mutex);
+        if (index >= emu.devices.size()) return KXCC_E_NOT_FOUND;
+        kxemu::Device& d = *emu.devices[index];
+        bool lost = d.connected && connected == 0;
+        d.connected = connected != 0;
+        if (lost) {
+            for (auto& [value, r] : emu.handles) {
+                if (r->deviceId != d.id) continue;
+                if (r->state == kxemu::HandleState::Grabbing) streams.push_back(r->stream);
+                if (r->state != kxemu::HandleState::Created) told.push_back(r->callbacks);
+            }
+        }
+    }
+    // A lost device stops streaming, then each open handle hears of it.
+    for (auto& s : streams) s->Stop();
+    for (auto& c : told) c->RaiseException(KXCC_EXCEPTION_DEVICE_DISCONNECTED);
     return KXCC_OK;
 }
 

@@ -13,6 +13,7 @@
 
 #include "kxcc.h"
 #include "kxemu/control.h"
+#include "callbacks.h"
 #include "stream.h"
 
 namespace kxemu {
@@ -56,7 +57,6 @@ struct HandleSettings {
     bool bayerFilter = false;
     float bayerGamma = 1.0f;
     uint32_t upgradeProgress = 0;
-    std::set<std::string> events;
 };
 
 enum class HandleState { Created, Open, OpenForUpgrade, Grabbing };
@@ -69,6 +69,8 @@ struct HandleRecord {
     uint32_t accessMode = 0;
     HandleSettings settings;
     KXEMU_IMAGE_SETTINGS image = DefaultImageSettings();
+    // Declared before the streams, so that their producers stop before the callbacks go.
+    std::shared_ptr<HandleCallbacks> callbacks = std::make_shared<HandleCallbacks>();
     std::shared_ptr<Stream> stream;  // while grabbing, and after it until the next start
     // Earlier streams whose buffers are still lent out; freed with the handle.
     std::vector<std::shared_ptr<Stream>> lentStreams;

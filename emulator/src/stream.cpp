@@ -29,9 +29,9 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
 
 Stream::~Stream() { Stop(); }
 
-void Stream::Start(FrameSink* sink) {
+void Stream::Start(StreamHooks* hooks) {
     std::lock_guard<std::mutex> lock(mutex);
-    sink_ = sink;
+    hooks_ = hooks;
     running_ = true;
     startNs_ = NowNs(CLOCK_MONOTONIC);
     producer_ = std::thread([this] { Run(); });
@@ -115,7 +115,6 @@ void Stream::Produce(FrameNode& node) {
 }
 
 void Stream::Run() {
-    if (sink_) sink_->ThreadStarts();
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now();
     std::unique_lock<std::mutex> lock(mutex);
@@ -128,19 +127,26 @@ void Stream::Run() {
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings_.frameRate));
             if (changed_.wait_until(lock, next, [&] { return !running_; })) break;
         }
-        if (sink_ != nullptr) {
-            // Callback delivery: one node, handed over outside the lock.
-            FrameNode* node = TakeFreeNode();
-            if (node == nullptr) {
-                changed_.wait(lock, [&] { return !running_ || !free_.empty(); });
+        if (hooks_ != nullptr) {
+            // Callback delivery: one node, handed over outside the lock. Without a callback the
+            // frame goes to the queue below instead.
+            FrameNode* node = nullptr;
+            if (!free_.empty()) {
+                node = free_.back();
+                free_.pop_back();
+                Produce(*node);
+                lock.unlock();
+                bool delivered = hooks_->DeliverImage(*node);
+                hooks_->AfterFrame(*node);
+                lock.lock();
+                if (delivered) {
+                    free_.push_back(node);
+                    changed_.notify_all();
+                    continue;
+                }
+                Enqueue(node);
                 continue;
             }
-            Produce(*node);
-            lock.unlock();
-            sink_->Deliver(*node);
-            lock.lock();
-            free_.push_back(node);
-            continue;
         }
         FrameNode* node = TakeFreeNode();
         if (node == nullptr) {
@@ -155,23 +161,30 @@ void Stream::Run() {
             continue;
         }
         Produce(*node);
-        bool latestOnly = strategy_ == KXCC_GRAB_LATEST_IMAGES_ONLY;
-        uint32_t keep = latestOnly ? 1 : strategy_ == KXCC_GRAB_LATEST_IMAGES ? queueSize_ : UINT32_MAX;
-        queue_.push_back(node);
-        while (queue_.size() > keep) {
-            free_.push_back(queue_.front());
-            queue_.pop_front();
-            ++dropped_;
-        }
-        changed_.notify_all();
+        Enqueue(node);
         if (settings_.frameRate <= 0 && !settings_.triggerMode && strategy_ != KXCC_GRAB_ONE_BY_ONE &&
-            queue_.size() >= keep) {
+            queue_.size() >= QueueLimit()) {
             // Latest-image strategies without a rate: pace the replacement of unread frames.
             changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return !running_; });
         }
     }
     lock.unlock();
-    if (sink_) sink_->ThreadEnds();
+    if (hooks_) hooks_->ThreadEnds();
+}
+
+uint32_t Stream::QueueLimit() const {
+    if (strategy_ == KXCC_GRAB_LATEST_IMAGES_ONLY) return 1;
+    return strategy_ == KXCC_GRAB_LATEST_IMAGES ? queueSize_ : UINT32_MAX;
+}
+
+void Stream::Enqueue(FrameNode* node) {
+    queue_.push_back(node);
+    while (queue_.size() > QueueLimit()) {
+        free_.push_back(queue_.front());
+        queue_.pop_front();
+        ++dropped_;
+    }
+    changed_.notify_all();
 }
 
 FrameNode* Stream::Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::mutex>& lock) {

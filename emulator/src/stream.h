@@ -37,13 +37,14 @@ struct FrameNode {
     bool described = false;  // a fetch answered "too small" for it; it stays the next frame
 };
 
-// Called by the producer for every frame instead of queueing it; the node's memory is valid
-// during the call.
-struct FrameSink {
-    virtual ~FrameSink() = default;
-    virtual void Deliver(FrameNode& node) = 0;
-    virtual void ThreadStarts() {}
-    virtual void ThreadEnds() {}
+// What the producer thread does with a frame besides queueing it: the handle's callbacks.
+struct StreamHooks {
+    virtual ~StreamHooks() = default;
+    // Hands the frame to an image callback; false when none is registered (the frame is queued).
+    virtual bool DeliverImage(FrameNode& node) = 0;
+    // Runs after every frame, delivered or queued: the device events the frame raises.
+    virtual void AfterFrame(const FrameNode& node) = 0;
+    virtual void ThreadEnds() = 0;
 };
 
 class Stream {
@@ -51,7 +52,7 @@ public:
     Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize);
     ~Stream();
 
-    void Start(FrameSink* sink);
+    void Start(StreamHooks* hooks);
     // Stops the producer and waits for it, unless called on the producer thread itself.
     void Stop();
 
@@ -79,6 +80,8 @@ private:
     void Run();
     void Produce(FrameNode& node);
     FrameNode* TakeFreeNode();
+    void Enqueue(FrameNode* node);  // by the grab strategy; the caller holds `mutex`
+    uint32_t QueueLimit() const;
 
     KXEMU_IMAGE_SETTINGS settings_;
     std::vector<std::unique_ptr<FrameNode>> nodes_;
@@ -87,7 +90,7 @@ private:
     std::vector<std::vector<uint8_t>> prepared_;
     int strategy_;
     uint32_t queueSize_;
-    FrameSink* sink_ = nullptr;
+    StreamHooks* hooks_ = nullptr;
     std::condition_variable changed_;
     std::thread producer_;
     bool running_ = false;

@@ -44,7 +44,9 @@ KXEMU_API int KxEmu_RemoveDevice(unsigned int index);
 KXEMU_API void KxEmu_RemoveAllDevices(void);
 KXEMU_API int KxEmu_GetDeviceRecord(unsigned int index, KX_CC_DEVICE_INFO* info);
 KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO* info);
-/* A disconnected device is not listed, and calls on its handles answer KXCC_E_NOT_CONNECTED. */
+/* A disconnected device is not listed, and calls on its handles answer KXCC_E_NOT_CONNECTED.
+ * Disconnecting stops the device's acquisition and raises the exception callback of each open
+ * handle with KXCC_EXCEPTION_DEVICE_DISCONNECTED, on a thread of its own without a JNIEnv. */
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
 
 /* What a handle's camera produces. These stand in for the camera's image-format and acquisition
@@ -60,6 +62,11 @@ typedef struct KXEMU_IMAGE_SETTINGS {
     uint32_t offsetX, offsetY;
     uint32_t lostPacket;      /* reported as lost packets of each frame */
 } KXEMU_IMAGE_SETTINGS;
+
+/* Device events: with KX_CC_EventNotificationOn, each frame raises FrameStart (0x9002),
+ * ExposureStart (0x9000), ExposureEnd (0x9001) and FrameEnd (0x9003), in that order, on the
+ * handle's acquisition thread. blockIdLow is the frame number, the timestamp the frame's device
+ * timestamp, and the 8 data bytes the frame number (32 bits) and the exposure time (float). */
 
 /* Chunk IDs of chunk mode: an 8-byte device timestamp and a 4-byte frame counter, little-endian. */
 #define KXEMU_CHUNK_TIMESTAMP     0x0A000001u
