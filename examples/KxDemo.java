@@ -1,13 +1,23 @@
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayInputStream;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.ArrayList;
+
+import javax.imageio.ImageIO;
 
 import KxCameraControlWrapper.CameraControlException;
 import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_INT_VALUE_HOLDER;
 
-/** A first look at the library: the SDK, the cameras it finds, and one camera opened. */
+/** A first look at the library: the SDK, the cameras it finds, one camera opened, its frames and a snapshot. */
 public final class KxDemo {
     private KxDemo() {
     }
@@ -16,7 +26,65 @@ public final class KxDemo {
         return code == 0 ? "0 (success)" : String.format("0x%08X", code);
     }
 
-    public static void main(String[] args) throws CameraControlException {
+    /** Grabs for about a second, then saves one frame as a bitmap and as a PNG. */
+    private static void grab(Handle camera) throws IOException {
+        int st = KxCameraControl.KX_CC_StartGrabbing(camera);
+        System.out.println("start grabbing   -> " + status(st));
+        if (st != 0)
+            return;
+
+        // A lent buffer comes as an array of exactly the frame's size, which then serves every fetch.
+        KX_FRAME_OUT lent = new KX_FRAME_OUT();
+        st = KxCameraControl.KX_CC_GetImageBuffer(camera, lent, 1000);
+        System.out.println("lend a buffer    -> " + status(st) + (st == 0 ? ": " + lent.kxFrameOutInfo : ""));
+        if (st == 0) {
+            System.out.println("return it        -> " + status(KxCameraControl.KX_CC_FreeImageBuffer(camera, lent)));
+            KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+            byte[] frame = lent.buffer;
+            int frames = 0;
+            int failures = 0;
+            long start = System.nanoTime();
+            long elapsed;
+            do {
+                if (KxCameraControl.KX_CC_GetOneFrameTimeout(camera, frame, info, 1000) == 0)
+                    frames++;
+                else
+                    failures++;
+                elapsed = System.nanoTime() - start;
+            } while (elapsed < 1_000_000_000L);
+            System.out.printf("frames for 1 s   -> %d in %.2f s, %.1f frames/s, %d failed fetch(es); last %s%n",
+                    frames, elapsed / 1e9, frames / (elapsed / 1e9), failures, info);
+
+            snapshot(camera, lent.kxFrameOutInfo.widthUnsigned(), lent.kxFrameOutInfo.heightUnsigned());
+        }
+        System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
+    }
+
+    private static void snapshot(Handle camera, int width, int height) throws IOException {
+        byte[] bmp = new byte[54 + 3 * width * height];
+        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+        int st = KxCameraControl.KX_CC_GetBitmapTimeout(camera, bmp, info, 1000);
+        System.out.println("bitmap           -> " + status(st) + ", " + info);
+        if (st != 0)
+            return;
+        Path bmpFile = Paths.get("snapshot.bmp").toAbsolutePath();
+        Files.write(bmpFile, bmp);  // sized exactly, as frameLen confirms
+        System.out.println("saved            -> " + bmpFile);
+        // The bitmap's rows are not padded to 4 bytes; javax.imageio reads them right only then.
+        if (width % 4 != 0) {
+            System.out.println("PNG skipped      -> width " + width + " is not a multiple of 4");
+            return;
+        }
+        BufferedImage image = ImageIO.read(new ByteArrayInputStream(bmp));
+        Path pngFile = Paths.get("snapshot.png").toAbsolutePath();
+        if (image == null || !ImageIO.write(image, "png", pngFile.toFile())) {
+            System.out.println("PNG failed       -> javax.imageio could not convert the bitmap");
+            return;
+        }
+        System.out.println("saved            -> " + pngFile + " (" + image.getWidth() + "x" + image.getHeight() + ")");
+    }
+
+    public static void main(String[] args) throws CameraControlException, IOException {
         System.out.println("KX_CC_Initialize -> " + status(KxCameraControl.KX_CC_Initialize()));
         System.out.println("SDK version      : " + KxCameraControl.KX_CC_GetSDKVersion());
 
@@ -39,7 +107,10 @@ public final class KxDemo {
             Handle second = KxCameraControl.KX_CC_CreateHandle(first);
             System.out.println("second open [0]  -> " + status(KxCameraControl.KX_CC_OpenDevice(second))
                     + " (held by the first handle)");
+            grab(camera);
             System.out.println("close [0]        -> " + status(KxCameraControl.KX_CC_CloseDevice(camera)));
+            System.out.println("destroy [0]      -> " + status(KxCameraControl.KX_CC_DestroyHandle(camera)));
+            System.out.println("destroy second   -> " + status(KxCameraControl.KX_CC_DestroyHandle(second)));
         }
 
         // No Handle at all: the library refuses before the SDK is called.

@@ -29,6 +29,7 @@ void ConvertTo24(int64_t format, uint32_t width, uint32_t height, const uint8_t*
 
 struct FrameNode {
     const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase
+    std::vector<uint8_t> own;        // a lent frame's own copy, so that each lent buffer has its own address
     KX_FRAME_OUT_INFO info{};
     KX_CHUNK_DATA_CONTENT chunks[2]{};
     uint8_t chunkPayload[12]{};  // the timestamp chunk (8 bytes) then the frame-counter chunk (4)

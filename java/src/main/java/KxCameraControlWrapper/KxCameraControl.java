@@ -4,6 +4,8 @@ import java.util.ArrayList;
 
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 
 /**
@@ -930,4 +932,331 @@ public final class KxCameraControl {
      *         not; 0 also when {@code info} is null (the SDK is not called)
      */
     public static native int KX_CC_IsDeviceAccessible(KX_CC_DEVICE_INFO info, int accessMode);
+
+    // ---- Handle release ----
+
+    /**
+     * Destroys a device handle: the SDK stops using it (grabbing stops and the device closes if
+     * they have not), the library frees the native state of the callbacks registered on the
+     * {@link Handle} and clears its context fields, and the SDK handle is released. Call it once per
+     * handle, after {@link #KX_CC_StopGrabbing} and {@link #KX_CC_CloseDevice}; afterwards the
+     * {@code Handle} must not be used again: its {@code handle} field still holds the old number,
+     * which the SDK no longer knows.
+     *
+     * @param handle the device handle
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_DestroyHandle(Handle handle);
+
+    // ---- Frames ----
+
+    /**
+     * Copies the next frame the grabbing device delivers into {@code data} and describes it in
+     * {@code info}, waiting up to {@code timeoutMs} for it.
+     *
+     * <p>The SDK writes at most {@code data.length} bytes, from index 0; {@code info.frameLen} says
+     * how many are the frame's. A frame that does not fit is refused with {@link #ERR_BUFFER}, and
+     * the SDK keeps it queued for the next fetch; size the array for the largest frame the device
+     * may send (for Mono8, width × height bytes). On any failure {@code info} is left as it was (the
+     * array may hold what the SDK wrote). Chunks of the frame are copied into
+     * {@link KX_FRAME_OUT_INFO#chuckInfos} as new objects.
+     *
+     * @param handle a grabbing device
+     * @param data the array that receives the image bytes
+     * @param info the record that receives the frame's description
+     * @param timeoutMs how long to wait for a frame, in milliseconds, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code data} or {@code info} is null or {@code timeoutMs} negative (the SDK is not
+     *         called), or if the frame has chunks and {@code info.chuckInfos} is null;
+     *         {@link #ERR_RESOURCE} if the SDK reports chunks but gives none; otherwise the SDK's
+     *         status: {@link #ERR_BUFFER} (0x8000000A) when the frame does not fit in {@code data},
+     *         0x80000102 when no frame came within the time-out, 0x80000101 when the device is not
+     *         grabbing
+     */
+    public static native int KX_CC_GetOneFrameTimeout(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
+                                                      int timeoutMs);
+
+    /**
+     * Borrows the buffer of the next frame from the SDK and copies its bytes into
+     * {@code frame.buffer}, waiting up to {@code timeoutMs} for it. Hand the buffer back with
+     * {@link #KX_CC_FreeImageBuffer} passing the same {@code frame}: until then the SDK cannot use
+     * it for new frames.
+     *
+     * <p>On success {@code frame.buffer} holds {@code frameLen} image bytes from index 0: the array
+     * found there is reused when it is at least that long, its further elements untouched;
+     * otherwise it is replaced by a new array of exactly {@code frameLen} bytes. {@code bufAddr}
+     * receives the buffer's SDK address and {@code kxFrameOutInfo} the frame's description, its
+     * chunks as new objects in {@code chuckInfos}. When a chunk error ends the call,
+     * {@code buffer} and {@code bufAddr} are already written, so the buffer can still be returned.
+     * On an SDK failure {@code frame} is left as it was.
+     *
+     * @param handle a grabbing device
+     * @param frame the frame-out that receives the buffer, its copy and its description
+     * @param timeoutMs how long to wait for a frame, in milliseconds; passed to the SDK unchanged,
+     *        which reads it unsigned, so a negative value is not refused but waits for a very long
+     *        time (-1: about 49 days)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code frame} or its {@code kxFrameOutInfo} is null (the SDK is not called), or if
+     *         the frame has chunks and {@code chuckInfos} is null; {@link #ERR_BUFFER} if the Java
+     *         copy cannot be created; {@link #ERR_RESOURCE} if the SDK reports chunks but gives
+     *         none; otherwise the SDK's status: 0x80000102 when no frame came within the time-out,
+     *         0x80000101 when the device is not grabbing
+     */
+    public static native int KX_CC_GetImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs);
+
+    /**
+     * Hands a buffer lent by {@link #KX_CC_GetImageBuffer} back to the SDK. The SDK identifies it by
+     * {@code frame.bufAddr}; it receives {@code kxFrameOutInfo} rebuilt from its fields too, without
+     * chunks. {@code frame.buffer} is not touched and stays valid.
+     *
+     * <p>The library keeps no list of lent buffers: an address this handle did not lend, or one
+     * returned already, is the SDK's to refuse, with a nonzero status.
+     *
+     * @param handle the device that lent the buffer
+     * @param frame the frame-out the buffer was lent into, its {@code bufAddr} unchanged
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code frame}, its {@code kxFrameOutInfo} or that record's {@code pixelType} is
+     *         null (the SDK is not called and the buffer stays lent); otherwise the SDK's status
+     */
+    public static native int KX_CC_FreeImageBuffer(Handle handle, KX_FRAME_OUT frame);
+
+    /**
+     * Copies the next frame, converted by the SDK to 24-bit RGB (red, green, blue bytes for each
+     * pixel, rows top-down, width × 3 bytes a row without padding), into {@code data}, waiting up to
+     * {@code timeoutMs} for it. {@code info} describes the converted bytes: {@code frameLen} is
+     * width × height × 3 and {@code pixelType} RGB8.
+     *
+     * <p>Unlike {@link #KX_CC_GetOneFrameTimeout}, {@code info} is written whatever the SDK
+     * answers: after a failure it holds what the SDK left in the record, zeros if nothing. Chunks
+     * of the frame are copied into {@link KX_FRAME_OUT_INFO#chuckInfos} as new objects.
+     *
+     * @param handle a grabbing device
+     * @param data the array that receives the converted image; at least width × height × 3 bytes
+     * @param dataSize not read: the SDK is given {@code data.length}
+     * @param info the record that receives the description
+     * @param timeoutMs how long to wait for a frame, in milliseconds, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code data} or {@code info} is null or {@code timeoutMs} negative (the SDK is not
+     *         called and nothing is written), or if the frame has chunks and
+     *         {@code info.chuckInfos} is null; {@link #ERR_RESOURCE} if the SDK reports chunks but
+     *         gives none; otherwise the SDK's status: {@link #ERR_BUFFER} (0x8000000A) when the
+     *         converted frame does not fit in {@code data}, 0x80000102 when no frame came within the
+     *         time-out, 0x80000101 when the device is not grabbing
+     */
+    public static native int KX_CC_GetImageForRGB(Handle handle, byte[] data, int dataSize, KX_FRAME_OUT_INFO info,
+                                                  int timeoutMs);
+
+    /**
+     * Copies the next frame, converted by the SDK to 24-bit BGR (blue, green, red bytes for each
+     * pixel), into {@code data}, as {@link #KX_CC_GetImageForRGB} does for RGB; {@code pixelType}
+     * of {@code info} is then BGR8.
+     *
+     * @param handle a grabbing device
+     * @param data the array that receives the converted image; at least width × height × 3 bytes
+     * @param dataSize not read: the SDK is given {@code data.length}
+     * @param info the record that receives the description, whatever the SDK answers
+     * @param timeoutMs how long to wait for a frame, in milliseconds, 0 or more
+     * @return as {@link #KX_CC_GetImageForRGB}
+     */
+    public static native int KX_CC_GetImageForBGR(Handle handle, byte[] data, int dataSize, KX_FRAME_OUT_INFO info,
+                                                  int timeoutMs);
+
+    /**
+     * Writes the next frame into {@code data} as a complete Windows bitmap file image, waiting up to
+     * {@code timeoutMs} for it; write {@code data} to a {@code .bmp} file as it is.
+     *
+     * <p>The bitmap: a 54-byte header (14-byte file header, 40-byte information header, no colour
+     * table), then the pixels at 24 bits, blue, green, red, rows top-down (the header's height is
+     * negative). Rows are NOT padded to a multiple of 4 bytes as the format asks: each row is exactly
+     * width × 3 bytes, the pixel area width × height × 3. Readers that expect padding, such as
+     * {@code javax.imageio}, read these bitmaps correctly only when width × 3 is a multiple of 4,
+     * that is, when the width is a multiple of 4. A monochrome frame becomes grey, each byte
+     * repeated as blue, green and red.
+     *
+     * <p>The call first measures the waiting frame, writing {@code info}'s fields from that
+     * measurement whatever its result, then fetches the frame into the bitmap and writes them again.
+     * After success {@code frameLen} is the size of the whole bitmap, 54 + width × height × 3.
+     *
+     * <p>An array too small for the bitmap is refused with {@link #ERR_BUFFER} before anything is
+     * written to it. {@code frameLen} then holds the raw frame length the SDK reported when
+     * {@code data} is shorter than the raw frame, and the bitmap's size when it is not; in both
+     * cases {@code width} and {@code height} tell the array needed:
+     * {@code 54 + width * height * 3} bytes. A frame refused for its size stays queued, so a
+     * retry with a large enough array gets that frame.
+     *
+     * <p>{@link KX_FRAME_OUT_INFO#UnparsedChunkNum} counts the frame's chunks, and only the first
+     * chunk is copied, into {@link KX_FRAME_OUT_INFO#chuckInfo} if that is not null.
+     *
+     * @param handle a grabbing device
+     * @param data the array that receives the bitmap; 54 + width × height × 3 bytes
+     * @param info the record that receives the description
+     * @param timeoutMs how long to wait for a frame, in milliseconds, 0 or more
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code data} or {@code info} is null or {@code timeoutMs} negative (the SDK is not
+     *         called and nothing is written), if the frame's width or height is 0, or if the frame
+     *         has chunks and {@code info.chuckInfo} has no {@code ChunkData} array;
+     *         {@link #ERR_RESOURCE} if the SDK reports chunks but gives none; {@link #ERR_BUFFER}
+     *         (0x8000000A) when {@code data} is too small; otherwise the SDK's status: 0x80000102
+     *         when no frame came within the time-out, 0x80000101 when the device is not grabbing
+     */
+    public static native int KX_CC_GetBitmapTimeout(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
+                                                    int timeoutMs);
+
+    // ---- Callbacks ----
+    //
+    // Each registration keeps its native state in a context field of the Handle, made on the first
+    // registration and kept, through unregistrations, until KX_CC_DestroyHandle frees it.
+
+    /**
+     * Has every frame of the device delivered to {@code callback} on the SDK's acquisition thread,
+     * instead of queued for {@link #KX_CC_GetOneFrameTimeout} and the other fetches. Register before
+     * {@link #KX_CC_StartGrabbing} to receive every frame from the first. See
+     * {@link CameraImageCallBack} for what the callback may and may not do.
+     *
+     * <p>A later registration, of either image-callback kind, replaces the object for the frames
+     * that follow. A null {@code callback} unregisters: frames are queued for the fetches again.
+     *
+     * <p>The first registration stores the library's native state for the image callback in
+     * {@link Handle#imageCallParam}; it stays there, through unregistrations and failed
+     * registrations, until {@link #KX_CC_DestroyHandle}, and it holds the latest registered object
+     * and the {@code Handle}, so neither can be garbage-collected before then.
+     * {@code KX_CC_DestroyHandle} destroys the SDK handle first (the SDK returns only when no
+     * callback of the handle can run any more), then frees that state and sets the context fields
+     * to 0; afterwards the library keeps no reference to the callback objects or the
+     * {@code Handle}.
+     *
+     * @param handle the device
+     * @param callback the object to call for each frame, or null to unregister
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_RegisterImageCallBack(Handle handle, CameraImageCallBack callback);
+
+    /**
+     * Has every frame of the device delivered to {@code callback}, with the {@code Handle}, as
+     * {@link #KX_CC_RegisterImageCallBack(Handle, CameraImageCallBack)} does. See
+     * {@link KxCameraControlDefines.ImageCallBack} for what the callback may and may not do.
+     *
+     * <p>A later registration, of either image-callback kind, replaces the object for the frames
+     * that follow. A null {@code callback} unregisters; the library's native state, in
+     * {@link Handle#imageCallParam}, stays until {@link #KX_CC_DestroyHandle}, holding the latest
+     * registered object and the {@code Handle}.
+     *
+     * @param handle the device; it is the third argument of every call of {@code callback}
+     * @param callback the object to call for each frame, or null to unregister
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_RegisterImageCallBack(Handle handle, KxCameraControlDefines.ImageCallBack callback);
+
+    /**
+     * Has the device events named {@code eventName} delivered to a callback on an SDK thread. The
+     * device sends an event only after {@link #KX_CC_EventNotificationOn} for its name. See
+     * {@link CameraEventCallBack} for what the callback may and may not do.
+     *
+     * <p><b>One object for all events.</b> The named and all-event registrations of one
+     * {@code Handle} share one native state, which holds one callback object: the latest
+     * registration of either kind, for any name, decides which object, and with which of the two
+     * signatures, receives every later event. Only the method depends on the kind of delivery:
+     * events of a registered name call {@code OnEventCallBack}, all events call
+     * {@code OnAllEventCallBack}. So after registering A for {@code "ExposureEnd"} and then B with
+     * {@link #KX_CC_RegisterAllEventCallBack(Handle, CameraAllEventCallBack)}, the
+     * {@code "ExposureEnd"} events call B's {@code OnEventCallBack}: B must implement
+     * {@link CameraEventCallBack} as well. An event whose method the object lacks is not delivered
+     * (the library prints the {@link NoSuchMethodError}). Registering one object that implements
+     * both interfaces of a kind keeps this simple.
+     *
+     * <p>A null {@code callback} unregisters the name; it leaves the shared object as it is, so the
+     * registrations that remain keep calling the latest registered object. The state, in
+     * {@link Handle#eventCallParam}, stays until {@link #KX_CC_DestroyHandle} and holds that object
+     * and the {@code Handle} until then.
+     *
+     * @param handle the device
+     * @param eventName the event's feature name, such as {@code "ExposureEnd"}
+     * @param callback the object whose {@code OnEventCallBack} the events of that name call, or
+     *        null to unregister the name
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code eventName} is null, also with a null {@code callback}; otherwise the SDK's
+     *         status, nonzero for a name the device does not send
+     */
+    public static native int KX_CC_RegisterEventCallBack(Handle handle, String eventName, CameraEventCallBack callback);
+
+    /**
+     * Has the device events named {@code eventName} delivered to {@code callback}, with the
+     * {@code Handle}, as {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}
+     * does; the same sharing rule holds: the latest event registration of either kind decides which
+     * object, and which signature, receives every later event. See
+     * {@link KxCameraControlDefines.EventCallBack} for what the callback may and may not do.
+     *
+     * @param handle the device; it is the second argument of every call of {@code callback}
+     * @param eventName the event's feature name, such as {@code "ExposureEnd"}
+     * @param callback the object whose {@code OnEventCallBack} the events of that name call, or
+     *        null to unregister the name
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code eventName} is null, also with a null {@code callback}; otherwise the SDK's
+     *         status, nonzero for a name the device does not send
+     */
+    public static native int KX_CC_RegisterEventCallBack(Handle handle, String eventName,
+                                                         KxCameraControlDefines.EventCallBack callback);
+
+    /**
+     * Has every device event delivered to {@code callback}'s {@code OnAllEventCallBack} on an SDK
+     * thread, beside the callbacks registered for single names. The device sends an event only
+     * after {@link #KX_CC_EventNotificationOn} for its name. See {@link CameraAllEventCallBack} for
+     * what the callback may and may not do.
+     *
+     * <p>This registration shares its native state with
+     * {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}: the latest
+     * registration of either kind decides which object, and with which of the two signatures,
+     * receives every later event, named ones included. After this registration the events of
+     * registered names therefore call {@code callback}'s {@code OnEventCallBack}; let
+     * {@code callback} implement {@link CameraEventCallBack} too if names are registered. A null
+     * {@code callback} unregisters and leaves the shared object as it is; the state, in
+     * {@link Handle#eventCallParam}, stays until {@link #KX_CC_DestroyHandle}.
+     *
+     * @param handle the device
+     * @param callback the object to call for each event, or null to unregister
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_RegisterAllEventCallBack(Handle handle, CameraAllEventCallBack callback);
+
+    /**
+     * Has every device event delivered to {@code callback}, with the {@code Handle}, as
+     * {@link #KX_CC_RegisterAllEventCallBack(Handle, CameraAllEventCallBack)} does; the same
+     * sharing rule holds, so with names registered {@code callback} should implement
+     * {@link KxCameraControlDefines.EventCallBack} too. See
+     * {@link KxCameraControlDefines.AllEventCallBack} for what the callback may and may not do.
+     *
+     * @param handle the device; it is the second argument of every call of {@code callback}
+     * @param callback the object to call for each event, or null to unregister
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_RegisterAllEventCallBack(Handle handle, KxCameraControlDefines.AllEventCallBack callback);
+
+    /**
+     * Has the SDK tell {@code callback} of exceptional conditions of the device or interface, such
+     * as {@link KxCameraControlDefines#KX_EXCEPTION_DEVICE_DISCONNECTED}, on a thread of its own.
+     * See {@link CameraExceptionCallBack} for what the callback may and may not do.
+     *
+     * <p>A later registration, of either kind, replaces the object. A null {@code callback}
+     * unregisters; the library's native state, in {@link Handle#exceptionCallParam}, stays until
+     * {@link #KX_CC_DestroyHandle} (or the release of the interface) and holds the latest registered
+     * object and the {@code Handle} until then.
+     *
+     * @param handle the device or interface
+     * @param callback the object to tell, or null to unregister
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_RegisterExceptionCallBack(Handle handle, CameraExceptionCallBack callback);
+
+    /**
+     * Has the SDK tell {@code callback} of exceptional conditions, with the {@code Handle}, as
+     * {@link #KX_CC_RegisterExceptionCallBack(Handle, CameraExceptionCallBack)} does. See
+     * {@link KxCameraControlDefines.ExceptionCallBack} for what the callback may and may not do.
+     *
+     * @param handle the device or interface; it is the second argument of every call of
+     *        {@code callback}
+     * @param callback the object to tell, or null to unregister
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_RegisterExceptionCallBack(Handle handle,
+                                                             KxCameraControlDefines.ExceptionCallBack callback);
 }

@@ -715,6 +715,273 @@ public final class KxCameraControlDefines {
         }
     }
 
+    // ---- Frames ----
+
+    /**
+     * Description of one frame, filled by the frame fetches of {@link KxCameraControl}
+     * ({@link KxCameraControl#KX_CC_GetOneFrameTimeout}, {@link KxCameraControl#KX_CC_GetImageBuffer}
+     * through {@link KX_FRAME_OUT#kxFrameOutInfo}, {@link KxCameraControl#KX_CC_GetImageForRGB},
+     * {@link KxCameraControl#KX_CC_GetImageForBGR}, {@link KxCameraControl#KX_CC_GetBitmapTimeout})
+     * and by the image callback, and read back by {@link KxCameraControl#KX_CC_FreeImageBuffer}.
+     * Each fetch says whether it writes the record after a failure.
+     *
+     * <p>The library writes the fields of an object the caller made; it never creates the record
+     * itself, nor its {@link #chuckInfos} list. One record can serve any number of fetches: each
+     * fetch overwrites every field, except that {@link #chuckInfos} and {@link #chuckInfo} change
+     * only when the frame carries chunks, and {@link #pixelType} only when the SDK reports a format
+     * that {@link KxGvspPixelType} has a constant for.
+     *
+     * <p>Numbers are the SDK's bits unchanged, and the SDK's numbers are unsigned:
+     * <ul>
+     * <li>{@link #width}, {@link #height}, {@link #offsetX}, {@link #offsetY}, {@link #chunkWidth}
+     * and {@link #chunkHeight} are unsigned 16-bit values held in Java {@code short}s: from 32768
+     * up they read as negative. Read them with {@link Short#toUnsignedInt(short)} (or
+     * {@link #widthUnsigned()}, {@link #heightUnsigned()}). A frame wider or higher than 65535
+     * pixels keeps only the low 16 bits here; its true size is in {@link #ExtendWidth} and
+     * {@link #ExtendHeight}.</li>
+     * <li>{@link #devTimeStampHigh} and {@link #devTimeStampLow} are unsigned 32-bit values held
+     * in {@code long}s, so each lies from 0 to 4294967295 and never reads as negative;
+     * {@link #devTimeStamp()} joins them.</li>
+     * <li>The other {@code int} fields are unsigned 32-bit values: read large ones with
+     * {@link Integer#toUnsignedLong(int)}.</li>
+     * </ul>
+     *
+     * <p>Field names and types are part of the native library's contract and must stay as they are.
+     */
+    public static class KX_FRAME_OUT_INFO {
+        /** Image width in pixels; unsigned 16 bits (see {@link #ExtendWidth} for larger widths). */
+        public short width;
+        /** Image height in pixels; unsigned 16 bits (see {@link #ExtendHeight} for larger heights). */
+        public short height;
+        /**
+         * Pixel format of the image bytes. A format the SDK reports that no constant carries leaves
+         * this field as it was. {@link KxCameraControl#KX_CC_FreeImageBuffer} refuses a record whose
+         * format is null.
+         */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Undefined;
+        /** Frame number the SDK gave the frame; unsigned 32 bits. */
+        public int frameNum;
+        /** Device timestamp, high 32 bits: an unsigned 32-bit value, 0 to 4294967295. */
+        public long devTimeStampHigh;
+        /** Device timestamp, low 32 bits: an unsigned 32-bit value, 0 to 4294967295. */
+        public long devTimeStampLow;
+        /** Host timestamp, as the SDK gives it (64 bits, signed). */
+        public long hostTimeStamp;
+        /**
+         * Length in bytes of the image data delivered with this record; unsigned 32 bits. After
+         * {@link KxCameraControl#KX_CC_GetBitmapTimeout} it is the length of the whole bitmap, or
+         * after a refusal for a too small array the raw frame's length (array shorter than the raw
+         * frame) or the bitmap's.
+         */
+        public int frameLen;
+        /** Seconds counter of the frame; unsigned 32 bits. */
+        public int secondCount;
+        /** Cycle counter of the frame; unsigned 32 bits. */
+        public int cycleCount;
+        /** Cycle offset of the frame; unsigned 32 bits. */
+        public int cycleOffset;
+        /** Gain the frame was taken with. */
+        public float gain;
+        /** Exposure time the frame was taken with. */
+        public float exposureTime;
+        /** Average brightness; unsigned 32 bits. */
+        public int averageBrightness;
+        /** Red value reported with the frame; unsigned 32 bits. */
+        public int red;
+        /** Green value reported with the frame; unsigned 32 bits. */
+        public int green;
+        /** Blue value reported with the frame; unsigned 32 bits. */
+        public int blue;
+        /** Frame counter; unsigned 32 bits. */
+        public int frameCounter;
+        /** Trigger index; unsigned 32 bits. */
+        public int triggerIndex;
+        /** Input value reported with the frame; unsigned 32 bits. */
+        public int input;
+        /** Output value reported with the frame; unsigned 32 bits. */
+        public int output;
+        /** Region offset X; unsigned 16 bits. */
+        public short offsetX;
+        /** Region offset Y; unsigned 16 bits. */
+        public short offsetY;
+        /** Chunk width; unsigned 16 bits. */
+        public short chunkWidth;
+        /** Chunk height; unsigned 16 bits. */
+        public short chunkHeight;
+        /** Packets lost in this frame; unsigned 32 bits. */
+        public int lostPacket;
+        /**
+         * Number of chunks the SDK left unparsed. Written by the synchronous fetches; the image
+         * callback and the second pass of {@link KxCameraControl#KX_CC_GetBitmapTimeout} leave it.
+         */
+        public int UnparsedChunkNum;
+        /** Image width in pixels with all 32 bits, for frames wider than {@link #width} can say. */
+        public int ExtendWidth;
+        /** Image height in pixels with all 32 bits, for frames higher than {@link #height} can say. */
+        public int ExtendHeight;
+
+        /**
+         * The unparsed chunks of the last frame that had any, one new object per chunk, in the
+         * SDK's order. A fetch of a frame with chunks clears the list and refills it; a frame without
+         * chunks leaves the list as it is, old elements included, so check {@link #UnparsedChunkNum}
+         * before reading it. Keep it non-null: a frame with chunks and a null list makes the fetch
+         * fail with {@link KxCameraControl#ERR_PARAMETER}. The library calls only {@code clear()}
+         * and {@code add(Object)} on it.
+         */
+        public java.util.ArrayList<KX_CHUNK_DATA_CONTENT> chuckInfos;
+        /**
+         * A chunk object of the caller's for {@link KxCameraControl#KX_CC_GetBitmapTimeout} only,
+         * which fills it with the first chunk of a frame that has chunks; null (the default) to skip
+         * chunks. Its {@link KX_CHUNK_DATA_CONTENT#ChunkData} must then be an array the caller made,
+         * which receives the payload from index 0; a null array fails that fetch with
+         * {@link KxCameraControl#ERR_PARAMETER}.
+         */
+        public KX_CHUNK_DATA_CONTENT chuckInfo;
+
+        /** Makes an empty record: numbers 0, format undefined, an empty chunk list, no chunk object. */
+        public KX_FRAME_OUT_INFO() {
+            chuckInfos = new java.util.ArrayList<>();
+        }
+
+        /** @return {@link #width} read unsigned, 0 to 65535 */
+        public int widthUnsigned() {
+            return Short.toUnsignedInt(width);
+        }
+
+        /** @return {@link #height} read unsigned, 0 to 65535 */
+        public int heightUnsigned() {
+            return Short.toUnsignedInt(height);
+        }
+
+        /**
+         * @return the 64-bit device timestamp, {@link #devTimeStampHigh} above
+         *         {@link #devTimeStampLow}, with the bits of each above 32 ignored
+         */
+        public long devTimeStamp() {
+            return (devTimeStampHigh << 32) | (devTimeStampLow & 0xFFFFFFFFL);
+        }
+
+        /** @return the frame number, size, format and length, for a log */
+        @Override
+        public String toString() {
+            return "Frame{num=" + Integer.toUnsignedString(frameNum) + ", " + widthUnsigned() + "x"
+                + heightUnsigned() + ", " + pixelType + ", len=" + Integer.toUnsignedString(frameLen)
+                + ", chunks=" + Integer.toUnsignedString(UnparsedChunkNum) + "}";
+        }
+    }
+
+    /**
+     * One chunk of frame data the SDK left unparsed, copied out of the SDK's memory: its payload is a
+     * Java array the caller may keep.
+     *
+     * <p>The fetches that fill {@link KX_FRAME_OUT_INFO#chuckInfos} create these with the public
+     * no-argument constructor, which must leave {@link #ChunkData} null: the library then creates
+     * each new object's own array of exactly {@link #nChunkLen} bytes.
+     */
+    public static class KX_CHUNK_DATA_CONTENT {
+        /** Chunk ID; unsigned 32 bits. */
+        public int nChunkID;
+        /** Payload length in bytes; unsigned 32 bits. */
+        public int nChunkLen;
+        /**
+         * The payload from index 0. New objects the library creates get a new array of exactly
+         * {@link #nChunkLen} bytes; the caller's object in {@link KX_FRAME_OUT_INFO#chuckInfo} keeps
+         * the array the caller gave it.
+         */
+        public byte[] ChunkData;
+
+        /** Makes an empty chunk: numbers 0, {@link #ChunkData} null. */
+        public KX_CHUNK_DATA_CONTENT() {
+        }
+
+        /** @return the chunk ID and length, for a log */
+        @Override
+        public String toString() {
+            return String.format("Chunk{id=0x%08X, len=%s}", nChunkID, Integer.toUnsignedString(nChunkLen));
+        }
+    }
+
+    /**
+     * The per-frame values that the image decoder reports, the same values as the fields
+     * {@link KX_FRAME_OUT_INFO#secondCount} to {@link KX_FRAME_OUT_INFO#height} of a frame record.
+     * The 16-bit fields are unsigned values held in {@code short}s (use
+     * {@link Short#toUnsignedInt(short)}); the {@code int} ones are unsigned 32-bit values.
+     */
+    public static class KX_CC_FRAME_SPEC_INFO {
+        /** Seconds counter; unsigned 32 bits. */
+        public int nSecondCount;
+        /** Cycle counter; unsigned 32 bits. */
+        public int nCycleCount;
+        /** Cycle offset; unsigned 32 bits. */
+        public int nCycleOffset;
+        /** Gain. */
+        public float fGain;
+        /** Exposure time. */
+        public float fExposureTime;
+        /** Average brightness; unsigned 32 bits. */
+        public int nAverageBrightness;
+        /** Red value; unsigned 32 bits. */
+        public int nRed;
+        /** Green value; unsigned 32 bits. */
+        public int nGreen;
+        /** Blue value; unsigned 32 bits. */
+        public int nBlue;
+        /** Frame counter; unsigned 32 bits. */
+        public int nFrameCounter;
+        /** Trigger index; unsigned 32 bits. */
+        public int nTriggerIndex;
+        /** Input value; unsigned 32 bits. */
+        public int nInput;
+        /** Output value; unsigned 32 bits. */
+        public int nOutput;
+        /** Offset X; unsigned 16 bits. */
+        public short nOffsetX;
+        /** Offset Y; unsigned 16 bits. */
+        public short nOffsetY;
+        /** Frame width; unsigned 16 bits. */
+        public short nFrameWidth;
+        /** Frame height; unsigned 16 bits. */
+        public short nFrameHeight;
+
+        /** Makes an empty record of zeros. */
+        public KX_CC_FRAME_SPEC_INFO() {
+        }
+    }
+
+    /**
+     * A frame buffer lent by the SDK through {@link KxCameraControl#KX_CC_GetImageBuffer}, with a
+     * Java copy of its bytes. Hand it back with {@link KxCameraControl#KX_CC_FreeImageBuffer}.
+     *
+     * <p>{@link #bufAddr} is the SDK's address of the buffer, a number to hand back unchanged, never
+     * memory Java can reach: the bytes are in {@link #buffer}, a copy that stays valid after the
+     * buffer is returned.
+     */
+    public static class KX_FRAME_OUT {
+        /**
+         * Description of the lent frame; the constructor creates it, keep it non-null. The library
+         * fills it on a successful lend and reads it back when the buffer is returned.
+         */
+        public KX_FRAME_OUT_INFO kxFrameOutInfo;
+        /**
+         * The SDK's address of the lent buffer, never negative: what
+         * {@link KxCameraControl#KX_CC_FreeImageBuffer} hands back to identify it. It is not memory
+         * Java may touch; 0 until a buffer is lent.
+         */
+        public long bufAddr;
+        /**
+         * A copy of the frame's bytes from index 0, {@link KX_FRAME_OUT_INFO#frameLen} of them. A
+         * lend reuses the array found here when it holds at least {@code frameLen} bytes (leaving
+         * the elements beyond untouched), and otherwise replaces it with a new array of exactly
+         * {@code frameLen} bytes; so keep the reference only if a later lend may overwrite it.
+         */
+        public byte[] buffer;
+
+        /** Makes an empty frame-out: a new, empty {@link #kxFrameOutInfo}, no buffer, address 0. */
+        public KX_FRAME_OUT() {
+            kxFrameOutInfo = new KX_FRAME_OUT_INFO();
+        }
+    }
+
     /** File format in which the image save methods encode an image. */
     public enum KX_SAVE_IAMGE_TYPE {
         /** No format chosen; not valid in a request. */
@@ -985,5 +1252,247 @@ public final class KxCameraControlDefines {
         public int getnValue() {
             return value;
         }
+    }
+
+    // ---- Events ----
+
+    /**
+     * Message type of the exception callback: the device stopped answering; its acquisition has
+     * ended and calls on its handle fail until it is opened again.
+     */
+    public static final int KX_EXCEPTION_DEVICE_DISCONNECTED = 1;
+    /** Message type of the exception callback: the frame-grabber interface stopped answering. */
+    public static final int KX_EXCEPTION_INTERFACE_DISCONNECTED = 2;
+
+    /**
+     * One device event, handed to {@link CameraEventCallBack}, {@link CameraAllEventCallBack} and
+     * their counterparts with a {@link Handle}.
+     *
+     * <p>The library makes one record per {@code Handle} with the no-argument constructor, on the
+     * first event, and overwrites every field but {@link #eventData} itself for each later event;
+     * the data go into the array the record holds, which the library never replaces. A callback
+     * therefore reads the record during the call only and copies what it keeps.
+     *
+     * <p>Numbers are the SDK's bits unchanged, and the SDK's numbers are unsigned: {@link #eventID}
+     * and {@link #streamChannel} are 16-bit values held in {@code short}s (the emulated cameras'
+     * IDs, from 0x9000 up, read as negative; use {@link #eventIDUnsigned()}), the {@code int}
+     * fields 32-bit values ({@link Integer#toUnsignedLong(int)}).
+     *
+     * <p>Field names and types are part of the native library's contract and must stay as they are.
+     */
+    public static class KX_EVENT_OUT_INFO {
+        /**
+         * Length of the {@link #eventData} array the constructor makes. An event with more data
+         * bytes than the array holds arrives cut at the array's length.
+         */
+        public static final int EVENT_DATA_CAPACITY = 256;
+
+        /**
+         * The event's name, such as {@code "ExposureEnd"}: the SDK's text of at most 128 bytes, cut
+         * before the first byte that is not valid UTF-8.
+         */
+        public String eventName;
+        /** The event's identifier; unsigned 16 bits. */
+        public short eventID;
+        /** The stream channel the event belongs to; unsigned 16 bits. */
+        public short streamChannel;
+        /** Block (frame) identifier the event refers to, high 32 bits; unsigned. */
+        public int blockIdHigh;
+        /** Block (frame) identifier the event refers to, low 32 bits; unsigned. */
+        public int blockIdLow;
+        /** Device timestamp of the event, high 32 bits; unsigned. */
+        public int timestampHigh;
+        /** Device timestamp of the event, low 32 bits; unsigned. */
+        public int timestampLow;
+        /**
+         * The event's data from index 0; {@link #eventDataSize} says how many bytes are this event's,
+         * the rest is left from earlier events. The library writes into this array and never makes
+         * one: a record whose array is null, or shorter than the data, gets none of the data, or
+         * only as many bytes as fit.
+         */
+        public byte[] eventData;
+        /**
+         * Number of data bytes the SDK reported for the event; unsigned 32 bits. It can exceed
+         * {@code eventData.length}, and then only {@code eventData.length} bytes arrived.
+         */
+        public int eventDataSize;
+
+        /** Makes an empty record: numbers 0, no name, an {@link #eventData} of {@value #EVENT_DATA_CAPACITY} zeros. */
+        public KX_EVENT_OUT_INFO() {
+            eventData = new byte[EVENT_DATA_CAPACITY];
+        }
+
+        /** @return {@link #eventID} read unsigned, 0 to 65535 */
+        public int eventIDUnsigned() {
+            return Short.toUnsignedInt(eventID);
+        }
+
+        /** @return the 64-bit block identifier, {@link #blockIdHigh} above {@link #blockIdLow} */
+        public long blockId() {
+            return ((long) blockIdHigh << 32) | Integer.toUnsignedLong(blockIdLow);
+        }
+
+        /** @return the 64-bit device timestamp, {@link #timestampHigh} above {@link #timestampLow} */
+        public long timestamp() {
+            return ((long) timestampHigh << 32) | Integer.toUnsignedLong(timestampLow);
+        }
+
+        /**
+         * @return the data bytes that arrived for the event, a new array of
+         *         {@link #eventDataSize} bytes or of {@code eventData.length} if fewer arrived
+         */
+        public byte[] receivedData() {
+            if (eventData == null) {
+                return new byte[0];
+            }
+            long size = Math.min(Integer.toUnsignedLong(eventDataSize), eventData.length);
+            return java.util.Arrays.copyOf(eventData, (int) size);
+        }
+
+        /** @return the name, ID, block ID and data size, for a log */
+        @Override
+        public String toString() {
+            return String.format("Event{%s, id=0x%04X, block=%s, data=%s}", eventName, eventIDUnsigned(),
+                                 Long.toUnsignedString(blockId()), Integer.toUnsignedString(eventDataSize));
+        }
+    }
+
+    // ---- Callbacks with the Handle ----
+
+    /**
+     * {@link CameraImageCallBack} with the {@code Handle} passed along, registered with
+     * {@link KxCameraControl#KX_CC_RegisterImageCallBack(Handle, ImageCallBack)}: one object can
+     * serve several devices and tell them apart.
+     *
+     * <p><b>Thread.</b> The method runs on the SDK's acquisition thread of the handle, never on the
+     * thread that registered it, and for one handle never on two threads at once. The device's next
+     * frame waits until it returns.
+     *
+     * <p><b>Reused objects.</b> {@code data} and {@code info} are handed over again, overwritten,
+     * with the next frame: copy what you need before returning. The library keeps one array for the
+     * handle's image callback and replaces it by a larger one only when a frame does not fit, never
+     * by a smaller one, so {@code data.length} can exceed {@code info.frameLen}: only the first
+     * {@code frameLen} bytes are the frame's.
+     *
+     * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
+     * printed to standard error and cleared by the library; the next frame is delivered as usual.
+     *
+     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
+     * on {@code handle} nor register or unregister any callback on it: the SDK waits for the running
+     * callback to end before it destroys the handle, and the library changes the callback's native
+     * state without a lock.
+     */
+    @FunctionalInterface
+    public interface ImageCallBack {
+
+        /**
+         * Receives one frame.
+         *
+         * @param data the frame's bytes from index 0; valid only until the method returns
+         * @param info the frame's description; valid only until the method returns
+         * @param handle the very {@code Handle} object the callback was registered on
+         * @return ignored
+         */
+        int OnImageCallBack(byte[] data, KX_FRAME_OUT_INFO info, Handle handle);
+    }
+
+    /**
+     * {@link CameraEventCallBack} with the {@code Handle} passed along, registered with
+     * {@link KxCameraControl#KX_CC_RegisterEventCallBack(Handle, String, EventCallBack)}.
+     *
+     * <p>The event registrations of one {@code Handle}, named and all-event alike, share one native
+     * state: the latest of them decides which object, and which of the two signatures, receives
+     * every later event (see {@link KxCameraControl#KX_CC_RegisterEventCallBack}).
+     *
+     * <p><b>Thread.</b> The method runs on a thread of the SDK (for the emulated cameras the
+     * handle's acquisition thread), never on the thread that registered it, and for one handle
+     * never on two threads at once.
+     *
+     * <p><b>Reused object.</b> {@code info}, and the array in its {@code eventData}, are handed over
+     * again, overwritten, with the next event of the {@code Handle}: copy what you need before
+     * returning.
+     *
+     * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
+     * printed to standard error and cleared by the library; the next event is delivered as usual.
+     *
+     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
+     * on {@code handle} nor register or unregister any callback on it.
+     */
+    @FunctionalInterface
+    public interface EventCallBack {
+
+        /**
+         * Receives one event of the registered name.
+         *
+         * @param info the event; valid only until the method returns
+         * @param handle the very {@code Handle} object the callback was registered on
+         * @return ignored
+         */
+        int OnEventCallBack(KX_EVENT_OUT_INFO info, Handle handle);
+    }
+
+    /**
+     * {@link CameraAllEventCallBack} with the {@code Handle} passed along, registered with
+     * {@link KxCameraControl#KX_CC_RegisterAllEventCallBack(Handle, AllEventCallBack)}.
+     *
+     * <p>The event registrations of one {@code Handle}, named and all-event alike, share one native
+     * state: the latest of them decides which object, and which of the two signatures, receives
+     * every later event (see {@link KxCameraControl#KX_CC_RegisterAllEventCallBack}).
+     *
+     * <p><b>Thread.</b> The method runs on a thread of the SDK (for the emulated cameras the
+     * handle's acquisition thread), never on the thread that registered it, and for one handle
+     * never on two threads at once.
+     *
+     * <p><b>Reused object.</b> {@code info}, and the array in its {@code eventData}, are handed over
+     * again, overwritten, with the next event of the {@code Handle}: copy what you need before
+     * returning.
+     *
+     * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
+     * printed to standard error and cleared by the library; the next event is delivered as usual.
+     *
+     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
+     * on {@code handle} nor register or unregister any callback on it.
+     */
+    @FunctionalInterface
+    public interface AllEventCallBack {
+
+        /**
+         * Receives one event.
+         *
+         * @param info the event; {@link KX_EVENT_OUT_INFO#eventName} tells which; valid only until
+         *        the method returns
+         * @param handle the very {@code Handle} object the callback was registered on
+         * @return ignored
+         */
+        int OnAllEventCallBack(KX_EVENT_OUT_INFO info, Handle handle);
+    }
+
+    /**
+     * {@link CameraExceptionCallBack} with the {@code Handle} passed along, registered with
+     * {@link KxCameraControl#KX_CC_RegisterExceptionCallBack(Handle, ExceptionCallBack)}.
+     *
+     * <p><b>Thread.</b> The method runs on a thread of the SDK that the library attaches to the JVM
+     * for the call (and detaches afterwards, unless it was attached already), never on the thread
+     * that registered it. It may run while other SDK threads deliver the handle's frames or events.
+     *
+     * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
+     * printed to standard error and cleared by the library; a later condition is reported as usual.
+     *
+     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
+     * on {@code handle} nor register or unregister any callback on it; to release a lost device,
+     * tell a thread of your own to do it.
+     */
+    @FunctionalInterface
+    public interface ExceptionCallBack {
+
+        /**
+         * Is told of one condition.
+         *
+         * @param msgType the SDK's message type, its 32 bits unchanged, such as
+         *        {@link KxCameraControlDefines#KX_EXCEPTION_DEVICE_DISCONNECTED}
+         * @param handle the very {@code Handle} object the callback was registered on
+         * @return ignored
+         */
+        int OnExceptionCallBack(int msgType, Handle handle);
     }
 }

@@ -1,0 +1,41 @@
+package KxCameraControlWrapper;
+
+import KxCameraControlWrapper.KxCameraControlDefines.KX_EVENT_OUT_INFO;
+
+/**
+ * Receives the device events of one name, registered with
+ * {@link KxCameraControl#KX_CC_RegisterEventCallBack(KxCameraControlDefines.Handle, String, CameraEventCallBack)};
+ * the device sends an event once {@link KxCameraControl#KX_CC_EventNotificationOn} has switched it
+ * on. {@link KxCameraControlDefines.EventCallBack} is the same with the {@code Handle} passed along.
+ *
+ * <p>The event registrations of one {@code Handle}, named and all-event alike, share one native
+ * state: the latest of them decides which object receives every later event, including the named
+ * events of earlier registrations (see {@link KxCameraControl#KX_CC_RegisterEventCallBack}).
+ *
+ * <p><b>Thread.</b> The method runs on a thread of the SDK (for the emulated cameras the handle's
+ * acquisition thread), never on the thread that registered it, and for one handle never on two
+ * threads at once. Keep it short: the device's frames and events wait for it.
+ *
+ * <p><b>Reused object.</b> {@code info}, and the array in its {@code eventData}, are handed over
+ * again, overwritten, with the next event of the {@code Handle}: copy what you need before
+ * returning.
+ *
+ * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
+ * printed to standard error and cleared by the library; the next event is delivered as usual.
+ *
+ * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
+ * on its own {@code Handle} nor register or unregister any callback on it: the SDK waits for the
+ * running callback to end before it destroys the handle, and the library changes the callback's
+ * native state without a lock.
+ */
+@FunctionalInterface
+public interface CameraEventCallBack {
+
+    /**
+     * Receives one event of the registered name.
+     *
+     * @param info the event; valid only until the method returns
+     * @return ignored
+     */
+    int OnEventCallBack(KX_EVENT_OUT_INFO info);
+}

@@ -1,0 +1,34 @@
+package KxCameraControlWrapper;
+
+/**
+ * Is told of exceptional conditions of a device or interface, such as a lost connection,
+ * registered with
+ * {@link KxCameraControl#KX_CC_RegisterExceptionCallBack(KxCameraControlDefines.Handle, CameraExceptionCallBack)}.
+ * {@link KxCameraControlDefines.ExceptionCallBack} is the same with the {@code Handle} passed along.
+ *
+ * <p><b>Thread.</b> The method runs on a thread of the SDK that the library attaches to the JVM
+ * for the call (and detaches afterwards, unless it was attached already), never on the thread that
+ * registered it. It may run while other SDK threads deliver the handle's frames or events.
+ *
+ * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
+ * printed to standard error and cleared by the library; a later condition is reported as usual.
+ *
+ * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
+ * on its own {@code Handle} nor register or unregister any callback on it: the SDK waits for the
+ * running callback to end before it destroys the handle, and the library changes the callback's
+ * native state without a lock. To release a lost device, tell a thread of your own to do it.
+ */
+@FunctionalInterface
+public interface CameraExceptionCallBack {
+
+    /**
+     * Is told of one condition.
+     *
+     * @param msgType the SDK's message type, its 32 bits unchanged:
+     *        {@link KxCameraControlDefines#KX_EXCEPTION_DEVICE_DISCONNECTED} or
+     *        {@link KxCameraControlDefines#KX_EXCEPTION_INTERFACE_DISCONNECTED}, or another number
+     *        of the SDK's
+     * @return ignored
+     */
+    int OnExceptionCallBack(int msgType);
+}

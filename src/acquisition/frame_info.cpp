@@ -1,0 +1,274 @@
+// The frame-information record is data: one table of fields, converted by rule in both directions.
+#include "acquisition/frame_info.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/enums.h"
+#include "core/fields.h"
+#include "core/jni_helpers.h"
+#include "core/status.h"
+
+namespace kx {
+namespace {
+
+constexpr const char* kPixelTypeClass = KX_ENUM_CLASS("KxGvspPixelType");
+#define KX_CHUNK_CLASS "KxCameraControlWrapper/KxCameraControlDefines$KX_CHUNK_DATA_CONTENT"
+constexpr const char* kChunkClass = KX_CHUNK_CLASS;
+constexpr const char* kChunkSignature = "L" KX_CHUNK_CLASS ";";
+
+enum class Rule {
+    Bits,        // the C field's bits zero-extended toward Java, the carrier's low bits back
+    PixelType,   // the enum constant whose "value" is the low 32 bits; back getnValue(), sign-extended
+    ChunkCount,  // as Bits toward Java when asked for; never back
+};
+
+struct Field {
+    const char* name;
+    const char* signature;
+    size_t offset;
+    size_t width;
+    Rule rule;
+};
+
+// The Java field has the C member's name.
+#define KX_FIELD(m, signature, rule) \
+    (Field{#m, signature, offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m), rule})
+
+// Device timestamps are 32-bit C fields in Java longs, so they arrive non-negative.
+const Field kFields[] = {
+    KX_FIELD(width, "S", Rule::Bits),
+    KX_FIELD(height, "S", Rule::Bits),
+    KX_FIELD(pixelType, "L" KX_ENUM_CLASS("KxGvspPixelType") ";", Rule::PixelType),
+    KX_FIELD(frameNum, "I", Rule::Bits),
+    KX_FIELD(devTimeStampHigh, "J", Rule::Bits),
+    KX_FIELD(devTimeStampLow, "J", Rule::Bits),
+    KX_FIELD(hostTimeStamp, "J", Rule::Bits),
+    KX_FIELD(frameLen, "I", Rule::Bits),
+    KX_FIELD(secondCount, "I", Rule::Bits),
+    KX_FIELD(cycleCount, "I", Rule::Bits),
+    KX_FIELD(cycleOffset, "I", Rule::Bits),
+    KX_FIELD(gain, "F", Rule::Bits),  // the carrier holds a float's bit pattern
+    KX_FIELD(exposureTime, "F", Rule::Bits),
+    KX_FIELD(averageBrightness, "I", Rule::Bits),
+    KX_FIELD(red, "I", Rule::Bits),
+    KX_FIELD(green, "I", Rule::Bits),
+    KX_FIELD(blue, "I", Rule::Bits),
+    KX_FIELD(frameCounter, "I", Rule::Bits),
+    KX_FIELD(triggerIndex, "I", Rule::Bits),
+    KX_FIELD(input, "I", Rule::Bits),
+    KX_FIELD(output, "I", Rule::Bits),
+    KX_FIELD(offsetX, "S", Rule::Bits),
+    KX_FIELD(offsetY, "S", Rule::Bits),
+    KX_FIELD(chunkWidth, "S", Rule::Bits),
+    KX_FIELD(chunkHeight, "S", Rule::Bits),
+    KX_FIELD(lostPacket, "I", Rule::Bits),
+    KX_FIELD(UnparsedChunkNum, "I", Rule::ChunkCount),
+    KX_FIELD(ExtendWidth, "I", Rule::Bits),
+    KX_FIELD(ExtendHeight, "I", Rule::Bits),
+};
+
+uint64_t ReadBits(const uint8_t* at, size_t width) {
+    switch (width) {
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        default: {
+            uint64_t v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+    }
+}
+
+void WriteBits(uint8_t* at, size_t width, uint64_t bits) {
+    switch (width) {
+        case 2: {
+            uint16_t v = static_cast<uint16_t>(bits);
+            std::memcpy(at, &v, sizeof v);
+            return;
+        }
+        case 4: {
+            uint32_t v = static_cast<uint32_t>(bits);
+            std::memcpy(at, &v, sizeof v);
+            return;
+        }
+        default:
+            std::memcpy(at, &bits, sizeof bits);
+    }
+}
+
+// SetFieldValue that answers false, with the lookup error cleared, when the field is missing.
+bool Set(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value) {
+    SetFieldValue(env, obj, name, signature, value);
+    return !ClearLookupFailure(env);
+}
+
+// An enum class that cannot be scanned is treated like a format without a constant: the field
+// keeps its value and the other fields are still written.
+void SetPixelType(JNIEnv* env, jobject target, const Field& f, jclass cls, uint32_t format) {
+    if (cls == nullptr) return;
+    ScopedLocalRef<jobject> constant(env,
+                                     EnumConstantByValue(env, cls, kPixelTypeClass, "value", "I", format));
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return;
+    }
+    if (constant) SetObjectFieldValue(env, target, f.name, f.signature, constant.get());
+}
+
+// Copies `count` payload bytes into the array from index 0. A chunk that claims bytes without a
+// payload address is refused like a missing chunk table.
+jint CopyPayload(JNIEnv* env, jbyteArray array, const KX_CHUNK_DATA_CONTENT& chunk, jsize count) {
+    if (count == 0) return 0;
+    if (chunk.pChunkData == nullptr) return ERR_RESOURCE;
+    env->SetByteArrayRegion(array, 0, count, reinterpret_cast<const jbyte*>(chunk.pChunkData));
+    return 0;
+}
+
+// A filled array of exactly the chunk's length, stored in the object's "ChunkData". An array the
+// JVM cannot make is never written to: its OutOfMemoryError is cleared and ERR_RESOURCE answered.
+jint StoreNewChunkArray(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& chunk) {
+    if (chunk.nChunkLen > INT32_MAX) return ERR_RESOURCE;  // longer than any Java array
+    ScopedLocalRef<jbyteArray> array(env, env->NewByteArray(static_cast<jsize>(chunk.nChunkLen)));
+    if (!array) {
+        env->ExceptionClear();
+        return ERR_RESOURCE;
+    }
+    if (jint status = CopyPayload(env, array.get(), chunk, static_cast<jsize>(chunk.nChunkLen)))
+        return status;
+    SetObjectFieldValue(env, element, "ChunkData", "[B", array.get());
+    return ClearLookupFailure(env) ? ERR_PARAMETER : 0;
+}
+
+// ID, length and payload of one chunk into a freshly constructed list element.
+jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& chunk, ChunkVariant variant) {
+    if (!Set(env, element, "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
+    if (!Set(env, element, "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
+    ScopedLocalRef<jbyteArray> data(
+        env, static_cast<jbyteArray>(GetObjectFieldValue(env, element, "ChunkData", "[B")));
+    if (ClearLookupFailure(env)) return ERR_PARAMETER;
+    if (!data) return StoreNewChunkArray(env, element, chunk);
+    if (variant == ChunkVariant::A) return ERR_PARAMETER;
+    // The constructor's array is filled when the payload fits; a shorter one is replaced by an
+    // array of exactly the payload's length, so neither its end is overrun nor the chunk cut.
+    if (static_cast<uint32_t>(env->GetArrayLength(data.get())) < chunk.nChunkLen)
+        return StoreNewChunkArray(env, element, chunk);
+    return CopyPayload(env, data.get(), chunk, static_cast<jsize>(chunk.nChunkLen));
+}
+
+jint CopyChunkList(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant) {
+    ScopedLocalRef<jobject> list(env,
+                                 GetObjectFieldValue(env, target, "chuckInfos", "Ljava/util/ArrayList;"));
+    if (ClearLookupFailure(env) || !list) return ERR_PARAMETER;
+    ScopedLocalRef<jclass> listClass(env, env->GetObjectClass(list.get()));
+    jmethodID clear = env->GetMethodID(listClass.get(), "clear", "()V");
+    if (ClearLookupFailure(env) || clear == nullptr) return ERR_PARAMETER;
+    env->CallVoidMethod(list.get(), clear);
+    if (env->ExceptionCheck()) return ERR_UNKNOWN;
+    jmethodID add = env->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
+    if (ClearLookupFailure(env) || add == nullptr) return ERR_PARAMETER;
+    listClass.reset();
+
+    ScopedLocalRef<jclass> chunkClass(env, env->FindClass(kChunkClass));
+    jmethodID init = chunkClass ? env->GetMethodID(chunkClass.get(), "<init>", "()V") : nullptr;
+    if (ClearLookupFailure(env) || init == nullptr) return ERR_PARAMETER;
+
+    const KX_CHUNK_DATA_CONTENT* table = record->chuckInfos;
+    if (table == nullptr) return ERR_RESOURCE;
+    for (uint32_t i = 0; i < record->UnparsedChunkNum; ++i) {
+        ScopedLocalRef<jobject> element(env, env->NewObject(chunkClass.get(), init));
+        if (env->ExceptionCheck() || !element) return ERR_UNKNOWN;
+        if (jint status = FillListElement(env, element.get(), table[i], variant)) return status;
+        env->CallBooleanMethod(list.get(), add, element.get());
+        if (env->ExceptionCheck()) return ERR_UNKNOWN;
+    }
+    return 0;
+}
+
+jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target) {
+    ScopedLocalRef<jobject> object(env, GetObjectFieldValue(env, target, "chuckInfo", kChunkSignature));
+    if (ClearLookupFailure(env)) return ERR_PARAMETER;
+    if (!object) return 0;
+    const KX_CHUNK_DATA_CONTENT* table = record->chuckInfos;
+    if (table == nullptr) return ERR_RESOURCE;
+    const KX_CHUNK_DATA_CONTENT& chunk = table[0];
+    if (!Set(env, object.get(), "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
+    if (!Set(env, object.get(), "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
+    ScopedLocalRef<jbyteArray> data(
+        env, static_cast<jbyteArray>(GetObjectFieldValue(env, object.get(), "ChunkData", "[B")));
+    if (ClearLookupFailure(env) || !data) return ERR_PARAMETER;
+    // The array is the caller's and stays in place: it receives what fits, and "nChunkLen" tells
+    // the caller whether the chunk was longer.
+    jsize length = env->GetArrayLength(data.get());
+    jsize count =
+        static_cast<uint32_t>(length) < chunk.nChunkLen ? length : static_cast<jsize>(chunk.nChunkLen);
+    return CopyPayload(env, data.get(), chunk, count);
+}
+
+}  // namespace
+
+bool ClearLookupFailure(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount) {
+    ScopedLocalRef<jclass> cls(env, env->FindClass(kPixelTypeClass));
+    if (!cls) env->ExceptionClear();  // as a format without a constant
+    return CopyFrameInfoToJava(env, record, target, withChunkCount, cls.get());
+}
+
+jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
+                         jclass pixelTypeClass) {
+    if (record == nullptr || target == nullptr) return ERR_PARAMETER;
+    auto bytes = reinterpret_cast<const uint8_t*>(record);
+    for (const Field& f : kFields) {
+        if (f.rule == Rule::ChunkCount && !withChunkCount) continue;
+        uint64_t bits = ReadBits(bytes + f.offset, f.width);
+        if (f.rule == Rule::PixelType)
+            SetPixelType(env, target, f, pixelTypeClass, static_cast<uint32_t>(bits));
+        else
+            SetFieldValue(env, target, f.name, f.signature, bits);
+        if (ClearLookupFailure(env)) return ERR_PARAMETER;
+    }
+    return 0;
+}
+
+jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant) {
+    if (record == nullptr || target == nullptr) return ERR_PARAMETER;
+    if (record->UnparsedChunkNum == 0) return 0;
+    return variant == ChunkVariant::C ? CopyFirstChunk(env, record, target)
+                                      : CopyChunkList(env, record, target, variant);
+}
+
+jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* record) {
+    if (source == nullptr || record == nullptr) return ERR_PARAMETER;
+    std::memset(record, 0, sizeof *record);
+    auto bytes = reinterpret_cast<uint8_t*>(record);
+    for (const Field& f : kFields) {
+        if (f.rule == Rule::ChunkCount) continue;
+        uint64_t bits;
+        if (f.rule == Rule::PixelType) {
+            int32_t format = 0;
+            if (jint status = EnumFieldToSdk(env, kPixelTypeClass, source, f.name, &format)) return status;
+            bits = static_cast<uint64_t>(static_cast<int64_t>(format));
+        } else {
+            bits = GetFieldValue(env, source, f.name, f.signature);
+            if (ClearLookupFailure(env)) return ERR_PARAMETER;
+        }
+        WriteBits(bytes + f.offset, f.width, bits);
+    }
+    return 0;
+}
+
+}  // namespace kx

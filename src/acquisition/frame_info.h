@@ -1,0 +1,48 @@
+// The frame-information record between its C layout and KxCameraControlDefines$KX_FRAME_OUT_INFO,
+// and the SDK's table of unparsed chunks as KX_CHUNK_DATA_CONTENT objects.
+//
+// These routines also run on SDK threads that never return to Java, so they delete every local
+// reference they make. A status of theirs follows one convention: ERR_PARAMETER when the Java
+// objects lack a field, method or class they need (the lookup error is cleared), ERR_UNKNOWN
+// when Java code they called threw (the exception stays pending for the caller's Java).
+#pragma once
+
+#include <jni.h>
+
+#include "kxcc.h"
+
+namespace kx {
+
+#define KX_FRAME_INFO_SIGNATURE "LKxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO;"
+
+// Writes every field of the record into `target`; "UnparsedChunkNum" only when `withChunkCount`.
+// A pixel format without an enum constant leaves "pixelType" as it was. 0, or ERR_PARAMETER
+// after the first field that could not be written (those before it keep their new values).
+jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount);
+// The same with the KxGvspPixelType class supplied, for callers that hold it (SDK threads, where
+// FindClass may not see the application's classes); a null class leaves "pixelType" unchanged.
+jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
+                         jclass pixelTypeClass);
+
+// How the chunk table reaches Java.
+enum class ChunkVariant {
+    A,  // list "chuckInfos"; a constructor that already sets "ChunkData" is refused
+    B,  // list "chuckInfos"; an array the constructor sets is filled (or replaced if too short)
+    C,  // the one object "chuckInfo", the first chunk only, into its own array
+};
+
+// Copies the record's chunks (none when "UnparsedChunkNum" is 0, and then nothing is touched).
+// 0, ERR_PARAMETER (no list, no array in variant C, an array already present in variant A),
+// ERR_RESOURCE (no chunk table or payload from the SDK, or no memory for an array), or the
+// convention above.
+jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant);
+
+// Rebuilds a zeroed record from `source`; the chunk count and table stay zero. 0, ERR_PARAMETER
+// (null "pixelType" among others), or ERR_UNKNOWN with getnValue's exception pending.
+jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* record);
+
+// After a field access through GetFieldValue/SetFieldValue: true, with the error cleared, when
+// the field could not be looked up.
+bool ClearLookupFailure(JNIEnv* env);
+
+}  // namespace kx

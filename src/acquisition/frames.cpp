@@ -1,0 +1,111 @@
+// Synchronous frames: into a Java array, or borrowed from the SDK and handed back.
+#include <cstdint>
+#include <cstring>
+
+#include "acquisition/frame_info.h"
+#include "core/fields.h"
+#include "core/jni_helpers.h"
+#include "core/status.h"
+#include "kxcc.h"
+
+namespace kx {
+namespace {
+
+jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint timeout) {
+    if (handle == nullptr) return ERR_HANDLE;
+    if (data == nullptr || info == nullptr || timeout < 0) return ERR_PARAMETER;
+    KX_FRAME_OUT_INFO record;
+    std::memset(&record, 0, sizeof record);
+    void* sdkHandle = GetSdkHandle(env, handle);
+    int status;
+    {
+        ScopedByteArrayRW bytes(env, data);
+        if (bytes.get() == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError pending
+        status = KX_CC_GetOneFrameTimeout(sdkHandle, reinterpret_cast<unsigned char*>(bytes.get()),
+                                          static_cast<unsigned int>(bytes.size()), &record,
+                                          static_cast<unsigned int>(timeout));
+    }
+    if (status != 0) return status;
+    if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
+    return CopyChunksToJava(env, &record, info, ChunkVariant::A);
+}
+
+// The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
+// bytes, otherwise a new one of exactly that length. ERR_BUFFER when the JVM cannot make it.
+jint ProvideFrameArray(JNIEnv* env, jobject frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array) {
+    array->reset(static_cast<jbyteArray>(GetObjectFieldValue(env, frameOut, "buffer", "[B")));
+    if (ClearLookupFailure(env)) return ERR_PARAMETER;
+    if (*array && static_cast<uint32_t>(env->GetArrayLength(array->get())) >= frameLen) return 0;
+    array->reset();
+    if (frameLen > INT32_MAX) return ERR_BUFFER;  // longer than any Java array
+    array->reset(env->NewByteArray(static_cast<jsize>(frameLen)));
+    if (*array) return 0;
+    env->ExceptionClear();
+    return ERR_BUFFER;
+}
+
+jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOut, jint timeout) {
+    if (handle == nullptr) return ERR_HANDLE;
+    if (frameOut == nullptr) return ERR_PARAMETER;
+    void* sdkHandle = GetSdkHandle(env, handle);
+    ScopedLocalRef<jobject> info(
+        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", KX_FRAME_INFO_SIGNATURE));
+    if (ClearLookupFailure(env) || !info) return ERR_PARAMETER;
+    KX_FRAME_OUT out;
+    std::memset(&out, 0, sizeof out);
+    int status = KX_CC_GetImageBuffer(sdkHandle, &out, static_cast<unsigned int>(timeout));
+    if (status != 0) return status;
+
+    // Until "bufAddr" is written, Java cannot name the buffer: every failure before then gives
+    // it back, so none is lost.
+    const uint32_t frameLen = out.kxFrameOutInfo.frameLen;
+    auto giveBack = [&](jint result) {
+        KX_CC_FreeImageBuffer(sdkHandle, &out);
+        return result;
+    };
+    if (out.bufAddr == nullptr && frameLen != 0) return ERR_RESOURCE;  // nothing to copy from or give back
+    ScopedLocalRef<jbyteArray> array(env, nullptr);
+    if (jint failed = ProvideFrameArray(env, frameOut, frameLen, &array)) return giveBack(failed);
+    if (frameLen != 0)
+        env->SetByteArrayRegion(array.get(), 0, static_cast<jsize>(frameLen),
+                                reinterpret_cast<const jbyte*>(out.bufAddr));
+    SetObjectFieldValue(env, frameOut, "buffer", "[B", array.get());
+    if (ClearLookupFailure(env)) return giveBack(ERR_PARAMETER);
+    SetFieldValue(env, frameOut, "bufAddr", "J", static_cast<uint64_t>(PointerToLong(out.bufAddr)));
+    if (ClearLookupFailure(env)) return giveBack(ERR_PARAMETER);
+    array.reset();
+
+    if (jint failed = CopyFrameInfoToJava(env, &out.kxFrameOutInfo, info.get(), true)) return failed;
+    return CopyChunksToJava(env, &out.kxFrameOutInfo, info.get(), ChunkVariant::B);
+}
+
+jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOut) {
+    if (handle == nullptr) return ERR_HANDLE;
+    if (frameOut == nullptr) return ERR_PARAMETER;
+    ScopedLocalRef<jobject> info(
+        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", KX_FRAME_INFO_SIGNATURE));
+    if (ClearLookupFailure(env) || !info) return ERR_PARAMETER;
+    KX_FRAME_OUT out;
+    std::memset(&out, 0, sizeof out);
+    out.bufAddr = static_cast<unsigned char*>(
+        LongToPointer(static_cast<jlong>(GetFieldValue(env, frameOut, "bufAddr", "J"))));
+    if (ClearLookupFailure(env)) return ERR_PARAMETER;
+    if (jint failed = CopyFrameInfoFromJava(env, info.get(), &out.kxFrameOutInfo)) return failed;
+    return KX_CC_FreeImageBuffer(GetSdkHandle(env, handle), &out);
+}
+
+}  // namespace
+}  // namespace kx
+
+KX_NATIVE(jint, KX_1CC_1GetOneFrameTimeout)(JNIEnv* env, jclass, jobject handle, jbyteArray data,
+                                            jobject info, jint timeout) {
+    return kx::GetOneFrame(env, handle, data, info, timeout);
+}
+
+KX_NATIVE(jint, KX_1CC_1GetImageBuffer)(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout) {
+    return kx::GetImageBuffer(env, handle, frameOut, timeout);
+}
+
+KX_NATIVE(jint, KX_1CC_1FreeImageBuffer)(JNIEnv* env, jclass, jobject handle, jobject frameOut) {
+    return kx::FreeImageBuffer(env, handle, frameOut);
+}
