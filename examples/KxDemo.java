@@ -5,10 +5,12 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.concurrent.atomic.AtomicLong;
 
 import javax.imageio.ImageIO;
 
 import KxCameraControlWrapper.CameraControlException;
+import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
@@ -60,6 +62,32 @@ public final class KxDemo {
         System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
     }
 
+    /** Grabs for about a second through an image callback and counts what arrives. */
+    private static void grabWithCallback(Handle camera) throws InterruptedException {
+        AtomicLong received = new AtomicLong();
+        AtomicLong bytes = new AtomicLong();
+        // The array and the record are reused for the next frame: read them here, keep nothing.
+        CameraImageCallBack counter = (data, info) -> {
+            received.incrementAndGet();
+            bytes.addAndGet(info.frameLen);
+            return 0;
+        };
+        System.out.println("image callback   -> " + status(KxCameraControl.KX_CC_RegisterImageCallBack(camera, counter)));
+        int st = KxCameraControl.KX_CC_StartGrabbing(camera);
+        if (st != 0) {
+            System.out.println("start grabbing   -> " + status(st));
+            return;
+        }
+        long start = System.nanoTime();
+        Thread.sleep(1000);
+        long frames = received.get();
+        double seconds = (System.nanoTime() - start) / 1e9;
+        System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
+        System.out.printf("callback frames  -> %d in %.2f s, %.1f frames/s, %.1f MB/s%n", frames, seconds,
+                frames / seconds, bytes.get() / seconds / 1e6);
+        KxCameraControl.KX_CC_RegisterImageCallBack(camera, (CameraImageCallBack) null);
+    }
+
     private static void snapshot(Handle camera, int width, int height) throws IOException {
         byte[] bmp = new byte[54 + 3 * width * height];
         KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
@@ -84,7 +112,7 @@ public final class KxDemo {
         System.out.println("saved            -> " + pngFile + " (" + image.getWidth() + "x" + image.getHeight() + ")");
     }
 
-    public static void main(String[] args) throws CameraControlException, IOException {
+    public static void main(String[] args) throws CameraControlException, IOException, InterruptedException {
         System.out.println("KX_CC_Initialize -> " + status(KxCameraControl.KX_CC_Initialize()));
         System.out.println("SDK version      : " + KxCameraControl.KX_CC_GetSDKVersion());
 
@@ -108,6 +136,7 @@ public final class KxDemo {
             System.out.println("second open [0]  -> " + status(KxCameraControl.KX_CC_OpenDevice(second))
                     + " (held by the first handle)");
             grab(camera);
+            grabWithCallback(camera);
             System.out.println("close [0]        -> " + status(KxCameraControl.KX_CC_CloseDevice(camera)));
             System.out.println("destroy [0]      -> " + status(KxCameraControl.KX_CC_DestroyHandle(camera)));
             System.out.println("destroy second   -> " + status(KxCameraControl.KX_CC_DestroyHandle(second)));

@@ -74,7 +74,7 @@ bool HandleCallbacks::DeliverImage(FrameNode& node) {
     return false;
 }
 
-void HandleCallbacks::AfterFrame(const FrameNode& node) {
+void HandleCallbacks::AfterFrame(const KX_FRAME_OUT_INFO& frame) {
     for (const char* name : kFrameEvents) {
         Event byName, any;
         {
@@ -89,12 +89,12 @@ void HandleCallbacks::AfterFrame(const FrameNode& node) {
         std::strncpy(event.eventName, name, sizeof event.eventName - 1);
         event.eventID = EventId(name);
         event.streamChannel = 0;
-        event.blockIdLow = node.info.frameNum;
-        event.timestampHigh = node.info.devTimeStampHigh;
-        event.timestampLow = node.info.devTimeStampLow;
+        event.blockIdLow = frame.frameNum;
+        event.timestampHigh = frame.devTimeStampHigh;
+        event.timestampLow = frame.devTimeStampLow;
         unsigned char data[8];
-        std::memcpy(data, &node.info.frameNum, 4);
-        std::memcpy(data + 4, &node.info.exposureTime, 4);
+        std::memcpy(data, &frame.frameNum, 4);
+        std::memcpy(data + 4, &frame.exposureTime, 4);
         event.eventData = data;
         event.eventDataSize = sizeof data;
         Raise(byName, &event);

@@ -33,7 +33,7 @@ public:
     ~HandleCallbacks() override;
 
     bool DeliverImage(FrameNode& node) override;
-    void AfterFrame(const FrameNode& node) override;
+    void AfterFrame(const KX_FRAME_OUT_INFO& frame) override;
     void ThreadEnds() override;
 
     // Reports a lost device on a thread of its own, which the handle's destruction joins.

@@ -137,7 +137,7 @@ void Stream::Run() {
                 Produce(*node);
                 lock.unlock();
                 bool delivered = hooks_->DeliverImage(*node);
-                hooks_->AfterFrame(*node);
+                hooks_->AfterFrame(node->info);
                 lock.lock();
                 if (delivered) {
                     free_.push_back(node);
@@ -148,12 +148,14 @@ void Stream::Run() {
                 continue;
             }
         }
+        KX_FRAME_OUT_INFO made{};
         FrameNode* node = TakeFreeNode();
         if (node == nullptr) {
             if (settings_.frameRate > 0 || settings_.triggerMode) {
                 ++produced_;  // made and dropped: the pool is full
                 ++dropped_;
                 ++frameNum_;
+                RaiseEvents(made, lock);
                 continue;
             }
             // Free run without a rate: wait for the consumer instead of spinning on drops.
@@ -161,7 +163,9 @@ void Stream::Run() {
             continue;
         }
         Produce(*node);
+        made = node->info;
         Enqueue(node);
+        RaiseEvents(made, lock);
         if (settings_.frameRate <= 0 && !settings_.triggerMode && strategy_ != KXCC_GRAB_ONE_BY_ONE &&
             queue_.size() >= QueueLimit()) {
             // Latest-image strategies without a rate: pace the replacement of unread frames.
@@ -170,6 +174,20 @@ void Stream::Run() {
     }
     lock.unlock();
     if (hooks_) hooks_->ThreadEnds();
+}
+
+void Stream::RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>& lock) {
+    if (hooks_ == nullptr) return;
+    if (frame.frameNum == 0) {  // a dropped frame: only its number and time are known
+        frame.frameNum = frameNum_;
+        uint64_t device = NowNs(CLOCK_MONOTONIC) - startNs_;
+        frame.devTimeStampHigh = static_cast<uint32_t>(device >> 32);
+        frame.devTimeStampLow = static_cast<uint32_t>(device);
+        frame.exposureTime = settings_.exposureTime;
+    }
+    lock.unlock();
+    hooks_->AfterFrame(frame);
+    lock.lock();
 }
 
 uint32_t Stream::QueueLimit() const {

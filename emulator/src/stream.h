@@ -43,8 +43,8 @@ struct StreamHooks {
     virtual ~StreamHooks() = default;
     // Hands the frame to an image callback; false when none is registered (the frame is queued).
     virtual bool DeliverImage(FrameNode& node) = 0;
-    // Runs after every frame, delivered or queued: the device events the frame raises.
-    virtual void AfterFrame(const FrameNode& node) = 0;
+    // Runs after every frame the camera makes, delivered, queued or dropped: its device events.
+    virtual void AfterFrame(const KX_FRAME_OUT_INFO& frame) = 0;
     virtual void ThreadEnds() = 0;
 };
 
@@ -83,6 +83,8 @@ private:
     FrameNode* TakeFreeNode();
     void Enqueue(FrameNode* node);  // by the grab strategy; the caller holds `mutex`
     uint32_t QueueLimit() const;
+    // The device events of a frame made, queued or dropped, raised outside the lock.
+    void RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>& lock);
 
     KXEMU_IMAGE_SETTINGS settings_;
     std::vector<std::unique_ptr<FrameNode>> nodes_;

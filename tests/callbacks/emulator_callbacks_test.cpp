@@ -106,6 +106,22 @@ TEST_F(Callbacks, EventsReachTheNamedAndTheAllEventCallbacks) {
     EXPECT_EQ(seen.all[1], "ExposureEnd");
 }
 
+// A camera raises its events whether or not the host takes the frames.
+TEST_F(Callbacks, EventsKeepComingWhileNobodyTakesFrames) {
+    KXEMU_IMAGE_SETTINGS s{};
+    ASSERT_EQ(KxEmu_GetImageSettings(h, &s), 0);
+    s.frameRate = 1000;
+    ASSERT_EQ(KxEmu_SetImageSettings(h, &s), 0);
+    ASSERT_EQ(KX_CC_RegisterAllEventCallBack(h, OnAll, &seen), 0);
+    ASSERT_EQ(KX_CC_EventNotificationOn(h, "ExposureEnd"), 0);
+    ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(seen.m);
+        return seen.all.size() >= 20;
+    })) << "the pool holds 3 frames; events must not stop with it";
+    ASSERT_EQ(KX_CC_StopGrabbing(h), 0);
+}
+
 TEST_F(Callbacks, DisconnectRaisesTheExceptionCallbackOnAThreadOfItsOwn) {
     ASSERT_EQ(KX_CC_RegisterExceptionCallBack(h, OnException, &seen), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);

@@ -14,7 +14,9 @@ protected:
     jobject Constant(const char* cls, const char* name) {
         jclass c = FindClass(cls);
         std::string sig = std::string("L") + cls + ";";
-        return env->GetStaticObjectField(c, env->GetStaticFieldID(c, name, sig.c_str()));
+        jobject constant = env->GetStaticObjectField(c, env->GetStaticFieldID(c, name, sig.c_str()));
+        env->DeleteLocalRef(c);
+        return constant;
     }
     std::string NameOf(jobject constant) {
         jclass e = FindClass("java/lang/Enum");
@@ -48,12 +50,12 @@ TEST_F(Enums, ConstantByValueFindsTheFirstMatchAndNegativeValues) {
     }
 }
 
-// Runs on SDK threads that never return to Java, so a scan must leave no reference behind:
-// -Xcheck:jni reports a frame that grows past its capacity, which fails the test.
+// Runs on SDK threads that never return to Java, so a scan must leave no reference behind.
 TEST_F(Enums, RepeatedScansLeaveNoLocalReferences) {
     jclass level = FindClass(kLevel);
     ASSERT_EQ(env->PushLocalFrame(16), 0);
-    for (int i = 0; i < 2000; ++i) {
+    int before = kxtest::LiveLocalReferences();
+    for (int i = 0; i < 200; ++i) {
         EXPECT_EQ(kx::EnumConstantByValue(env, level, kLevel, "value", "I", 42), nullptr);
         jobject top = kx::EnumConstantByValue(env, level, kLevel, "value", "I", 0x7FFFFFFF);
         ASSERT_NE(top, nullptr);
@@ -62,6 +64,7 @@ TEST_F(Enums, RepeatedScansLeaveNoLocalReferences) {
         EXPECT_EQ(kx::EnumValueByName(env, level, kLevel, "value", "I", minus), 0xFFFFFFFFull);
         env->DeleteLocalRef(minus);
     }
+    EXPECT_EQ(kxtest::LiveLocalReferences(), before);
     env->PopLocalFrame(nullptr);
 }
 

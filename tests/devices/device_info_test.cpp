@@ -13,10 +13,6 @@
 #include "devices/device_info.h"
 #include "harness/jvm.h"
 
-namespace kxtest_devices {
-int LiveLocalReferences();
-}
-
 namespace {
 
 using kxtest::JniTest;
@@ -801,10 +797,10 @@ TEST_F(DeviceInfo, ConversionsLeaveNoLocalReferenceBehind) {
         SCOPED_TRACE(l.object);
         KX_CC_DEVICE_INFO r = DistinctiveRecord(l.types[0], 1);
         jobject source = FilledInfo(l.types[0]);
-        int before = kxtest_devices::LiveLocalReferences();
+        int before = kxtest::LiveLocalReferences();
         kx::CopyDeviceInfoToJava(env, &r, target);
         kx::CopyDeviceInfoFromJava(env, source, &r);
-        EXPECT_EQ(kxtest_devices::LiveLocalReferences(), before);
+        EXPECT_EQ(kxtest::LiveLocalReferences(), before);
         ASSERT_FALSE(env->ExceptionCheck());
         env->DeleteLocalRef(source);
     }
@@ -812,35 +808,4 @@ TEST_F(DeviceInfo, ConversionsLeaveNoLocalReferenceBehind) {
 
 }  // namespace
 
-namespace kxtest_devices {
-namespace {
-jint JNICALL CountJniLocal(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceInfo*, jlong, jlong, jlong, jlong*,
-                           jlong*, jint, void* count) {
-    if (kind == JVMTI_HEAP_REFERENCE_JNI_LOCAL) ++*static_cast<int*>(count);
-    return 0;  // roots only; what they refer to is not of interest
-}
-}  // namespace
 
-// The JVM in use prints no warning when a frame outgrows its capacity, so leaks are counted: the
-// live JNI local references of every frame, as the heap walk reports its roots.
-int LiveLocalReferences() {
-    static jvmtiEnv* const jvmti = [] {
-        jvmtiEnv* e = nullptr;
-        if (kxtest::Vm()->GetEnv(reinterpret_cast<void**>(&e), JVMTI_VERSION_1_2) != JNI_OK) return e;
-        jvmtiCapabilities caps{};
-        caps.can_tag_objects = 1;
-        if (e->AddCapabilities(&caps) != JVMTI_ERROR_NONE) return static_cast<jvmtiEnv*>(nullptr);
-        return e;
-    }();
-    if (jvmti == nullptr) {
-        ADD_FAILURE() << "no JVMTI environment with can_tag_objects";
-        return -1;
-    }
-    jvmtiHeapCallbacks callbacks{};
-    callbacks.heap_reference_callback = CountJniLocal;
-    int count = 0;
-    EXPECT_EQ(jvmti->FollowReferences(0, nullptr, nullptr, &callbacks, &count), JVMTI_ERROR_NONE);
-    return count;
-}
-
-}  // namespace kxtest_devices

@@ -14,10 +14,6 @@
 // leaves stay in the caller's frame, where they can be counted.
 extern "C" jobject Java_KxCameraControlWrapper_KxCameraControl_KX_1CC_1EnumDevices__I(JNIEnv*, jclass, jint);
 
-namespace kxtest_devices {
-int LiveLocalReferences();  // device_info_test.cpp
-}
-
 namespace {
 
 using kxtest::JniTest;
@@ -104,6 +100,7 @@ std::function<int(KX_CC_DEVICE_INFO_LIST*)> g_answer;  // the SDK's answer: fill
 
 int Answer(KX_CC_DEVICE_INFO_LIST* list) {
     ++g_seen.calls;
+    if (list == nullptr) return KXCC_E_PARAMETER;
     KX_CC_DEVICE_INFO_LIST zero;
     std::memset(&zero, 0, sizeof zero);
     g_seen.listWasZero = std::memcmp(list, &zero, sizeof zero) == 0;
@@ -456,9 +453,9 @@ TEST_F(DeviceEnumeration, TwoHundredFiftySixEmulatedDevicesHoldNoReferencePerDev
 
     // Called directly, the native method leaves in the caller's frame the list it returns, and nothing else.
     jclass api = FindClass(kxtest::kApiClass);
-    int before = kxtest_devices::LiveLocalReferences();
+    int before = kxtest::LiveLocalReferences();
     jobject list = Java_KxCameraControlWrapper_KxCameraControl_KX_1CC_1EnumDevices__I(env, api, kAllTransports);
-    int after = kxtest_devices::LiveLocalReferences();
+    int after = kxtest::LiveLocalReferences();
     ASSERT_FALSE(env->ExceptionCheck());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(after, before + 1);
@@ -491,6 +488,7 @@ TEST_F(DeviceEnumeration, GetDeviceInfoFailureLeavesTheTargetAsItWas) {
     const KX_CC_DEVICE_INFO written = Record(0x4, 0x77, "U-after");
     int answer = 0;
     kxemu::Override<KxEmu_Override_KX_CC_GetDeviceInfo>([&](void*, KX_CC_DEVICE_INFO* info) {
+        if (info == nullptr) return KXCC_E_PARAMETER;
         *info = written;  // what a failing SDK may have written all the same
         return answer;
     });
@@ -524,6 +522,7 @@ TEST_F(DeviceEnumeration, GetDeviceInfoFillsTheNestedObjectsTheTargetHolds) {
     bool zeroFilled = false;
     kxemu::Override<KxEmu_Override_KX_CC_GetDeviceInfo>([&](void* h, KX_CC_DEVICE_INFO* info) {
         received = h;
+        if (info == nullptr) return KXCC_E_PARAMETER;
         KX_CC_DEVICE_INFO zero;
         std::memset(&zero, 0, sizeof zero);
         zeroFilled = std::memcmp(info, &zero, sizeof zero) == 0;

@@ -63,6 +63,7 @@ Sdk g_sdk;
 int Create(const char* function, void** h, const KX_CC_DEVICE_INFO* info) {
     ++g_sdk.calls;
     g_sdk.function = function;
+    if (h == nullptr || info == nullptr) return KXCC_E_PARAMETER;
     g_sdk.handleWasNull = *h == nullptr;
     g_sdk.record = *info;
     if (g_sdk.status == 0) *h = reinterpret_cast<void*>(g_sdk.handle);
@@ -96,6 +97,7 @@ protected:
         KxEmu_Override_KX_CC_IsDeviceAccessible([](const KX_CC_DEVICE_INFO* info, unsigned int mode) {
             ++g_sdk.calls;
             g_sdk.function = "KX_CC_IsDeviceAccessible";
+            if (info == nullptr) return KXCC_E_PARAMETER;
             g_sdk.record = *info;
             g_sdk.mode = mode;
             return g_sdk.accessible;

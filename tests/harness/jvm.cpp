@@ -1,5 +1,7 @@
 #include "harness/jvm.h"
 
+#include <jvmti.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,8 +31,7 @@ jint JNICALL JvmPrintf(FILE* stream, const char* format, va_list args) {
     while ((end = g_pendingLine.find('\n')) != std::string::npos) {
         std::string line = g_pendingLine.substr(0, end);
         if (line.find("WARNING in native method") != std::string::npos ||
-            line.find("FATAL ERROR in native method") != std::string::npos ||
-            line.find("WARNING: JNI local refs") != std::string::npos)
+            line.find("FATAL ERROR in native method") != std::string::npos)
             ++g_warnings;
         g_pendingLine.erase(0, end + 1);
     }
@@ -76,6 +77,32 @@ JNIEnv* Env() {
 unsigned JniWarningCount() {
     std::lock_guard<std::mutex> lock(g_outputMutex);
     return g_warnings;
+}
+
+jint JNICALL CountJniLocal(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceInfo*, jlong, jlong, jlong, jlong*,
+                           jlong*, jint, void* count) {
+    if (kind == JVMTI_HEAP_REFERENCE_JNI_LOCAL) ++*static_cast<int*>(count);
+    return 0;  // roots only; what they refer to is not of interest
+}
+
+int LiveLocalReferences() {
+    static jvmtiEnv* const jvmti = [] {
+        jvmtiEnv* e = nullptr;
+        if (Vm()->GetEnv(reinterpret_cast<void**>(&e), JVMTI_VERSION_1_2) != JNI_OK) return e;
+        jvmtiCapabilities caps{};
+        caps.can_tag_objects = 1;
+        if (e->AddCapabilities(&caps) != JVMTI_ERROR_NONE) return static_cast<jvmtiEnv*>(nullptr);
+        return e;
+    }();
+    if (jvmti == nullptr) {
+        ADD_FAILURE() << "no JVMTI environment with can_tag_objects";
+        return -1;
+    }
+    jvmtiHeapCallbacks callbacks{};
+    callbacks.heap_reference_callback = CountJniLocal;
+    int count = 0;
+    EXPECT_EQ(jvmti->FollowReferences(0, nullptr, nullptr, &callbacks, &count), JVMTI_ERROR_NONE);
+    return count;
 }
 
 void JniTest::SetUp() {

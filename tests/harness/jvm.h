@@ -19,6 +19,10 @@ JNIEnv* Env();  // of the calling thread, which must be attached
 // Lines the JVM printed that report a JNI misuse (-Xcheck:jni warnings and fatal errors).
 unsigned JniWarningCount();
 
+// The live JNI local references of every thread's frames. This JVM prints no warning when a
+// frame outgrows its capacity, so a leak is found by counting before and after.
+int LiveLocalReferences();
+
 constexpr const char* kHandleClass = "KxCameraControlWrapper/KxCameraControlDefines$Handle";
 constexpr const char* kApiClass = "KxCameraControlWrapper/KxCameraControl";
 

@@ -936,12 +936,14 @@ public final class KxCameraControl {
     // ---- Handle release ----
 
     /**
-     * Destroys a device handle: the SDK stops using it (grabbing stops and the device closes if
-     * they have not), the library frees the native state of the callbacks registered on the
-     * {@link Handle} and clears its context fields, and the SDK handle is released. Call it once per
-     * handle, after {@link #KX_CC_StopGrabbing} and {@link #KX_CC_CloseDevice}; afterwards the
-     * {@code Handle} must not be used again: its {@code handle} field still holds the old number,
-     * which the SDK no longer knows.
+     * Destroys a device handle. The SDK handle goes first: grabbing stops and the device closes if
+     * they have not, and the SDK returns only when no callback of the handle can run any more. Then
+     * the library frees the native state of every callback registered on the {@link Handle} (image,
+     * event and exception) and sets {@code imageCallParam}, {@code eventCallParam} and
+     * {@code exceptionCallParam} to 0; afterwards it keeps no reference to the callback objects or
+     * to the {@code Handle}, so they can be collected. Call it once per handle, from a thread other
+     * than the handle's own callbacks; afterwards the {@code Handle} must not be used again: its
+     * {@code handle} field still holds the old number, which the SDK no longer knows.
      *
      * @param handle the device handle
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
