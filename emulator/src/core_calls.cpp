@@ -23,7 +23,7 @@ int OnHandle(void* h, Need need, When when, F&& f) {
     HandleRecord* r = emu.FindLocked(h);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
     Device* d = emu.FindDeviceLocked(r->deviceId);
-    if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
+    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
     Transport t = d->transport();
     bool transportOk = need == Need::Any || (need == Need::GigE && t == Transport::GigE) ||
                        (need == Need::Usb3 && t == Transport::Usb3) ||
@@ -94,7 +94,7 @@ int Open(void* h, unsigned int mode, HandleState target) {
     HandleRecord* r = emu.FindLocked(h);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
     Device* d = emu.FindDeviceLocked(r->deviceId);
-    if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
+    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
     if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
     if (int status = CheckAccessLocked(emu, r->deviceId, mode, r)) return status;
     r->state = target;

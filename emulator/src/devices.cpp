@@ -1,5 +1,7 @@
 // Virtual devices: the default cameras, enumeration, handle creation and the device queries.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <mutex>
 
@@ -216,6 +218,30 @@ int KX_CC_IsDeviceAccessible(const KX_CC_DEVICE_INFO* info, unsigned int mode) {
 }
 
 }  // namespace impl
+int RestartDevice(void* handle) {
+    Emulator& emu = Emulator::Get();
+    unsigned int index = 0;
+    uint32_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(emu.mutex);
+        HandleRecord* r = emu.FindLocked(handle);
+        if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+        for (; index < emu.devices.size() && emu.devices[index]->id != r->deviceId; ++index) {
+        }
+        if (index == emu.devices.size()) return KXCC_E_NOT_CONNECTED;
+        id = r->deviceId;
+    }
+    KxEmu_SetDeviceConnected(index, 0);
+    // The device boots again on its own; the emulator outlives every thread, so this may be detached.
+    std::thread([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Emulator& e = Emulator::Get();
+        std::lock_guard<std::mutex> lock(e.mutex);
+        if (Device* d = e.FindDeviceLocked(id)) d->connected = true;
+    }).detach();
+    return KXCC_OK;
+}
+
 }  // namespace kxemu
 
 using kxemu::Emulator;
@@ -288,6 +314,7 @@ KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected) {
         if (lost) {
             for (auto& [value, r] : emu.handles) {
                 if (r->deviceId != d.id) continue;
+                r->lost = true;
                 if (r->state == kxemu::HandleState::Grabbing) streams.push_back(r->stream);
                 if (r->state != kxemu::HandleState::Created) told.push_back(r->callbacks);
             }

@@ -106,7 +106,10 @@ int CheckAccessLocked(Emulator& emu, uint32_t deviceId, uint32_t mode, const Han
         return KXCC_E_PARAMETER;
     // Exclusive excludes everyone; control admits monitors beside one controller.
     for (auto& [value, other] : emu.handles) {
-        if (other.get() == self || other->deviceId != deviceId || other->state == HandleState::Created) continue;
+        // A handle of a lost device holds it no more.
+        if (other.get() == self || other->deviceId != deviceId || other->state == HandleState::Created ||
+            other->lost)
+            continue;
         if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE) return KXCC_E_ACCESS_DENIED;
         if (mode == KXCC_ACCESS_CONTROL && other->accessMode == KXCC_ACCESS_CONTROL) return KXCC_E_ACCESS_DENIED;
     }

@@ -14,6 +14,7 @@
 #include "kxcc.h"
 #include "kxemu/control.h"
 #include "callbacks.h"
+#include "nodemap.h"
 #include "stream.h"
 
 namespace kxemu {
@@ -66,9 +67,11 @@ KXEMU_IMAGE_SETTINGS DefaultImageSettings();
 struct HandleRecord {
     uint32_t deviceId = 0;
     HandleState state = HandleState::Created;
+    bool lost = false;  // its device was disconnected: the handle stays unusable, even after a reconnect
     uint32_t accessMode = 0;
     HandleSettings settings;
     KXEMU_IMAGE_SETTINGS image = DefaultImageSettings();
+    NodeState nodes;  // the feature nodes' own values; the others live in image, callbacks and the device
     // Declared before the streams, so that their producers stop before the callbacks go.
     std::shared_ptr<HandleCallbacks> callbacks = std::make_shared<HandleCallbacks>();
     std::shared_ptr<Stream> stream;  // while grabbing, and after it until the next start
@@ -112,6 +115,9 @@ public:
 
 // The default virtual cameras.
 std::vector<std::unique_ptr<Device>> DefaultDevices();
+// Drops the device of a handle as a reset does (its handles hear of it through the exception
+// callback and stay unusable) and brings it back after a moment, listed and ready to be opened.
+int RestartDevice(void* handle);
 // Whether a handle may open `deviceId` in `mode` beside the other open handles of that device.
 int CheckAccessLocked(Emulator& emu, uint32_t deviceId, uint32_t mode, const HandleRecord* self);
 

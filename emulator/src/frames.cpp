@@ -15,7 +15,7 @@ int RunningStream(void* h, std::shared_ptr<Stream>* out) {
     HandleRecord* r = emu.FindLocked(h);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
     Device* d = emu.FindDeviceLocked(r->deviceId);
-    if (d == nullptr || !d->connected) return KXCC_E_NOT_CONNECTED;
+    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
     if (r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
     *out = r->stream;
     return KXCC_OK;

@@ -140,7 +140,12 @@ KXCC_API int KX_CC_SetStringValue(void* handle, const char* nodeName, const char
 KXCC_API int KX_CC_GetStringValue(void* handle, const char* nodeName, KXCC_STRINGVALUE* value);
 KXCC_API int KX_CC_SetCommandValue(void* handle, const char* nodeName);
 
-/* Feature files. */
+/*
+ * Feature files: text, one "Name = value" per line. Save writes the nodes a controlling handle
+ * may write when idle. A file that is missing is KXCC_E_NOT_FOUND, one that cannot be parsed
+ * KXCC_E_PARAMETER, and either changes nothing. Load restores every node it can; its status is
+ * then the reason the first node could not be restored, 0 when all were.
+ */
 KXCC_API int KX_CC_FeatureSave(void* handle, const char* fileName);
 KXCC_API int KX_CC_FeatureLoad(void* handle, const char* fileName);
 /* Saves only the listed nodes; an empty list saves none. */

@@ -135,8 +135,8 @@ char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
 
 uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit) {
     if (src == nullptr) return 0;
-    size_t length = std::strlen(src);
-    uint32_t n = length < limit ? static_cast<uint32_t>(length) : limit;
+    // strnlen: a source without a zero byte within the limit is never read past it.
+    uint32_t n = static_cast<uint32_t>(strnlen(src, limit));
     if (dest == nullptr || n == 0) return n;
     auto continuation = [&](uint32_t i) { return (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80; };
     uint32_t p = 0;

@@ -44,13 +44,32 @@ KXEMU_API int KxEmu_RemoveDevice(unsigned int index);
 KXEMU_API void KxEmu_RemoveAllDevices(void);
 KXEMU_API int KxEmu_GetDeviceRecord(unsigned int index, KX_CC_DEVICE_INFO* info);
 KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO* info);
-/* A disconnected device is not listed, and calls on its handles answer KXCC_E_NOT_CONNECTED.
+/* A disconnected device is not listed, and calls on its handles answer KXCC_E_NOT_CONNECTED, even
+ * after it is connected again: a handle of a lost device stays lost, as a new one must be made.
+ * The device's command node DeviceReset does the same from the SDK's side and connects the device
+ * again after 300 ms.
  * Disconnecting stops the device's acquisition and raises the exception callback of each open
  * handle with KXCC_EXCEPTION_DEVICE_DISCONNECTED, on a thread of its own without a JNIEnv. */
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
 
-/* What a handle's camera produces. These stand in for the camera's image-format and acquisition
- * features; they are read when grabbing starts. */
+/* What a handle's camera produces, read when grabbing starts. The feature nodes are these same
+ * settings: Width, Height, OffsetX, OffsetY, PixelFormat, AcquisitionFrameRate(Enable) (frameRate
+ * 0 while the enable is off), TriggerMode, ChunkModeActive, ExposureTime and Gain read and write
+ * them, and are read-only while the handle grabs.
+ *
+ * The node map of every handle: DeviceControl (DeviceVendorName, DeviceModelName,
+ * DeviceSerialNumber, DeviceVersion from the device record; DeviceUserID, at most 16 bytes, writes
+ * the record's user-defined name), ImageFormatControl (Width 16..4096 step 4, Height 8..3072
+ * step 2, offsets step 2, each size at most the sensor less its offset; PixelFormat; TestPattern),
+ * AcquisitionControl (AcquisitionMode, AcquisitionStart/Stop as KX_CC_StartGrabbing/StopGrabbing,
+ * AcquisitionFrameRate 1..10000 Hz, TriggerMode, TriggerSource, TriggerSoftware as
+ * KxEmu_SoftwareTrigger when the source is Software, ExposureTime 10..1e6 us, ExposureAuto),
+ * AnalogControl (Gain 0..24 dB, GainAuto), ChunkDataControl (ChunkModeActive, ChunkSelector by
+ * chunk ID, ChunkEnable read-only: chunk mode brings every chunk), EventControl (EventSelector by
+ * event ID, EventNotification as KX_CC_EventNotificationOn/Off), TransportLayerControl
+ * (PayloadSize; GevSCPSPacketSize on GigE devices only). An automatic function set to Continuous
+ * makes its value read-only; Once returns to Off at once. A monitoring handle reads only. The
+ * frames are the test pattern below whatever TestPattern and AcquisitionMode say. */
 typedef struct KXEMU_IMAGE_SETTINGS {
     uint32_t width, height;   /* defaults 640 x 480 */
     int64_t pixelFormat;      /* a KXCC_PIXEL_* code; default Mono8 */

@@ -1261,4 +1261,347 @@ public final class KxCameraControl {
      */
     public static native int KX_CC_RegisterExceptionCallBack(Handle handle,
                                                              KxCameraControlDefines.ExceptionCallBack callback);
+
+    // ---- Features: node values ----
+    //
+    // A node is a camera feature of the device's GenICam description, named as there ("Width",
+    // "ExposureTime", "PixelFormat"). Each method makes one SDK call and returns its status; none
+    // throws. A null Handle gives ERR_HANDLE, a null node name, output object or value String
+    // ERR_PARAMETER, and then the SDK is not called and nothing is written. A getter writes its
+    // output whatever the SDK answers: after a failure it holds what the SDK left in a record that
+    // starts as zeros (0, 0.0, false or "" unless the SDK wrote something).
+
+    /**
+     * Sets an integer node.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "Width"}
+     * @param value the new value, all 64 bits
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} is null; otherwise the SDK's status, for example when the node is
+     *         unknown, not writable now, or the value is outside its range or increment
+     */
+    public static native int KX_CC_SetIntValue(Handle handle, String name, long value);
+
+    /**
+     * Sets an enumeration node by the number of one of its entries.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "PixelFormat"}
+     * @param value the entry's number, an unsigned 32-bit value (Mono8 is 0x01080001)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} is null; otherwise the SDK's status, for example when the node has no
+     *         such entry
+     */
+    public static native int KX_CC_SetEnumValue(Handle handle, String name, int value);
+
+    /**
+     * Sets an enumeration node by the symbolic name of one of its entries.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "PixelFormat"}
+     * @param symbolic the entry's name, such as {@code "Mono8"}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code symbolic} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetEnumValueByString(Handle handle, String name, String symbolic);
+
+    /**
+     * Sets a floating-point node.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "ExposureTime"}
+     * @param value the new value
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetFloatValue(Handle handle, String name, float value);
+
+    /**
+     * Sets a boolean node; the SDK receives 1 for true and 0 for false.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "ChunkModeActive"}
+     * @param value the new value
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetBoolValue(Handle handle, String name, boolean value);
+
+    /**
+     * Sets a string node. The SDK receives the value's modified UTF-8 bytes.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "DeviceUserID"}
+     * @param value the new value
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null; otherwise the SDK's status, for example when
+     *         the value is longer than the node's maximum length
+     */
+    public static native int KX_CC_SetStringValue(Handle handle, String name, String value);
+
+    /**
+     * Executes a command node.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "AcquisitionStart"} or {@code "TriggerSoftware"}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_SetCommandValue(Handle handle, String name);
+
+    /**
+     * Reads an integer node into a box: its {@code value} receives the low 32 bits of the node's
+     * 64-bit value, always (see <a href="#boxed">boxed getters</a>; a shared box is refused).
+     * {@link #KX_CC_GetIntValue(Handle, String, KxCameraControlDefines.KXCC_INTVALUE)} gives all 64
+     * bits and the limits.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "Width"}
+     * @param value a box of its own, such as {@code new Integer(0)}, overwritten in place
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null or {@code value} is a shared box; otherwise
+     *         the SDK's status
+     */
+    public static native int KX_CC_GetIntValue(Handle handle, String name, Integer value);
+
+    /**
+     * Reads an integer node's value and limits into a record, every field whole 64 bits, always.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "Width"}
+     * @param value the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetIntValue(Handle handle, String name,
+                                               KxCameraControlDefines.KXCC_INTVALUE value);
+
+    /**
+     * Reads an enumeration node's current entry number into a box, always (see
+     * <a href="#boxed">boxed getters</a>; a shared box is refused).
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "PixelFormat"}
+     * @param value a box of its own, such as {@code new Integer(0)}, overwritten in place
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null or {@code value} is a shared box; otherwise
+     *         the SDK's status
+     */
+    public static native int KX_CC_GetEnumValue(Handle handle, String name, Integer value);
+
+    /**
+     * Reads an enumeration node's current entry number and the numbers it accepts into a record,
+     * always. The accepted numbers are appended to {@code value.supportValue} as new Integers, after
+     * what the list already holds; {@code nSupportedNum} receives how many were appended (at most
+     * 68, the most the SDK's record carries).
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "PixelFormat"}
+     * @param value the record to fill; its {@code supportValue} must be a list
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name}, {@code value} or {@code value.supportValue} is null; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_GetEnumValue(Handle handle, String name,
+                                                KxCameraControlDefines.KXCC_ENUMVALUE value);
+
+    /**
+     * Reads a floating-point node into a box: its {@code value} receives the node's value, always
+     * (0.0 after a failure unless the SDK wrote one).
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "ExposureTime"}
+     * @param value a box of its own, such as {@code new Float(0)}, overwritten in place (the JIT
+     *        compiler may keep using the box's old value; prefer the record form)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetFloatValue(Handle handle, String name, Float value);
+
+    /**
+     * Reads a floating-point node's value and limits into a record, always.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "ExposureTime"}
+     * @param value the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetFloatValue(Handle handle, String name,
+                                                 KxCameraControlDefines.KXCC_FLOATVALUE value);
+
+    /**
+     * Reads a boolean node into a box, always. {@link Boolean#TRUE} and {@link Boolean#FALSE} are
+     * refused, being shared by the whole JVM; a box of its own can only be made with the
+     * deprecated {@code new Boolean(false)}, so prefer {@link #KX_CC_GetBoolValueEx}.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "ChunkModeActive"}
+     * @param value a box of its own, overwritten in place
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null or {@code value} is {@code Boolean.TRUE} or
+     *         {@code Boolean.FALSE}; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetBoolValue(Handle handle, String name, Boolean value);
+
+    /**
+     * Reads a boolean node into a holder's {@code value}, always.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "ChunkModeActive"}
+     * @param value the holder to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetBoolValueEx(Handle handle, String name,
+                                                  KxCameraControlDefines.KX_BOOL_VALUE_HOLDER value);
+
+    /**
+     * Reads a string node's value and maximum length into a record, always; {@code curValue}
+     * receives a new String (the empty String after a failure unless the SDK wrote text).
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "DeviceUserID"}
+     * @param value the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code value} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetStringValue(Handle handle, String name,
+                                                  KxCameraControlDefines.KXCC_STRINGVALUE value);
+
+    /**
+     * Finds the symbolic name of the entry of an enumeration node whose number {@code entry.Value}
+     * holds. Always writes {@code entry.Symbolic} (a new String, empty after a failure unless the
+     * SDK wrote one) and then {@code entry.Value} as the SDK left it.
+     *
+     * @param handle an opened device
+     * @param name the node's name, such as {@code "PixelFormat"}
+     * @param entry the entry, its {@code Value} set to the number to look up
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code name} or {@code entry} is null; otherwise the SDK's status, for example when
+     *         the node has no entry of that number
+     */
+    public static native int KX_CC_GetEnumEntrySymbolic(Handle handle, String name,
+                                                        KxCameraControlDefines.KXCC_ENUMENTRY entry);
+
+    // ---- Features: files, description and node metadata ----
+
+    /**
+     * Saves the device's features to a file on the host.
+     *
+     * @param handle an opened device
+     * @param fileName the file to write, in modified UTF-8 for the SDK
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code fileName} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_FeatureSave(Handle handle, String fileName);
+
+    /**
+     * Loads the device's features from a file that {@link #KX_CC_FeatureSave} wrote, restoring
+     * every node it can. {@link #KX_CC_FeatureLoadEx} also tells which nodes could not be restored.
+     *
+     * @param handle an opened device
+     * @param fileName the file to read
+     * @return 0 when every node was restored; {@link #ERR_HANDLE} if {@code handle} is null;
+     *         {@link #ERR_PARAMETER} if {@code fileName} is null; otherwise the SDK's status: the
+     *         file could not be read or parsed, or (for the emulated cameras) the reason the first
+     *         node could not be restored
+     */
+    public static native int KX_CC_FeatureLoad(Handle handle, String fileName);
+
+    /**
+     * Saves only the named features of the device to a file.
+     *
+     * <p>Each element of {@code nodes} is a {@link KxCameraControlDefines.KXCC_NODE_NAME} or any
+     * object with a String field {@code Name}. Null elements and null or empty names are skipped;
+     * the SDK receives the other names in array order, the first 256 of them, each cut to 79 bytes
+     * of modified UTF-8 at a character boundary. A null or empty array, or one with no name, saves
+     * no feature.
+     *
+     * @param handle an opened device
+     * @param fileName the file to write
+     * @param nodes the nodes to save, or null
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code fileName} is null or an element has no String field {@code Name} (the SDK is
+     *         not called); otherwise the SDK's status
+     */
+    public static native int KX_CC_FeatureSaveEx(Handle handle, String fileName, Object[] nodes);
+
+    /**
+     * Loads the device's features from a file and tells which nodes could not be restored.
+     *
+     * @param handle an opened device
+     * @param fileName the file to read
+     * @return a new list of the nodes the SDK could not restore, one record each in the file's
+     *         order (the SDK reports at most 64); empty when every node was restored
+     * @throws CameraControlException with {@code errMsg} "FeatureLoadEx Failed!" and
+     *         {@code errCode} {@link #ERR_HANDLE} if {@code handle} is null, {@link #ERR_PARAMETER}
+     *         if {@code fileName} is null (the SDK is not called), or the SDK's status when the
+     *         file cannot be read or parsed
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_FEATURE_LOAD_ERROR> KX_CC_FeatureLoadEx(
+        Handle handle, String fileName) throws CameraControlException;
+
+    /**
+     * Copies the device's GenICam description, zero-terminated XML text, into {@code buffer} from
+     * index 0. {@code length} receives the bytes the description takes with its terminating zero,
+     * always: also when {@code buffer} is too small, which the SDK answers with {@link #ERR_BUFFER}
+     * leaving the buffer untouched. A call with an empty array measures the description.
+     *
+     * @param handle an opened device
+     * @param buffer the array to fill; all its bytes are offered to the SDK
+     * @param length a box of its own, such as {@code new Integer(0)}, overwritten in place (see
+     *        <a href="#boxed">boxed getters</a>; a shared box is refused)
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code buffer} or {@code length} is null or {@code length} is a shared box;
+     *         {@link #ERR_BUFFER} also when the JVM cannot lend the array's elements; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_XML_GetGenICamXML(Handle handle, byte[] buffer, Integer length);
+
+    /**
+     * Returns the device's GenICam description as a String, read into a 3 MiB buffer of the
+     * library's; for a longer one use {@link #KX_XML_GetGenICamXML} with an array as large as it
+     * measures.
+     *
+     * @param handle an opened device
+     * @return the XML text
+     * @throws CameraControlException with {@code errCode} {@link #ERR_HANDLE} and {@code errMsg}
+     *         "handle Failed!" if {@code handle} is null (the SDK is not called); with the SDK's
+     *         status and {@code errMsg} "GetGenICamXML Failed!" when the SDK fails, for example
+     *         with {@link #ERR_BUFFER} for a description longer than 3 MiB less one byte
+     */
+    public static native String KX_XML_GetGenICamXMLEx(Handle handle) throws CameraControlException;
+
+    /**
+     * Tells a node's interface type (integer, float, enumeration, command and so on).
+     *
+     * @param handle an opened device
+     * @param name the node's name
+     * @return the constant of the SDK's answer; null, without an exception, for a number that no
+     *         constant of {@link KxCameraControlDefines.KX_XML_InterfaceType} carries
+     * @throws CameraControlException with {@code errMsg} "GetNodeInterfaceType fail" and
+     *         {@code errCode} {@link #ERR_HANDLE} if {@code handle} is null, {@link #ERR_PARAMETER}
+     *         if {@code name} is null (the SDK is not called), or the SDK's status when it fails,
+     *         for example for an unknown node
+     */
+    public static native KxCameraControlDefines.KX_XML_InterfaceType KX_XML_GetNodeInterfaceType(
+        Handle handle, String name) throws CameraControlException;
+
+    /**
+     * Tells a node's access mode now; it can change with the device's state (a node writable
+     * while the device is idle may be read-only while it grabs).
+     *
+     * @param handle an opened device
+     * @param name the node's name
+     * @return the constant of the SDK's answer; null, without an exception, for a number that no
+     *         constant of {@link KxCameraControlDefines.KX_XML_AccessMode} carries
+     * @throws CameraControlException with {@code errMsg} "GetNodeAccessMode fail" and
+     *         {@code errCode} {@link #ERR_HANDLE} if {@code handle} is null, {@link #ERR_PARAMETER}
+     *         if {@code name} is null (the SDK is not called), or the SDK's status when it fails,
+     *         for example for an unknown node
+     */
+    public static native KxCameraControlDefines.KX_XML_AccessMode KX_XML_GetNodeAccessMode(
+        Handle handle, String name) throws CameraControlException;
 }

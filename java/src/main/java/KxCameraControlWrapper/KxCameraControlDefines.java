@@ -1495,4 +1495,207 @@ public final class KxCameraControlDefines {
          */
         int OnExceptionCallBack(int msgType, Handle handle);
     }
+
+    // ---- Features ----
+
+    /**
+     * An integer node's value and limits, filled by
+     * {@link KxCameraControl#KX_CC_GetIntValue(Handle, String, KXCC_INTVALUE)}: every field whole,
+     * 64 bits, as the SDK reported it.
+     */
+    public static class KXCC_INTVALUE {
+        /** The node's current value. */
+        public long curValue;
+        /** The largest value the node accepts. */
+        public long max;
+        /** The smallest value the node accepts. */
+        public long min;
+        /** The step between accepted values, counted from {@link #min}. */
+        public long inc;
+
+        /** Makes a record of zeros. */
+        public KXCC_INTVALUE() {
+        }
+
+        /** @return the value and its limits, for a log */
+        @Override
+        public String toString() {
+            return String.format("%d [%d..%d step %d]", curValue, min, max, inc);
+        }
+    }
+
+    /**
+     * An enumeration node's value and the values it accepts, filled by
+     * {@link KxCameraControl#KX_CC_GetEnumValue(Handle, String, KXCC_ENUMVALUE)}. Values are the SDK's
+     * unsigned 32-bit numbers held in {@code int}s (a pixel format such as Mono8 is 0x01080001).
+     */
+    public static class KXCC_ENUMVALUE {
+        /** The node's current value. */
+        public int curValue;
+        /** How many values the last getter call appended to {@link #supportValue}; at most 68. */
+        public int nSupportedNum;
+        /**
+         * The accepted values, in the SDK's order. The getter appends to this list and never
+         * clears or replaces it, so a record used for two calls holds both calls' values: clear it
+         * between calls. It must not be null when the record is passed to the getter.
+         */
+        public java.util.ArrayList<Integer> supportValue;
+
+        /** Makes a record of zeros with an empty {@link #supportValue}. */
+        public KXCC_ENUMVALUE() {
+            supportValue = new java.util.ArrayList<>();
+        }
+
+        /** @return the value and the accepted values in hexadecimal, for a log */
+        @Override
+        public String toString() {
+            StringBuilder text = new StringBuilder(String.format("0x%X of [", curValue));
+            if (supportValue != null) {
+                for (int i = 0; i < supportValue.size(); i++) {
+                    text.append(i == 0 ? "" : ", ").append(String.format("0x%X", supportValue.get(i)));
+                }
+            }
+            return text.append(']').toString();
+        }
+    }
+
+    /**
+     * A floating-point node's value and limits, filled by
+     * {@link KxCameraControl#KX_CC_GetFloatValue(Handle, String, KXCC_FLOATVALUE)}.
+     */
+    public static class KXCC_FLOATVALUE {
+        /** The node's current value. */
+        public float curValue;
+        /** The largest value the node accepts. */
+        public float max;
+        /** The smallest value the node accepts. */
+        public float min;
+
+        /** Makes a record of zeros. */
+        public KXCC_FLOATVALUE() {
+        }
+
+        /** @return the value and its limits, for a log */
+        @Override
+        public String toString() {
+            return curValue + " [" + min + ".." + max + "]";
+        }
+    }
+
+    /**
+     * A string node's value and length limit, filled by
+     * {@link KxCameraControl#KX_CC_GetStringValue(Handle, String, KXCC_STRINGVALUE)}.
+     */
+    public static class KXCC_STRINGVALUE {
+        /**
+         * The node's current value: at most 255 bytes of the SDK's text, cut before the first byte
+         * that is not valid UTF-8 (and before any four-byte UTF-8 sequence).
+         */
+        public String curValue;
+        /** The longest value the node accepts, in bytes; the low 32 bits of the SDK's number. */
+        public int maxLength;
+
+        /** Makes a record without a value. */
+        public KXCC_STRINGVALUE() {
+        }
+
+        /** @return the value */
+        @Override
+        public String toString() {
+            return String.valueOf(curValue);
+        }
+    }
+
+    /**
+     * One entry of an enumeration node, for
+     * {@link KxCameraControl#KX_CC_GetEnumEntrySymbolic(Handle, String, KXCC_ENUMENTRY)}: set
+     * {@link #Value} to the entry's number; the getter fills {@link #Symbolic}.
+     */
+    public static class KXCC_ENUMENTRY {
+        /** The entry's number: sent to the SDK, and written back as the SDK left it. */
+        public int Value;
+        /**
+         * The entry's symbolic name, such as {@code "Mono8"}: at most 63 bytes of the SDK's text,
+         * cut before the first byte that is not valid UTF-8.
+         */
+        public String Symbolic;
+
+        /** Makes an entry of number 0. */
+        public KXCC_ENUMENTRY() {
+        }
+
+        /**
+         * Makes an entry that selects a number.
+         *
+         * @param value the entry's number, such as a pixel format
+         */
+        public KXCC_ENUMENTRY(int value) {
+            this.Value = value;
+        }
+
+        /** @return the name and number, for a log */
+        @Override
+        public String toString() {
+            return Symbolic + String.format(" (0x%X)", Value);
+        }
+    }
+
+    /**
+     * A node name for {@link KxCameraControl#KX_CC_FeatureSaveEx}, which saves only the nodes named
+     * in its array. Any object with a public String field {@code Name} serves as well.
+     */
+    public static class KXCC_NODE_NAME {
+        /**
+         * The node's name, such as {@code "ExposureTime"}; at most 79 bytes in modified UTF-8 reach
+         * the SDK (a longer name is cut at a character boundary). Null or empty: the element is
+         * skipped.
+         */
+        public String Name;
+
+        /** Makes an element without a name. */
+        public KXCC_NODE_NAME() {
+        }
+
+        /**
+         * Makes an element naming a node.
+         *
+         * @param name the node's name
+         */
+        public KXCC_NODE_NAME(String name) {
+            this.Name = name;
+        }
+
+        /** @return the name */
+        @Override
+        public String toString() {
+            return String.valueOf(Name);
+        }
+    }
+
+    /**
+     * A node that {@link KxCameraControl#KX_CC_FeatureLoadEx} could not restore from the file, and
+     * why. The library makes these with the no-argument constructor.
+     */
+    public static class KX_FEATURE_LOAD_ERROR {
+        /**
+         * The node's name as the file gives it: at most 79 bytes of the SDK's text, cut before the
+         * first byte that is not valid UTF-8.
+         */
+        public String nodeName;
+        /**
+         * Why the node was not restored: the SDK's nonzero status, as a setter of that node would
+         * have returned it (for example the node is read-only, or the value is out of its range).
+         */
+        public int status;
+
+        /** Makes an empty record. */
+        public KX_FEATURE_LOAD_ERROR() {
+        }
+
+        /** @return the node name and the status in hexadecimal, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s: 0x%08X", nodeName, status);
+        }
+    }
 }

@@ -446,6 +446,43 @@ class CallbacksTest {
         assertEquals(0, first.calls.get() + second.calls.get(), "reports without a lost device");
     }
 
+    /** A reset drops the device's connection: the exception callback hears of it on its own thread. */
+    @ParameterizedTest
+    @EnumSource(Signature.class)
+    void aLostDeviceReachesTheExceptionCallback(Signature kind) throws Exception {
+        List<KX_CC_DEVICE_INFO> all = KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_ALL);
+        KX_CC_DEVICE_INFO second = all.get(1);
+        Handle h = KxCameraControl.KX_CC_CreateHandle(second);
+        handles.add(h);
+        assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_OpenDevice(h)), "open");
+        ExceptionRecorder recorder = new ExceptionRecorder();
+        int st = kind == Signature.PLAIN
+            ? KxCameraControl.KX_CC_RegisterExceptionCallBack(h, (CameraExceptionCallBack) recorder)
+            : KxCameraControl.KX_CC_RegisterExceptionCallBack(h, (KxCameraControlDefines.ExceptionCallBack) recorder);
+        assertEquals(hex(KX_OK), hex(st));
+        assertEquals(1, KxCameraControl.KX_CC_IsDeviceConnected(h));
+
+        assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_SetCommandValue(h, "DeviceReset")));
+        assertTrue(recorder.told.await(20, TimeUnit.SECONDS), "no exception callback");
+        assertEquals(KxCameraControlDefines.KX_EXCEPTION_DEVICE_DISCONNECTED, recorder.message.get());
+        assertNotSame(Thread.currentThread(), recorder.thread.get());
+        if (kind == Signature.WITH_HANDLE) assertSame(h, recorder.handle.get());
+        assertEquals(0, KxCameraControl.KX_CC_IsDeviceConnected(h));
+
+        // The device comes back; the lost handle does not, a new one opens it.
+        String serial = second.gigEInfo.serialNumber;
+        Handle again = null;
+        for (int i = 0; i < 200 && again == null; i++) {
+            for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_GIGE))
+                if (serial.equals(d.gigEInfo.serialNumber)) again = KxCameraControl.KX_CC_CreateHandle(d);
+            if (again == null) Thread.sleep(50);
+        }
+        assertNotNull(again, "the reset device is listed again");
+        handles.add(again);
+        assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_OpenDevice(again)), "open after the reset");
+        assertEquals(0, KxCameraControl.KX_CC_IsDeviceConnected(h), "the old handle stays lost");
+    }
+
     @Test
     void destroyClearsTheContextsAndReleasesEveryObjectTheLibraryHeld() throws Exception {
         List<WeakReference<Object>> held = grabWithEveryCallbackThenDestroy();
@@ -753,6 +790,28 @@ class CallbacksTest {
      * Throws on every call of any callback method, after counting it. Its exception carries no
      * stack trace, which keeps the library's printout of it to one line.
      */
+    /** Records the one exception report a test expects. */
+    static final class ExceptionRecorder implements CameraExceptionCallBack, KxCameraControlDefines.ExceptionCallBack {
+        final CountDownLatch told = new CountDownLatch(1);
+        final AtomicInteger message = new AtomicInteger(-1);
+        final AtomicReference<Thread> thread = new AtomicReference<>();
+        final AtomicReference<Handle> handle = new AtomicReference<>();
+
+        @Override
+        public int OnExceptionCallBack(int msgType) {
+            message.set(msgType);
+            thread.set(Thread.currentThread());
+            told.countDown();
+            return 0;
+        }
+
+        @Override
+        public int OnExceptionCallBack(int msgType, Handle h) {
+            handle.set(h);
+            return OnExceptionCallBack(msgType);
+        }
+    }
+
     static final class ThrowingCallback implements CameraImageCallBack, CameraEventCallBack, CameraAllEventCallBack,
                                                    CameraExceptionCallBack, KxCameraControlDefines.ExceptionCallBack {
         final CountDownLatch latch;

@@ -1,0 +1,296 @@
+// GenICam node values by node name: one setter per node type, and getters that write the value
+// into a java.lang box or fill a record with the value and the node's limits.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/boxes.h"
+#include "core/fields.h"
+#include "core/forward.h"
+#include "core/jni_helpers.h"
+#include "core/status.h"
+#include "features/outputs.h"
+#include "kxcc.h"
+
+namespace kx {
+namespace {
+
+// A field the object lacks is answered as a bad argument, its lookup error cleared.
+jint Set(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t bits) {
+    SetFieldValue(env, obj, name, signature, bits);
+    if (!env->ExceptionCheck()) return 0;
+    env->ExceptionClear();
+    return ERR_PARAMETER;
+}
+
+jint SetObject(JNIEnv* env, jobject obj, const char* name, const char* signature, jobject value) {
+    return Set(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
+}
+
+// Appends each value to the caller's list as a new Integer, after what the list already holds.
+// An exception (no memory, or thrown by the list's add) stays pending and ends the loop.
+void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t count) {
+    ScopedLocalRef<jclass> listClass(env, env->FindClass("java/util/ArrayList"));
+    if (!listClass) return;
+    jmethodID add = env->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
+    if (add == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        ScopedLocalRef<jclass> integer(env, env->FindClass("java/lang/Integer"));
+        if (!integer) return;
+        jmethodID init = env->GetMethodID(integer.get(), "<init>", "(I)V");
+        if (init == nullptr) return;
+        ScopedLocalRef<jobject> value(env, env->NewObject(integer.get(), init, static_cast<jint>(values[i])));
+        if (env->ExceptionCheck()) return;
+        env->CallBooleanMethod(list, add, value.get());
+        if (env->ExceptionCheck()) return;
+    }
+}
+
+// The output of a getter. Check runs before the SDK handle is read and may refuse the call;
+// Prepare fills the zeroed record from Java before the call; Write runs after the call,
+// whatever the SDK answered. Check, Prepare and Write answer 0 or the method's status; a Java
+// exception that Write leaves pending (no memory, a list that throws) reaches the caller with
+// the SDK's status.
+struct Output {
+    Output(JNIEnv*, jobject o) : object(o) {}
+    static constexpr bool kWritesBeforeRelease = false;
+    jint Check(JNIEnv*) { return 0; }
+    template <typename Record>
+    jint Prepare(JNIEnv*, Record*) {
+        return 0;
+    }
+    jobject object;
+};
+
+// A java.lang box, overwritten in place: the JVM's shared boxes are refused.
+struct Box : Output {
+    using Output::Output;
+    jint Check(JNIEnv* env) { return RefuseSharedBox(env, object); }
+};
+
+struct IntBox : Box {
+    using Box::Box;
+    using Record = KXCC_INTVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        // The box takes the low 32 bits; the record form carries all 64.
+        WriteBoxValue(env, object, "java/lang/Integer", 'I', static_cast<uint64_t>(r.curValue));
+        return 0;
+    }
+};
+
+struct EnumBox : Box {
+    using Box::Box;
+    using Record = KXCC_ENUMVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        WriteBoxValue(env, object, "java/lang/Integer", 'I', r.curValue);
+        return 0;
+    }
+};
+
+struct FloatBox : Box {
+    using Box::Box;
+    using Record = KXCC_FLOATVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        WriteBoxValue(env, object, "java/lang/Float", 'F', FloatBits(r.curValue));
+        return 0;
+    }
+};
+
+// The JVM keeps only the lowest bit of a jboolean, so any nonzero byte is made true here.
+struct BoolBox : Box {
+    using Box::Box;
+    using Record = unsigned char;
+    jint Write(JNIEnv* env, const Record& b) {
+        WriteBoxValue(env, object, "java/lang/Boolean", 'Z', b != 0);
+        return 0;
+    }
+};
+
+struct BoolHolder : Output {
+    using Output::Output;
+    using Record = unsigned char;
+    static constexpr bool kWritesBeforeRelease = true;
+    jint Write(JNIEnv* env, const Record& b) { return Set(env, object, "value", "Z", b != 0); }
+};
+
+// KXCC_INTVALUE: every field whole, 64 bits.
+struct IntRecord : Output {
+    using Output::Output;
+    using Record = KXCC_INTVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        const struct {
+            const char* name;
+            int64_t value;
+        } fields[] = {{"curValue", r.curValue}, {"max", r.max}, {"min", r.min}, {"inc", r.inc}};
+        for (const auto& f : fields) {
+            if (jint e = Set(env, object, f.name, "J", static_cast<uint64_t>(f.value))) return e;
+        }
+        return 0;
+    }
+};
+
+struct FloatRecord : Output {
+    using Output::Output;
+    using Record = KXCC_FLOATVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        const struct {
+            const char* name;
+            float value;
+        } fields[] = {{"curValue", r.curValue}, {"max", r.max}, {"min", r.min}};
+        for (const auto& f : fields) {
+            if (jint e = Set(env, object, f.name, "F", FloatBits(f.value))) return e;
+        }
+        return 0;
+    }
+};
+
+// KXCC_ENUMVALUE: the supported values go into the caller's list, which must exist before the
+// SDK is asked; it is neither created nor cleared here.
+struct EnumRecord : Output {
+    EnumRecord(JNIEnv* env, jobject o) : Output(env, o), list(env, nullptr) {}
+    using Record = KXCC_ENUMVALUE;
+    jint Check(JNIEnv* env) {
+        list.reset(GetObjectFieldValue(env, object, "supportValue", "Ljava/util/ArrayList;"));
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            return ERR_PARAMETER;
+        }
+        return list ? 0 : ERR_PARAMETER;
+    }
+    jint Write(JNIEnv* env, const Record& r) {
+        // The record holds KXCC_ENUM_SUPPORTED_MAX values; a larger count never reads past it.
+        uint32_t count = std::min<uint32_t>(r.nSupportedNum, KXCC_ENUM_SUPPORTED_MAX);
+        if (jint e = Set(env, object, "curValue", "I", r.curValue)) return e;
+        if (jint e = Set(env, object, "nSupportedNum", "I", count)) return e;
+        AppendValues(env, list.get(), r.supportValue, count);
+        return 0;
+    }
+    ScopedLocalRef<jobject> list;
+};
+
+struct StringHolder : Output {
+    using Output::Output;
+    using Record = KXCC_STRINGVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        ScopedLocalRef<jstring> text(env, NewStringFromField(env, r.curValue));
+        if (!text) return 0;
+        if (jint e = SetObject(env, object, "curValue", "Ljava/lang/String;", text.get())) return e;
+        return Set(env, object, "maxLength", "I", static_cast<uint32_t>(r.maxLength));
+    }
+};
+
+// The entry is selected by the holder's Value; Value comes back as the SDK left it.
+struct EnumEntryHolder : Output {
+    using Output::Output;
+    using Record = KXCC_ENUMENTRY;
+    jint Prepare(JNIEnv* env, Record* r) {
+        r->Value = static_cast<uint32_t>(GetFieldValue(env, object, "Value", "I"));
+        if (!env->ExceptionCheck()) return 0;
+        env->ExceptionClear();
+        return ERR_PARAMETER;
+    }
+    jint Write(JNIEnv* env, const Record& r) {
+        ScopedLocalRef<jstring> symbolic(env, NewStringFromField(env, r.Symbolic));
+        if (!symbolic) return 0;
+        if (jint e = SetObject(env, object, "Symbolic", "Ljava/lang/String;", symbolic.get())) return e;
+        return Set(env, object, "Value", "I", r.Value);
+    }
+};
+
+// The sequence every getter shares: the tests, the SDK handle, the node name's characters, one
+// SDK call into a zero-filled record, the release of the characters, the write-back.
+template <typename Out>
+jint GetNodeValue(JNIEnv* env, jobject handle, jstring name, Out out,
+                  int (*sdk)(void*, const char*, typename Out::Record*)) {
+    if (handle == nullptr) return ERR_HANDLE;
+    if (name == nullptr || out.object == nullptr) return ERR_PARAMETER;
+    if (jint refused = out.Check(env)) return refused;
+    typename Out::Record record;
+    std::memset(&record, 0, sizeof record);
+    void* sdkHandle = GetSdkHandle(env, handle);
+    if (jint refused = out.Prepare(env, &record)) return refused;
+    int status;
+    jint written = 0;
+    {
+        ScopedUtfChars chars(env, name);
+        if (chars.c_str() == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError is pending
+        status = sdk(sdkHandle, chars.c_str(), &record);
+        if constexpr (Out::kWritesBeforeRelease) written = out.Write(env, record);
+    }
+    if constexpr (!Out::kWritesBeforeRelease) written = out.Write(env, record);
+    return written != 0 ? written : status;
+}
+
+}  // namespace
+}  // namespace kx
+
+using namespace kx::fwd;
+
+namespace {
+
+// A 64-bit integer passed unchanged.
+struct Int64 {
+    jlong v;
+    bool Valid() const { return true; }
+    int64_t Sdk() const { return v; }
+};
+
+}  // namespace
+
+// ---- Setters ----
+
+KX_NATIVE(jint, KX_1CC_1SetIntValue)(JNIEnv* env, jclass, jobject h, jstring name, jlong value) {
+    return ForwardWithHandle(env, h, KX_CC_SetIntValueEx, String{name}, Int64{value});
+}
+
+KX_NATIVE(jint, KX_1CC_1SetEnumValue)(JNIEnv* env, jclass, jobject h, jstring name, jint value) {
+    return ForwardWithHandle(env, h, KX_CC_SetEnumValue, String{name}, Int{value});
+}
+
+KX_NATIVE(jint, KX_1CC_1SetEnumValueByString)(JNIEnv* env, jclass, jobject h, jstring name, jstring entry) {
+    return ForwardWithHandle(env, h, KX_CC_SetEnumValueByString, String{name}, String{entry});
+}
+
+KX_NATIVE(jint, KX_1CC_1SetFloatValue)(JNIEnv* env, jclass, jobject h, jstring name, jfloat value) {
+    return ForwardWithHandle(env, h, KX_CC_SetFloatValue, String{name}, Float{value});
+}
+
+KX_NATIVE(jint, KX_1CC_1SetBoolValue)(JNIEnv* env, jclass, jobject h, jstring name, jboolean value) {
+    return ForwardWithHandle(env, h, KX_CC_SetBoolValue, String{name}, Bool{value});
+}
+
+KX_NATIVE(jint, KX_1CC_1SetStringValue)(JNIEnv* env, jclass, jobject h, jstring name, jstring value) {
+    return ForwardWithHandle(env, h, KX_CC_SetStringValue, String{name}, String{value});
+}
+
+KX_NATIVE(jint, KX_1CC_1SetCommandValue)(JNIEnv* env, jclass, jobject h, jstring name) {
+    return ForwardWithHandle(env, h, KX_CC_SetCommandValue, String{name});
+}
+
+// ---- Getters ----
+
+// The overloaded getters' long names: (Handle, String, <output>); the second step lets a macro
+// name the output.
+#define KX_GETTER_LONG_NAME(name, output) KX_GETTER_LONG_NAME_(name, output)
+#define KX_GETTER_LONG_NAME_(name, output) \
+    name##__LKxCameraControlWrapper_KxCameraControlDefines_00024Handle_2Ljava_lang_String_2##output
+#define KX_DEFINES_ARG(record) LKxCameraControlWrapper_KxCameraControlDefines_00024##record##_2
+
+#define KX_NODE_GETTER(export_name, output, sdk)                                               \
+    KX_NATIVE(jint, export_name)(JNIEnv * env, jclass, jobject h, jstring name, jobject out) { \
+        return kx::GetNodeValue(env, h, name, kx::output(env, out), sdk);                      \
+    }
+
+// clang-format off
+// Java method, by its export name                                                           output           SDK function
+KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetIntValue, Ljava_lang_Integer_2),               IntBox,          KX_CC_GetIntValueEx)
+KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetIntValue, KX_DEFINES_ARG(KXCC_1INTVALUE)),     IntRecord,       KX_CC_GetIntValueEx)
+KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetEnumValue, Ljava_lang_Integer_2),              EnumBox,         KX_CC_GetEnumValue)
+KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetEnumValue, KX_DEFINES_ARG(KXCC_1ENUMVALUE)),   EnumRecord,      KX_CC_GetEnumValue)
+KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetFloatValue, Ljava_lang_Float_2),               FloatBox,        KX_CC_GetFloatValue)
+KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetFloatValue, KX_DEFINES_ARG(KXCC_1FLOATVALUE)), FloatRecord,     KX_CC_GetFloatValue)
+KX_NODE_GETTER(KX_1CC_1GetBoolValue,                                                         BoolBox,         KX_CC_GetBoolValue)
+KX_NODE_GETTER(KX_1CC_1GetBoolValueEx,                                                       BoolHolder,      KX_CC_GetBoolValue)
+KX_NODE_GETTER(KX_1CC_1GetStringValue,                                                       StringHolder,    KX_CC_GetStringValue)
+KX_NODE_GETTER(KX_1CC_1GetEnumEntrySymbolic,                                                 EnumEntryHolder, KX_CC_GetEnumEntrySymbolic)
+// clang-format on

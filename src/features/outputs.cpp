@@ -1,0 +1,26 @@
+#include "features/outputs.h"
+
+#include "core/jni_helpers.h"
+
+namespace kx {
+
+void WriteBoxValue(JNIEnv* env, jobject box, const char* boxClass, char type, uint64_t bits) {
+    const char signature[] = {type, '\0'};
+    ScopedLocalRef<jclass> cls(env, env->FindClass(boxClass));
+    jfieldID value = cls ? env->GetFieldID(cls.get(), "value", signature) : nullptr;
+    cls.reset();
+    if (value == nullptr) return;  // the JDK's own box classes always have it
+    switch (type) {
+        case 'I':
+            env->SetIntField(box, value, static_cast<jint>(static_cast<uint32_t>(bits)));
+            return;
+        case 'F':
+            env->SetFloatField(box, value, FloatFromBits(bits));
+            return;
+        case 'Z':
+            env->SetBooleanField(box, value, static_cast<jboolean>(bits & 0xFF));
+            return;
+    }
+}
+
+}  // namespace kx
