@@ -17,6 +17,11 @@ import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_ENUMENTRY;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_ENUMVALUE;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_FLOATVALUE;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_INTVALUE;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_STRINGVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_INT_VALUE_HOLDER;
 
 /** A first look at the library: the SDK, the cameras it finds, one camera opened, its frames and a snapshot. */
@@ -60,6 +65,47 @@ public final class KxDemo {
             snapshot(camera, lent.kxFrameOutInfo.widthUnsigned(), lent.kxFrameOutInfo.heightUnsigned());
         }
         System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
+    }
+
+    /** Reads a few features, then sets the exposure and a frame rate and grabs with them. */
+    private static void features(Handle camera) {
+        KXCC_STRINGVALUE model = new KXCC_STRINGVALUE();
+        KxCameraControl.KX_CC_GetStringValue(camera, "DeviceModelName", model);
+        KXCC_INTVALUE width = new KXCC_INTVALUE();
+        KXCC_INTVALUE height = new KXCC_INTVALUE();
+        KxCameraControl.KX_CC_GetIntValue(camera, "Width", width);
+        KxCameraControl.KX_CC_GetIntValue(camera, "Height", height);
+        KXCC_ENUMVALUE format = new KXCC_ENUMVALUE();
+        KxCameraControl.KX_CC_GetEnumValue(camera, "PixelFormat", format);
+        KXCC_ENUMENTRY entry = new KXCC_ENUMENTRY(format.curValue);
+        KxCameraControl.KX_CC_GetEnumEntrySymbolic(camera, "PixelFormat", entry);
+        KXCC_FLOATVALUE exposure = new KXCC_FLOATVALUE();
+        KxCameraControl.KX_CC_GetFloatValue(camera, "ExposureTime", exposure);
+        System.out.printf("features         -> %s, %d x %d (width %d..%d step %d), %s, exposure %.0f us%n",
+                model.curValue, width.curValue, height.curValue, width.min, width.max, width.inc, entry.Symbolic,
+                exposure.curValue);
+
+        System.out.println("set exposure     -> " + status(KxCameraControl.KX_CC_SetFloatValue(camera, "ExposureTime", 5000f))
+                + " (5000 us)");
+        System.out.println("set frame rate   -> "
+                + status(KxCameraControl.KX_CC_SetBoolValue(camera, "AcquisitionFrameRateEnable", true)) + ", "
+                + status(KxCameraControl.KX_CC_SetFloatValue(camera, "AcquisitionFrameRate", 50f)) + " (50 Hz)");
+        System.out.println("Width = 3 ?      -> " + status(KxCameraControl.KX_CC_SetIntValue(camera, "Width", 3))
+                + " (off its increment)");
+        if (KxCameraControl.KX_CC_StartGrabbing(camera) != 0)
+            return;
+        byte[] frame = new byte[(int) (width.curValue * height.curValue * 6)];
+        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+        int frames = 0;
+        long start = System.nanoTime();
+        while (System.nanoTime() - start < 500_000_000L)
+            if (KxCameraControl.KX_CC_GetOneFrameTimeout(camera, frame, info, 1000) == 0)
+                frames++;
+        double seconds = (System.nanoTime() - start) / 1e9;
+        KxCameraControl.KX_CC_StopGrabbing(camera);
+        System.out.printf("paced grab       -> %.1f frames/s, exposure %.0f us in the frames%n", frames / seconds,
+                info.exposureTime);
+        KxCameraControl.KX_CC_SetBoolValue(camera, "AcquisitionFrameRateEnable", false);
     }
 
     /** Grabs for about a second through an image callback and counts what arrives. */
@@ -136,6 +182,7 @@ public final class KxDemo {
             System.out.println("second open [0]  -> " + status(KxCameraControl.KX_CC_OpenDevice(second))
                     + " (held by the first handle)");
             grab(camera);
+            features(camera);
             grabWithCallback(camera);
             System.out.println("close [0]        -> " + status(KxCameraControl.KX_CC_CloseDevice(camera)));
             System.out.println("destroy [0]      -> " + status(KxCameraControl.KX_CC_DestroyHandle(camera)));
