@@ -47,7 +47,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  * the emulator's first camera (free-running Mono8 by default), and what destroying a handle
  * releases.
  */
-class CallbacksTest {
+class CallbacksTest extends CameraTestBase {
 
     /** Waits are long so that a slow machine never times out; no assertion depends on time. */
     private static final long WAIT_S = 20;
@@ -61,33 +61,6 @@ class CallbacksTest {
     /** The SDK's status for an event name the device does not send. */
     private static final int SDK_NOT_FOUND = 0x80000106;
 
-    private final List<Handle> handles = new ArrayList<>();
-
-    @BeforeAll
-    static void initialize() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Initialize());
-    }
-
-    @AfterAll
-    static void finish() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Finalize());
-    }
-
-    @AfterEach
-    void destroyHandles() {
-        List<String> failed = new ArrayList<>();
-        for (Handle h : handles) {
-            // Either may be refused for a handle that never got so far; destroy must not be.
-            KxCameraControl.KX_CC_StopGrabbing(h);
-            KxCameraControl.KX_CC_CloseDevice(h);
-            int st = KxCameraControl.KX_CC_DestroyHandle(h);
-            if (st != KX_OK) {
-                failed.add(hex(st));
-            }
-        }
-        handles.clear();
-        assertEquals(List.of(), failed, "KX_CC_DestroyHandle statuses");
-    }
 
     // ---- Frames ----
 
@@ -888,24 +861,4 @@ class CallbacksTest {
         assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_StartGrabbing(h)), "start grabbing");
     }
 
-    /** The emulator's first camera, opened; destroyed after the test. */
-    private Handle opened() {
-        List<KX_CC_DEVICE_INFO> all;
-        Handle h;
-        try {
-            all = KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_ALL);
-            assertTrue(!all.isEmpty(), "no camera");
-            h = KxCameraControl.KX_CC_CreateHandle(all.get(0));
-        } catch (CameraControlException e) {
-            return fail(e.toString());
-        }
-        handles.add(h);
-        assertEquals(0L, h.imageCallParam | h.eventCallParam | h.exceptionCallParam, "contexts of a new Handle");
-        assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_OpenDevice(h)), "open");
-        return h;
-    }
-
-    private static String hex(int v) {
-        return String.format("0x%08X", v);
-    }
 }

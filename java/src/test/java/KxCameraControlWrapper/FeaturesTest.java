@@ -51,7 +51,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  * node type set and read back, refusals of the node map, feature files, the description XML and
  * node metadata.
  */
-class FeaturesTest {
+class FeaturesTest extends CameraTestBase {
 
     private static final int MONO8 = KxGvspPixelType.PixelType_Gvsp_Mono8.value;
     private static final int MONO16 = KxGvspPixelType.PixelType_Gvsp_Mono16.value;
@@ -59,32 +59,6 @@ class FeaturesTest {
     @TempDir
     Path folder;
 
-    private final List<Handle> handles = new ArrayList<>();
-
-    @BeforeAll
-    static void initialize() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Initialize());
-    }
-
-    @AfterAll
-    static void finish() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Finalize());
-    }
-
-    @AfterEach
-    void destroyHandles() {
-        List<String> failed = new ArrayList<>();
-        for (Handle h : handles) {
-            KxCameraControl.KX_CC_StopGrabbing(h);  // refused when not grabbing; destroy must not be
-            KxCameraControl.KX_CC_CloseDevice(h);
-            int st = KxCameraControl.KX_CC_DestroyHandle(h);
-            if (st != KX_OK) {
-                failed.add(hex(st));
-            }
-        }
-        handles.clear();
-        assertEquals(List.of(), failed, "KX_CC_DestroyHandle statuses");
-    }
 
     @Test
     void integerNodesReadBackWhatWasSetWithTheirLimits() {
@@ -290,20 +264,6 @@ class FeaturesTest {
         assertEquals(new String(buffer, 0, size - 1, StandardCharsets.UTF_8), text);
     }
 
-    private Handle opened() {
-        Handle h;
-        try {
-            List<KX_CC_DEVICE_INFO> devices = KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_ALL);
-            assertFalse(devices.isEmpty(), "no camera");
-            h = KxCameraControl.KX_CC_CreateHandle(devices.get(0));
-        } catch (CameraControlException e) {
-            return fail("create: " + e);
-        }
-        handles.add(h);
-        ok(KxCameraControl.KX_CC_OpenDevice(h), "open");
-        return h;
-    }
-
     private static KXCC_ENUMVALUE enumValue(Handle h, String name) {
         KXCC_ENUMVALUE record = new KXCC_ENUMVALUE();
         ok(KxCameraControl.KX_CC_GetEnumValue(h, name, record), "get " + name);
@@ -324,11 +284,4 @@ class FeaturesTest {
         }
     }
 
-    private static void ok(int status, String what) {
-        assertEquals(hex(KX_OK), hex(status), what);
-    }
-
-    private static String hex(int status) {
-        return String.format("0x%08X", status);
-    }
 }

@@ -42,7 +42,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  * (the camera's default), lent buffers, RGB and BGR conversions and bitmaps, checked against the
  * emulator's test pattern.
  */
-class FramesTest {
+class FramesTest extends CameraTestBase {
 
     /** The SDK's status for a call its handle's state does not allow, such as fetching before grabbing. */
     private static final int SDK_CALL_ORDER = 0x80000101;
@@ -55,33 +55,6 @@ class FramesTest {
     /** Room for any frame the default cameras make. */
     private static final int ROOM = 16 << 20;
 
-    private final List<Handle> handles = new ArrayList<>();
-
-    @BeforeAll
-    static void initialize() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Initialize());
-    }
-
-    @AfterAll
-    static void finish() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Finalize());
-    }
-
-    @AfterEach
-    void destroyHandles() {
-        List<String> failed = new ArrayList<>();
-        for (Handle h : handles) {
-            // Either may be refused for a handle that never got so far; destroy must not be.
-            KxCameraControl.KX_CC_StopGrabbing(h);
-            KxCameraControl.KX_CC_CloseDevice(h);
-            int st = KxCameraControl.KX_CC_DestroyHandle(h);
-            if (st != KX_OK) {
-                failed.add(hex(st));
-            }
-        }
-        handles.clear();
-        assertEquals(List.of(), failed, "KX_CC_DestroyHandle statuses");
-    }
 
     @Test
     void aHundredFramesInARowCarryRisingNumbersAndThePattern() {
@@ -450,34 +423,10 @@ class FramesTest {
         assertEquals(42L, info.devTimeStampLow, info.toString());
     }
 
-    /** The first GigE camera, opened; destroyed after the test. */
-    private Handle opened() {
-        Handle h;
-        try {
-            h = KxCameraControl.KX_CC_CreateHandle(firstGige());
-        } catch (CameraControlException e) {
-            return fail("create: " + e);
-        }
-        handles.add(h);
-        assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_OpenDevice(h)), "open");
-        return h;
-    }
-
     private Handle grabbing() {
         Handle h = opened();
         assertEquals(hex(KX_OK), hex(KxCameraControl.KX_CC_StartGrabbing(h)), "start grabbing");
         return h;
-    }
-
-    private static KX_CC_DEVICE_INFO firstGige() {
-        List<KX_CC_DEVICE_INFO> gige;
-        try {
-            gige = KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_GIGE);
-        } catch (CameraControlException e) {
-            return fail("enumerate: " + e);
-        }
-        assertFalse(gige.isEmpty(), "no GigE camera");
-        return gige.get(0);
     }
 
     /** The next raw frame, to learn the camera's frame size. */
@@ -504,7 +453,4 @@ class FramesTest {
         return false;
     }
 
-    private static String hex(int v) {
-        return String.format("0x%08X", v);
-    }
 }
