@@ -12,84 +12,20 @@
 #include <vector>
 
 #include "acquisition/bitmaps.h"
-#include "harness/jvm.h"
+#include "acquisition/frame_support.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::frames;
 
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_SUPPORT = static_cast<jint>(0x80000001u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-constexpr jint ERR_BUFFER = static_cast<jint>(0x8000000Au);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-constexpr const char* kInfoClass = KX_DEFINES "KX_FRAME_OUT_INFO";
-constexpr const char* kChunkClass = KX_DEFINES "KX_CHUNK_DATA_CONTENT";
-constexpr const char* kPixelClass = KX_DEFINES "KxGvspPixelType";
-constexpr const char* kPixelSig = "L" KX_DEFINES "KxGvspPixelType;";
-constexpr const char* kChunkSig = "L" KX_DEFINES "KX_CHUNK_DATA_CONTENT;";
-constexpr const char* kListSig = "Ljava/util/ArrayList;";
 constexpr const char* kConvertSig = "(L" KX_DEFINES "Handle;[BIL" KX_DEFINES "KX_FRAME_OUT_INFO;I)I";
 constexpr const char* kBitmapSig = "(L" KX_DEFINES "Handle;[BL" KX_DEFINES "KX_FRAME_OUT_INFO;I)I";
 
-void* const kSdkHandle = reinterpret_cast<void*>(0x4242);
 constexpr uint8_t kMark = 0x5A;
 
-struct Field {
-    const char* name;
-    const char* sig;
-    size_t offset;
-    size_t width;
-};
-#define KX_AT(m) offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m)
-const Field kFields[] = {
-    {"width", "S", KX_AT(width)},
-    {"height", "S", KX_AT(height)},
-    {"frameNum", "I", KX_AT(frameNum)},
-    {"devTimeStampHigh", "J", KX_AT(devTimeStampHigh)},
-    {"devTimeStampLow", "J", KX_AT(devTimeStampLow)},
-    {"hostTimeStamp", "J", KX_AT(hostTimeStamp)},
-    {"frameLen", "I", KX_AT(frameLen)},
-    {"secondCount", "I", KX_AT(secondCount)},
-    {"cycleCount", "I", KX_AT(cycleCount)},
-    {"cycleOffset", "I", KX_AT(cycleOffset)},
-    {"gain", "F", KX_AT(gain)},
-    {"exposureTime", "F", KX_AT(exposureTime)},
-    {"averageBrightness", "I", KX_AT(averageBrightness)},
-    {"red", "I", KX_AT(red)},
-    {"green", "I", KX_AT(green)},
-    {"blue", "I", KX_AT(blue)},
-    {"frameCounter", "I", KX_AT(frameCounter)},
-    {"triggerIndex", "I", KX_AT(triggerIndex)},
-    {"input", "I", KX_AT(input)},
-    {"output", "I", KX_AT(output)},
-    {"offsetX", "S", KX_AT(offsetX)},
-    {"offsetY", "S", KX_AT(offsetY)},
-    {"chunkWidth", "S", KX_AT(chunkWidth)},
-    {"chunkHeight", "S", KX_AT(chunkHeight)},
-    {"lostPacket", "I", KX_AT(lostPacket)},
-    {"UnparsedChunkNum", "I", KX_AT(UnparsedChunkNum)},
-    {"ExtendWidth", "I", KX_AT(ExtendWidth)},
-    {"ExtendHeight", "I", KX_AT(ExtendHeight)},
-};
-
-int64_t JavaValue(const KX_FRAME_OUT_INFO& r, const Field& f) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, reinterpret_cast<const uint8_t*>(&r) + f.offset, f.width);
-    if (f.sig[0] == 'S') return static_cast<int16_t>(bits);
-    if (f.sig[0] == 'I') return static_cast<int32_t>(bits);
-    return static_cast<int64_t>(bits);
-}
-
 KX_FRAME_OUT_INFO DistinctiveRecord() {
-    KX_FRAME_OUT_INFO r;
-    std::memset(&r, 0, sizeof r);
-    unsigned salt = 1;
-    for (const Field& f : kFields) {
-        uint64_t v = 0x0101010101010101ull * (0x10 + salt++);
-        std::memcpy(reinterpret_cast<uint8_t*>(&r) + f.offset, &v, f.width);
-    }
+    KX_FRAME_OUT_INFO r = SaltedRecord();
     r.width = 40000;
     r.devTimeStampHigh = 0xFFFFFFFFu;
     r.gain = 1.5f;
@@ -99,32 +35,8 @@ KX_FRAME_OUT_INFO DistinctiveRecord() {
     return r;
 }
 
-struct Chunk {
-    uint32_t id;
-    std::vector<uint8_t> payload;
-};
 const std::vector<Chunk> kChunks = {
     {0x0A000001u, {1, 2, 3, 4, 5, 6, 7, 8}}, {0x0A000002u, {9, 9, 9, 9}}, {0x0A000003u, {7}}};
-
-std::vector<KX_CHUNK_DATA_CONTENT> ChunkRecords() {
-    std::vector<KX_CHUNK_DATA_CONTENT> records;
-    for (const Chunk& c : kChunks) {
-        KX_CHUNK_DATA_CONTENT r;
-        std::memset(&r, 0, sizeof r);
-        r.pChunkData = const_cast<uint8_t*>(c.payload.data());
-        r.nChunkID = c.id;
-        r.nChunkLen = static_cast<uint32_t>(c.payload.size());
-        records.push_back(r);
-    }
-    return records;
-}
-
-bool AllZero(const void* p, size_t n) {
-    auto b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != 0) return false;
-    return true;
-}
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
@@ -150,94 +62,8 @@ void ExpectBitmapHeaders(const std::vector<uint8_t>& b, uint32_t w, uint32_t h, 
     for (size_t at : {38, 42, 46, 50}) EXPECT_EQ(U32(b, at), 0u) << "byte " << at;
 }
 
-class BitmapTest : public JniTest {
+class BitmapTest : public FrameFixture {
 protected:
-    struct LocalFrame {
-        explicit LocalFrame(JNIEnv* e) : env(e) { env->PushLocalFrame(32); }
-        ~LocalFrame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
-
-    jfieldID Fid(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        EXPECT_NE(id, nullptr) << name << " " << sig;
-        return id;
-    }
-    int64_t Number(jobject obj, const Field& f) {
-        jfieldID id = Fid(obj, f.name, f.sig);
-        switch (f.sig[0]) {
-            case 'S': return env->GetShortField(obj, id);
-            case 'J': return env->GetLongField(obj, id);
-            case 'F': {
-                jfloat v = env->GetFloatField(obj, id);
-                uint32_t bits;
-                std::memcpy(&bits, &v, 4);
-                return bits;
-            }
-            default: return env->GetIntField(obj, id);
-        }
-    }
-    jobject Get(jobject obj, const char* name, const char* sig) { return env->GetObjectField(obj, Fid(obj, name, sig)); }
-    void Set(jobject obj, const char* name, const char* sig, jobject v) { env->SetObjectField(obj, Fid(obj, name, sig), v); }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, Fid(obj, name, "I")); }
-    jshort Short(jobject obj, const char* name) { return env->GetShortField(obj, Fid(obj, name, "S")); }
-
-    jobject PixelType(const char* constant) {
-        jclass cls = FindClass(kPixelClass);
-        return env->GetStaticObjectField(cls, env->GetStaticFieldID(cls, constant, kPixelSig));
-    }
-    jint ListSize(jobject list) {
-        jint n = env->CallIntMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "size", "()I"));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return n;
-    }
-    jobject ListGet(jobject list, jint i) {
-        jobject o = env->CallObjectMethod(
-            list, env->GetMethodID(FindClass("java/util/ArrayList"), "get", "(I)Ljava/lang/Object;"), i);
-        EXPECT_FALSE(env->ExceptionCheck());
-        return o;
-    }
-    std::vector<uint8_t> Bytes(jbyteArray a) {
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
-        return out;
-    }
-    jbyteArray NewBytes(size_t n, uint8_t fill) {
-        jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
-        EXPECT_FALSE(env->ExceptionCheck());
-        std::vector<jbyte> v(n, static_cast<jbyte>(fill));
-        env->SetByteArrayRegion(a, 0, static_cast<jsize>(n), v.data());
-        return a;
-    }
-
-    // An info object marked in every number field, with one old chunk in its list.
-    jobject MarkedInfo() {
-        jobject info = NewObject(kInfoClass);
-        for (const Field& f : kFields) {
-            jfieldID id = Fid(info, f.name, f.sig);
-            switch (f.sig[0]) {
-                case 'S': env->SetShortField(info, id, 0x5A5A); break;
-                case 'J': env->SetLongField(info, id, 0x5A5A5A5A); break;
-                case 'F': env->SetFloatField(info, id, 0.5f); break;
-                default: env->SetIntField(info, id, 0x5A5A5A5A);
-            }
-        }
-        jobject list = Get(info, "chuckInfos", kListSig);
-        env->CallBooleanMethod(list, env->GetMethodID(env->GetObjectClass(list), "add", "(Ljava/lang/Object;)Z"),
-                               NewObject(kChunkClass));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return info;
-    }
-    void ExpectMarked(jobject info) {
-        for (const Field& f : kFields)
-            EXPECT_EQ(Number(info, f), f.sig[0] == 'S' ? 0x5A5A : f.sig[0] == 'F' ? 0x3F000000 : 0x5A5A5A5A) << f.name;
-    }
-    void ExpectInfo(jobject info, const KX_FRAME_OUT_INFO& r) {
-        for (const Field& f : kFields) EXPECT_EQ(Number(info, f), JavaValue(r, f)) << f.name;
-    }
-
     jint Convert(const char* method, jobject handle, jbyteArray data, jobject info, jint timeout) {
         return CallStatus(method, kConvertSig, handle, data, jint{3}, info, timeout);  // 3: never read
     }
@@ -252,7 +78,7 @@ struct ConvertingSdk {
     int status = 0;
     bool writes = true;  // false: the SDK fails before touching the record
     KX_FRAME_OUT_INFO record = DistinctiveRecord();
-    std::vector<KX_CHUNK_DATA_CONTENT> chunks = ChunkRecords();
+    std::vector<KX_CHUNK_DATA_CONTENT> chunks = ChunkRecords(kChunks);
     void* handle = nullptr;
     unsigned size = 0, timeout = 0;
     bool recordZeroed = false;
@@ -402,7 +228,7 @@ struct BitmapCamera {
     int probeStatus = KXCC_E_BUFFER_TOO_SMALL;
     int fetchStatus = 0;
     bool chunks = false;
-    std::vector<KX_CHUNK_DATA_CONTENT> table = ChunkRecords();
+    std::vector<KX_CHUNK_DATA_CONTENT> table = ChunkRecords(kChunks);
     uint8_t fetchPayload[2] = {0xAA, 0xBB};
     KX_CHUNK_DATA_CONTENT fetchChunk{fetchPayload, 0x0A0000FFu, 2, {}};
 

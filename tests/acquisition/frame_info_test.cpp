@@ -12,24 +12,12 @@
 #include <vector>
 
 #include "acquisition/frame_info.h"
-#include "harness/jvm.h"
+#include "acquisition/frame_support.h"
 
 namespace {
 
-using kxtest::JniTest;
-
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-constexpr jint ERR_RESOURCE = static_cast<jint>(0x80000006u);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-constexpr const char* kInfoClass = KX_DEFINES "KX_FRAME_OUT_INFO";
-constexpr const char* kFrameOutClass = KX_DEFINES "KX_FRAME_OUT";
-constexpr const char* kChunkClass = KX_DEFINES "KX_CHUNK_DATA_CONTENT";
-constexpr const char* kPixelClass = KX_DEFINES "KxGvspPixelType";
-constexpr const char* kChunkSig = "L" KX_DEFINES "KX_CHUNK_DATA_CONTENT;";
-constexpr const char* kPixelSig = "L" KX_DEFINES "KxGvspPixelType;";
-constexpr const char* kInfoSig = "L" KX_DEFINES "KX_FRAME_OUT_INFO;";
-constexpr const char* kListSig = "Ljava/util/ArrayList;";
+using namespace kxtest;
+using namespace kxtest::frames;
 
 // One number field: where it sits in the C record, the bits it holds there and the value Java
 // reads for them. The same pairs hold in the other direction.
@@ -41,8 +29,6 @@ struct NumberField {
     uint64_t cBits;
     int64_t java;  // a float's bit pattern for "F"
 };
-
-#define KX_AT(m) offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m)
 
 const NumberField kNumbers[] = {
     {"width", "S", KX_AT(width), 40000, -25536},  // wider than a Java short can say
@@ -79,11 +65,6 @@ void PutBits(KX_FRAME_OUT_INFO* r, const NumberField& f) {
     std::memcpy(reinterpret_cast<uint8_t*>(r) + f.offset, &f.cBits, f.width);  // little-endian
 }
 
-struct Chunk {
-    uint32_t id;
-    std::vector<uint8_t> payload;
-};
-
 // The SDK's side of a chunk table: records of 44 bytes pointing into payloads it owns.
 struct ChunkTable {
     explicit ChunkTable(std::vector<Chunk> c) : chunks(std::move(c)) {
@@ -110,37 +91,10 @@ ChunkTable ThreeChunks() {
                        {0x0A000003u, {}}});
 }
 
-class FrameRecord : public JniTest {
+class FrameRecord : public FrameFixture {
 protected:
-    struct LocalFrame {
-        explicit LocalFrame(JNIEnv* e) : env(e) { env->PushLocalFrame(32); }
-        ~LocalFrame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
-
-    jfieldID Fid(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        EXPECT_NE(id, nullptr) << name << " " << sig;
-        return id;
-    }
-    int64_t Number(jobject obj, const NumberField& f) {
-        jfieldID id = Fid(obj, f.name, f.sig);
-        switch (f.sig[0]) {
-            case 'S': return env->GetShortField(obj, id);
-            case 'J': return env->GetLongField(obj, id);
-            case 'F': {
-                jfloat v = env->GetFloatField(obj, id);
-                uint32_t bits;
-                std::memcpy(&bits, &v, 4);
-                return bits;
-            }
-            default: return env->GetIntField(obj, id);
-        }
-    }
     void SetNumber(jobject obj, const NumberField& f, int64_t v) {
-        jfieldID id = Fid(obj, f.name, f.sig);
+        jfieldID id = FieldId(obj, f.name, f.sig);
         switch (f.sig[0]) {
             case 'S': env->SetShortField(obj, id, static_cast<jshort>(v)); return;
             case 'J': env->SetLongField(obj, id, v); return;
@@ -154,51 +108,11 @@ protected:
             default: env->SetIntField(obj, id, static_cast<jint>(v));
         }
     }
-    jobject Get(jobject obj, const char* name, const char* sig) { return env->GetObjectField(obj, Fid(obj, name, sig)); }
-    void Set(jobject obj, const char* name, const char* sig, jobject v) { env->SetObjectField(obj, Fid(obj, name, sig), v); }
-
-    jobject PixelType(const char* constant) {
-        jclass cls = FindClass(kPixelClass);
-        jobject v = env->GetStaticObjectField(cls, env->GetStaticFieldID(cls, constant, kPixelSig));
-        EXPECT_NE(v, nullptr) << constant;
-        return v;
-    }
-
-    jint ListSize(jobject list) {
-        jint n = env->CallIntMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "size", "()I"));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return n;
-    }
-    jobject ListGet(jobject list, jint i) {
-        jobject o = env->CallObjectMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "get",
-                                                                 "(I)Ljava/lang/Object;"), i);
-        EXPECT_FALSE(env->ExceptionCheck());
-        return o;
-    }
-    void ListAdd(jobject list, jobject o) {
-        env->CallBooleanMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "add", "(Ljava/lang/Object;)Z"),
-                               o);
-        EXPECT_FALSE(env->ExceptionCheck());
-    }
-
-    std::vector<uint8_t> Bytes(jbyteArray a) {
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
-        return out;
-    }
-    jbyteArray NewBytes(size_t n, uint8_t fill) {
-        jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
-        EXPECT_FALSE(env->ExceptionCheck());
-        std::vector<jbyte> v(n, static_cast<jbyte>(fill));
-        env->SetByteArrayRegion(a, 0, static_cast<jsize>(n), v.data());
-        return a;
-    }
-
     // A chunk object as a caller would hand one over, marked so that a change shows.
     jobject NewChunk(jint id, jbyteArray data) {
         jobject c = NewObject(kChunkClass);
-        env->SetIntField(c, Fid(c, "nChunkID", "I"), id);
-        env->SetIntField(c, Fid(c, "nChunkLen", "I"), 99);
+        env->SetIntField(c, FieldId(c, "nChunkID", "I"), id);
+        env->SetIntField(c, FieldId(c, "nChunkLen", "I"), 99);
         Set(c, "ChunkData", "[B", data);
         return c;
     }
@@ -223,8 +137,8 @@ protected:
             jobject c = ListGet(list, static_cast<jint>(i));
             ASSERT_TRUE(env->IsInstanceOf(c, FindClass(kChunkClass)));
             for (jobject o : old) EXPECT_FALSE(env->IsSameObject(c, o)) << "an old element survived";
-            EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(c, Fid(c, "nChunkID", "I"))), want.chunks[i].id);
-            EXPECT_EQ(env->GetIntField(c, Fid(c, "nChunkLen", "I")), static_cast<jint>(want.chunks[i].payload.size()));
+            EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(c, FieldId(c, "nChunkID", "I"))), want.chunks[i].id);
+            EXPECT_EQ(env->GetIntField(c, FieldId(c, "nChunkLen", "I")), static_cast<jint>(want.chunks[i].payload.size()));
             auto data = static_cast<jbyteArray>(Get(c, "ChunkData", "[B"));
             ASSERT_NE(data, nullptr);
             EXPECT_EQ(Bytes(data), want.chunks[i].payload) << "exactly nChunkLen bytes, the payload";
@@ -334,8 +248,8 @@ TEST_F(FrameInfoFromJava, EveryFieldComesBackAndTheChunkAndReservedBytesAreZero)
 
 TEST_F(FrameInfoFromJava, TimestampsKeepTheirLow32Bits) {
     jobject info = NewObject(kInfoClass);
-    env->SetLongField(info, Fid(info, "devTimeStampHigh", "J"), 0x1FFFFFFFEll);
-    env->SetLongField(info, Fid(info, "devTimeStampLow", "J"), -1);
+    env->SetLongField(info, FieldId(info, "devTimeStampHigh", "J"), 0x1FFFFFFFEll);
+    env->SetLongField(info, FieldId(info, "devTimeStampLow", "J"), -1);
     KX_FRAME_OUT_INFO got;
     ASSERT_EQ(kx::CopyFrameInfoFromJava(env, info, &got), 0);
     EXPECT_EQ(got.devTimeStampHigh, 0xFFFFFFFEu);
@@ -348,7 +262,7 @@ TEST_F(FrameInfoFromJava, NullPixelTypeStopsTheFreeBeforeTheSdk) {
     jobject info = Get(frameOut, "kxFrameOutInfo", kInfoSig);
     ASSERT_NE(info, nullptr);
     Set(info, "pixelType", kPixelSig, nullptr);
-    env->SetLongField(frameOut, Fid(frameOut, "bufAddr", "J"), 0x1000);
+    env->SetLongField(frameOut, FieldId(frameOut, "bufAddr", "J"), 0x1000);
     jint r = CallStatus("KX_CC_FreeImageBuffer",
                         "(L" KX_DEFINES "Handle;L" KX_DEFINES "KX_FRAME_OUT;)I",
                         NewHandle(reinterpret_cast<void*>(0x4242)), frameOut);
@@ -398,8 +312,8 @@ TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
             ASSERT_FALSE(env->ExceptionCheck());
             ASSERT_EQ(ListSize(list), 2);
             for (jint i = 0; i < 2; ++i) EXPECT_TRUE(env->IsSameObject(ListGet(list, i), old[static_cast<size_t>(i)]));
-            EXPECT_EQ(env->GetIntField(single, Fid(single, "nChunkID", "I")), -9);
-            EXPECT_EQ(env->GetIntField(single, Fid(single, "nChunkLen", "I")), 99);
+            EXPECT_EQ(env->GetIntField(single, FieldId(single, "nChunkID", "I")), -9);
+            EXPECT_EQ(env->GetIntField(single, FieldId(single, "nChunkLen", "I")), 99);
             EXPECT_EQ(Bytes(data), std::vector<uint8_t>(4, 0x5A));
         }
 }
@@ -456,8 +370,8 @@ TEST_F(ChunkSingle, FirstChunkOnlyIntoTheCallersArrayNeverPastItsEnd) {
         ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkVariant::C), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfo", kChunkSig), single));
-        EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, Fid(single, "nChunkID", "I"))), table.chunks[0].id);
-        EXPECT_EQ(env->GetIntField(single, Fid(single, "nChunkLen", "I")), 8);
+        EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))), table.chunks[0].id);
+        EXPECT_EQ(env->GetIntField(single, FieldId(single, "nChunkLen", "I")), 8);
         EXPECT_TRUE(env->IsSameObject(Get(single, "ChunkData", "[B"), data)) << "the caller's array stays";
         std::vector<uint8_t> want(length, 0x5A);
         std::memcpy(want.data(), first.data(), std::min(length, first.size()));
@@ -493,7 +407,7 @@ TEST_F(ChunkSingle, NoObjectIsNoErrorButAnObjectNeedsATableAndAnArray) {
         EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkVariant::C), c.status);
         EXPECT_FALSE(env->ExceptionCheck());
         if (single != nullptr) {
-            EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, Fid(single, "nChunkID", "I"))),
+            EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))),
                       c.idWritten ? table.chunks[0].id : static_cast<uint32_t>(-9));
         }
     }

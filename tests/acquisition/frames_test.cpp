@@ -9,96 +9,22 @@
 #include <cstring>
 #include <vector>
 
-#include "harness/jvm.h"
+#include "acquisition/frame_support.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::frames;
 
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-constexpr jint ERR_RESOURCE = static_cast<jint>(0x80000006u);
-constexpr jint ERR_BUFFER = static_cast<jint>(0x8000000Au);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-constexpr const char* kInfoClass = KX_DEFINES "KX_FRAME_OUT_INFO";
-constexpr const char* kFrameOutClass = KX_DEFINES "KX_FRAME_OUT";
-constexpr const char* kChunkClass = KX_DEFINES "KX_CHUNK_DATA_CONTENT";
-constexpr const char* kPixelClass = KX_DEFINES "KxGvspPixelType";
-constexpr const char* kPixelSig = "L" KX_DEFINES "KxGvspPixelType;";
-constexpr const char* kInfoSig = "L" KX_DEFINES "KX_FRAME_OUT_INFO;";
-constexpr const char* kListSig = "Ljava/util/ArrayList;";
 constexpr const char* kGetOneFrameSig = "(L" KX_DEFINES "Handle;[BL" KX_DEFINES "KX_FRAME_OUT_INFO;I)I";
 constexpr const char* kGetBufferSig = "(L" KX_DEFINES "Handle;L" KX_DEFINES "KX_FRAME_OUT;I)I";
 constexpr const char* kFreeBufferSig = "(L" KX_DEFINES "Handle;L" KX_DEFINES "KX_FRAME_OUT;)I";
 
-void* const kSdkHandle = reinterpret_cast<void*>(0x4242);
-
-// The number fields of the record, for checking that a Java object received all of them.
-struct Field {
-    const char* name;
-    const char* sig;
-    size_t offset;
-    size_t width;
-};
-#define KX_AT(m) offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m)
-const Field kFields[] = {
-    {"width", "S", KX_AT(width)},
-    {"height", "S", KX_AT(height)},
-    {"frameNum", "I", KX_AT(frameNum)},
-    {"devTimeStampHigh", "J", KX_AT(devTimeStampHigh)},
-    {"devTimeStampLow", "J", KX_AT(devTimeStampLow)},
-    {"hostTimeStamp", "J", KX_AT(hostTimeStamp)},
-    {"frameLen", "I", KX_AT(frameLen)},
-    {"secondCount", "I", KX_AT(secondCount)},
-    {"cycleCount", "I", KX_AT(cycleCount)},
-    {"cycleOffset", "I", KX_AT(cycleOffset)},
-    {"gain", "F", KX_AT(gain)},
-    {"exposureTime", "F", KX_AT(exposureTime)},
-    {"averageBrightness", "I", KX_AT(averageBrightness)},
-    {"red", "I", KX_AT(red)},
-    {"green", "I", KX_AT(green)},
-    {"blue", "I", KX_AT(blue)},
-    {"frameCounter", "I", KX_AT(frameCounter)},
-    {"triggerIndex", "I", KX_AT(triggerIndex)},
-    {"input", "I", KX_AT(input)},
-    {"output", "I", KX_AT(output)},
-    {"offsetX", "S", KX_AT(offsetX)},
-    {"offsetY", "S", KX_AT(offsetY)},
-    {"chunkWidth", "S", KX_AT(chunkWidth)},
-    {"chunkHeight", "S", KX_AT(chunkHeight)},
-    {"lostPacket", "I", KX_AT(lostPacket)},
-    {"UnparsedChunkNum", "I", KX_AT(UnparsedChunkNum)},
-    {"ExtendWidth", "I", KX_AT(ExtendWidth)},
-    {"ExtendHeight", "I", KX_AT(ExtendHeight)},
-};
-
-// What Java reads for the field's C bits: 16 and 32 bits as signed Java numbers, the 32-bit
-// timestamps zero-extended, a float's bits as they are.
-int64_t JavaValue(const KX_FRAME_OUT_INFO& r, const Field& f) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, reinterpret_cast<const uint8_t*>(&r) + f.offset, f.width);
-    if (f.sig[0] == 'S') return static_cast<int16_t>(bits);
-    if (f.sig[0] == 'I') return static_cast<int32_t>(bits);
-    return static_cast<int64_t>(bits);
-}
-
-struct Chunk {
-    uint32_t id;
-    std::vector<uint8_t> payload;
-};
 const std::vector<Chunk> kChunks = {{0x0A000001u, {1, 2, 3, 4, 5, 6, 7, 8}}, {0x8000000Bu, {9, 8, 7}}};
 
 // A frame whose every field is distinctive, with the edges of the number rules.
 KX_FRAME_OUT_INFO DistinctiveRecord(uint32_t frameLen) {
-    KX_FRAME_OUT_INFO r;
-    std::memset(&r, 0, sizeof r);
-    uint8_t* b = reinterpret_cast<uint8_t*>(&r);
-    unsigned salt = 1;
-    for (const Field& f : kFields) {
-        uint64_t v = 0x0101010101010101ull * (0x10 + salt++);
-        std::memcpy(b + f.offset, &v, f.width);
-    }
+    KX_FRAME_OUT_INFO r = SaltedRecord();
     r.width = 40000;
     r.ExtendWidth = 40000;
     r.devTimeStampHigh = 0xFFFFFFFFu;
@@ -112,27 +38,6 @@ KX_FRAME_OUT_INFO DistinctiveRecord(uint32_t frameLen) {
     r.reserved0 = 0xEEEEEEEEu;
     std::memset(r.reserved, 0xEE, sizeof r.reserved);
     return r;
-}
-
-// The SDK's chunk records for kChunks, pointing into the payloads.
-std::vector<KX_CHUNK_DATA_CONTENT> ChunkRecords() {
-    std::vector<KX_CHUNK_DATA_CONTENT> records;
-    for (const Chunk& c : kChunks) {
-        KX_CHUNK_DATA_CONTENT r;
-        std::memset(&r, 0, sizeof r);
-        r.pChunkData = const_cast<uint8_t*>(c.payload.data());
-        r.nChunkID = c.id;
-        r.nChunkLen = static_cast<uint32_t>(c.payload.size());
-        records.push_back(r);
-    }
-    return records;
-}
-
-bool AllZero(const void* p, size_t n) {
-    auto b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != 0) return false;
-    return true;
 }
 
 // A page of "SDK memory"; on the 32-bit target above 2^31, where a sign-extended address would
@@ -152,95 +57,15 @@ struct SdkPage {
     uint8_t* bytes;
 };
 
-class FrameTest : public JniTest {
+class FrameTest : public FrameFixture {
 protected:
-    struct LocalFrame {
-        explicit LocalFrame(JNIEnv* e) : env(e) { env->PushLocalFrame(32); }
-        ~LocalFrame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
-
-    jfieldID Fid(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        EXPECT_NE(id, nullptr) << name << " " << sig;
-        return id;
-    }
-    int64_t Number(jobject obj, const Field& f) {
-        jfieldID id = Fid(obj, f.name, f.sig);
-        switch (f.sig[0]) {
-            case 'S': return env->GetShortField(obj, id);
-            case 'J': return env->GetLongField(obj, id);
-            case 'F': {
-                jfloat v = env->GetFloatField(obj, id);
-                uint32_t bits;
-                std::memcpy(&bits, &v, 4);
-                return bits;
-            }
-            default: return env->GetIntField(obj, id);
-        }
-    }
-    jobject Get(jobject obj, const char* name, const char* sig) { return env->GetObjectField(obj, Fid(obj, name, sig)); }
-    void Set(jobject obj, const char* name, const char* sig, jobject v) { env->SetObjectField(obj, Fid(obj, name, sig), v); }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, Fid(obj, name, "I")); }
-    jlong Long(jobject obj, const char* name) { return env->GetLongField(obj, Fid(obj, name, "J")); }
-
-    jobject PixelType(const char* constant) {
-        jclass cls = FindClass(kPixelClass);
-        return env->GetStaticObjectField(cls, env->GetStaticFieldID(cls, constant, kPixelSig));
-    }
-
-    jint ListSize(jobject list) {
-        jint n = env->CallIntMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "size", "()I"));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return n;
-    }
-    jobject ListGet(jobject list, jint i) {
-        jobject o = env->CallObjectMethod(
-            list, env->GetMethodID(FindClass("java/util/ArrayList"), "get", "(I)Ljava/lang/Object;"), i);
-        EXPECT_FALSE(env->ExceptionCheck());
-        return o;
-    }
-
-    std::vector<uint8_t> Bytes(jbyteArray a) {
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
-        return out;
-    }
-    jbyteArray NewBytes(size_t n, uint8_t fill) {
-        jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
-        EXPECT_FALSE(env->ExceptionCheck());
-        std::vector<jbyte> v(n, static_cast<jbyte>(fill));
-        env->SetByteArrayRegion(a, 0, static_cast<jsize>(n), v.data());
-        return a;
-    }
-
-    // An info object marked in every number field, with one old chunk in its list.
-    jobject MarkedInfo() {
-        jobject info = NewObject(kInfoClass);
-        for (const Field& f : kFields) {
-            jfieldID id = Fid(info, f.name, f.sig);
-            switch (f.sig[0]) {
-                case 'S': env->SetShortField(info, id, 0x5A5A); break;
-                case 'J': env->SetLongField(info, id, 0x5A5A5A5A); break;
-                case 'F': env->SetFloatField(info, id, 0.5f); break;
-                default: env->SetIntField(info, id, 0x5A5A5A5A);
-            }
-        }
-        jobject list = Get(info, "chuckInfos", kListSig);
-        env->CallBooleanMethod(list, env->GetMethodID(env->GetObjectClass(list), "add", "(Ljava/lang/Object;)Z"),
-                               NewObject(kChunkClass));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return info;
-    }
+    // The marks, and the old chunk still the list's one element.
     void ExpectMarked(jobject info) {
-        for (const Field& f : kFields)
-            EXPECT_EQ(Number(info, f), f.sig[0] == 'S' ? 0x5A5A : f.sig[0] == 'F' ? 0x3F000000 : 0x5A5A5A5A) << f.name;
+        FrameFixture::ExpectMarked(info);
         EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 1);
     }
     void ExpectInfo(jobject info, const KX_FRAME_OUT_INFO& r) {
-        for (const Field& f : kFields) EXPECT_EQ(Number(info, f), JavaValue(r, f)) << f.name;
+        FrameFixture::ExpectInfo(info, r);
         EXPECT_TRUE(env->IsSameObject(Get(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_RGB8")));
     }
     // The list holds one new object per chunk of kChunks, each with an array of its own.
@@ -279,7 +104,7 @@ struct OneFrameSdk {
     KX_FRAME_OUT_INFO record{};
     bool withChunks = true;
     bool nullTable = false;
-    std::vector<KX_CHUNK_DATA_CONTENT> chunks = ChunkRecords();
+    std::vector<KX_CHUNK_DATA_CONTENT> chunks = ChunkRecords(kChunks);
     void* handle = nullptr;
     unsigned size = 0, timeout = 0;
     bool recordZeroed = false;
@@ -415,7 +240,7 @@ TEST_F(FrameFetch, EmulatedChunkModeFrameCarriesTimestampAndCounterChunks) {
     ASSERT_EQ(GetOneFrame(handle, data, info, 5000), 0);
     const uint32_t n = static_cast<uint32_t>(Int(info, "frameNum"));
     EXPECT_EQ(Int(info, "frameLen"), 64);
-    EXPECT_EQ(env->GetShortField(info, Fid(info, "width", "S")), 16);
+    EXPECT_EQ(env->GetShortField(info, FieldId(info, "width", "S")), 16);
     std::vector<uint8_t> pixels = Bytes(data);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 16; ++x)
@@ -458,7 +283,7 @@ struct LendingSdk {
     KX_FRAME_OUT lent{};
     bool withChunks = true;
     bool nullTable = false;
-    std::vector<KX_CHUNK_DATA_CONTENT> chunks = ChunkRecords();
+    std::vector<KX_CHUNK_DATA_CONTENT> chunks = ChunkRecords(kChunks);
     void* handle = nullptr;
     unsigned timeout = 0;
     bool recordZeroed = false;
@@ -498,8 +323,6 @@ struct LendingSdk {
     }
 };
 
-jlong ZeroExtended(const void* p) { return static_cast<jlong>(reinterpret_cast<uintptr_t>(p)); }
-
 using FrameBuffer = FrameTest;
 
 TEST_F(FrameBuffer, ArgumentsAreRefusedBeforeTheSdk) {
@@ -519,7 +342,7 @@ TEST_F(FrameBuffer, ArgumentsAreRefusedBeforeTheSdk) {
         SCOPED_TRACE(testing::Message() << "handle " << c.handle << " frame-out " << c.frameOut << " info " << c.info);
         jobject frameOut = NewObject(kFrameOutClass);
         if (!c.info) Set(frameOut, "kxFrameOutInfo", kInfoSig, nullptr);
-        env->SetLongField(frameOut, Fid(frameOut, "bufAddr", "J"), 0x1000);
+        env->SetLongField(frameOut, FieldId(frameOut, "bufAddr", "J"), 0x1000);
         jobject handle = c.handle ? NewHandle(kSdkHandle) : nullptr;
         jobject arg = c.frameOut ? frameOut : nullptr;
         EXPECT_EQ(GetImageBuffer(handle, arg, 100), c.status);
@@ -563,7 +386,7 @@ TEST_F(FrameBuffer, CopyReusesALongEnoughArrayOrMakesOneOfExactlyFrameLen) {
         EXPECT_EQ(Bytes(buffer), want);
         const jlong address = Long(frameOut, "bufAddr");
         EXPECT_GE(address, 0);
-        EXPECT_EQ(address, ZeroExtended(page.bytes));
+        EXPECT_EQ(address, Address(page.bytes));
         jobject info = Get(frameOut, "kxFrameOutInfo", kInfoSig);
         ExpectInfo(info, sdk.Shown());
         ExpectChunks(info);
@@ -603,7 +426,7 @@ TEST_F(FrameBuffer, SdkFailureIsReturnedWithTheFrameOutUntouched) {
         Set(frameOut, "kxFrameOutInfo", kInfoSig, info);
         jbyteArray before = NewBytes(4, 0x5A);
         Set(frameOut, "buffer", "[B", before);
-        env->SetLongField(frameOut, Fid(frameOut, "bufAddr", "J"), 77);
+        env->SetLongField(frameOut, FieldId(frameOut, "bufAddr", "J"), 77);
 
         EXPECT_EQ(GetImageBuffer(NewHandle(kSdkHandle), frameOut, 10), status);
         EXPECT_TRUE(env->IsSameObject(Get(frameOut, "buffer", "[B"), before));
@@ -669,7 +492,7 @@ TEST_F(FrameBuffer, ChunkErrorComesAfterTheBufferAndItsAddressWereWritten) {
         if (c.nullList) Set(info, "chuckInfos", kListSig, nullptr);
 
         EXPECT_EQ(GetImageBuffer(handle, frameOut, 10), c.status);
-        EXPECT_EQ(Long(frameOut, "bufAddr"), ZeroExtended(page.bytes));
+        EXPECT_EQ(Long(frameOut, "bufAddr"), Address(page.bytes));
         auto buffer = static_cast<jbyteArray>(Get(frameOut, "buffer", "[B"));
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(Bytes(buffer), std::vector<uint8_t>(page.bytes, page.bytes + 6));
@@ -695,7 +518,7 @@ TEST_F(FrameBuffer, ArrayTheJvmCannotMakeHandsTheBufferBackBeforeErrBuffer) {
         Set(frameOut, "kxFrameOutInfo", kInfoSig, info);
         jbyteArray before = NewBytes(4, 0x5A);
         Set(frameOut, "buffer", "[B", before);
-        env->SetLongField(frameOut, Fid(frameOut, "bufAddr", "J"), 77);
+        env->SetLongField(frameOut, FieldId(frameOut, "bufAddr", "J"), 77);
 
         EXPECT_EQ(GetImageBuffer(NewHandle(kSdkHandle), frameOut, 10), ERR_BUFFER);
         ASSERT_EQ(sdk.frees, 1u);

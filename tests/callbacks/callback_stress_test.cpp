@@ -4,54 +4,28 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
-#include "harness/jvm.h"
-#include "kxemu/control.h"
+#include "callbacks/callback_support.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::callbacks;
 
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
-
-const char* const kImageRegister = "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraImageCallBack;)I";
-const char* const kAllEventRegister = "(" KX_HANDLE_SIG "L" KX_DEFINES "AllEventCallBack;)I";
-const char* const kExceptionRegister = "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraExceptionCallBack;)I";
 const char* const kHandleOnly = "(" KX_HANDLE_SIG ")I";
 const char* const kHandleAndName = "(" KX_HANDLE_SIG "Ljava/lang/String;)I";
 const char* const kHolderGetter = "(" KX_HANDLE_SIG "Ljava/lang/Object;)I";
 const char* const kFrameEvents[] = {"FrameStart", "ExposureStart", "ExposureEnd", "FrameEnd"};
-const char* const kContextFields[] = {"imageCallParam", "eventCallParam", "exceptionCallParam"};
 
 constexpr int kRounds = 10;
 constexpr jint kFramesPerRound = 3000;
 constexpr jint kCallsAfterDestroy = 50;  // per calling thread, before it stops
 constexpr long long kMiB = 1024 * 1024;
-
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env, jint capacity = 64) : env_(env) { env_->PushLocalFrame(capacity); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
-
-template <typename F>
-bool WaitUntil(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+constexpr int kWaitSeconds = 60;
 
 // A Java thread of the test's own calling one holder getter on the Handle over and over. A status
 // is 0 while the SDK handle lives and KXCC_E_INVALID_HANDLE once it is destroyed; nothing else,
@@ -113,14 +87,8 @@ private:
     std::thread thread_;
 };
 
-class CallbackStress : public JniTest {
+class CallbackStress : public CallbackFixture {
 protected:
-    jint Int(jobject obj, const char* name) {
-        jclass cls = env->GetObjectClass(obj);
-        jint v = env->GetIntField(obj, env->GetFieldID(cls, name, "I"));
-        env->DeleteLocalRef(cls);
-        return v;
-    }
     // The JVM's used heap after full collections, in bytes.
     long long UsedHeap() {
         LocalFrame frame(env);
@@ -165,12 +133,12 @@ protected:
         ASSERT_EQ(KxEmu_SetImageSettings(sdk, &s), 0);
 
         jobject h = NewHandle(sdk);
-        jobject frames = NewObject("KxFixtures/CallbackImageRecorder");
-        jobject events = NewObject("KxFixtures/CallbackEventRecorder");
-        jobject exceptions = NewObject("KxFixtures/CallbackExceptionRecorder");
-        ASSERT_EQ(CallStatus("KX_CC_RegisterImageCallBack", kImageRegister, h, frames), 0);
-        ASSERT_EQ(CallStatus("KX_CC_RegisterAllEventCallBack", kAllEventRegister, h, events), 0);
-        ASSERT_EQ(CallStatus("KX_CC_RegisterExceptionCallBack", kExceptionRegister, h, exceptions), 0);
+        jobject frames = NewObject(kImageRecorder);
+        jobject events = NewObject(kEventRecorder);
+        jobject exceptions = NewObject(kExceptionRecorder);
+        ASSERT_EQ(CallStatus("KX_CC_RegisterImageCallBack", kImageRegister[0], h, frames), 0);
+        ASSERT_EQ(CallStatus("KX_CC_RegisterAllEventCallBack", kAllRegister[1], h, events), 0);
+        ASSERT_EQ(CallStatus("KX_CC_RegisterExceptionCallBack", kExceptionRegister[0], h, exceptions), 0);
         for (const char* name : kFrameEvents)
             ASSERT_EQ(CallStatus("KX_CC_EventNotificationOn", kHandleAndName, h, Str(name)), 0) << name;
         ASSERT_EQ(CallStatus("KX_CC_StartGrabbing", kHandleOnly, h), 0);
@@ -182,7 +150,7 @@ protected:
                 return Int(frames, "plainCalls") >= kFramesPerRound &&
                        Int(events, "allHandleCalls") >= kFramesPerRound && timeout.valid >= 100 &&
                        waiting.valid >= 100;
-            })) << "frames "
+            }, kWaitSeconds)) << "frames "
                 << Int(frames, "plainCalls") << ", events " << Int(events, "allHandleCalls") << ", calls "
                 << timeout.valid.load() << " and " << waiting.valid.load();
             EXPECT_LT(kxtest::LiveLocalReferences() - liveReferencesBefore, 256)
@@ -190,7 +158,7 @@ protected:
 
             // Destroyed right after a frame is seen to arrive, so that the stream is still running.
             jint seen = Int(frames, "plainCalls");
-            ASSERT_TRUE(WaitUntil([&] { return Int(frames, "plainCalls") > seen; }));
+            ASSERT_TRUE(WaitUntil([&] { return Int(frames, "plainCalls") > seen; }, kWaitSeconds));
             EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kHandleOnly, h), 0);
             jint framesAtDestroy = Int(frames, "plainCalls"), eventsAtDestroy = Int(events, "allHandleCalls");
             for (const char* field : kContextFields) EXPECT_EQ(LongField(h, field), 0) << field;
@@ -198,7 +166,7 @@ protected:
             // The callers go on against the destroyed handle for a while; no callback may come.
             ASSERT_TRUE(WaitUntil([&] {
                 return timeout.refused >= kCallsAfterDestroy && waiting.refused >= kCallsAfterDestroy;
-            }));
+            }, kWaitSeconds));
             timeout.Stop();
             waiting.Stop();
             EXPECT_EQ(Int(frames, "plainCalls"), framesAtDestroy)

@@ -5,58 +5,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "harness/jvm.h"
-#include "kxemu/control.h"
+#include "callbacks/callback_support.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::callbacks;
 
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
 #define KX_EVENT_INFO_SIG "L" KX_DEFINES "KX_EVENT_OUT_INFO;"
-
-// By withHandle: the export taking the top-level interface, then the one taking the nested one.
-const char* const kNamedRegister[2] = {
-    "(" KX_HANDLE_SIG "Ljava/lang/String;LKxCameraControlWrapper/CameraEventCallBack;)I",
-    "(" KX_HANDLE_SIG "Ljava/lang/String;L" KX_DEFINES "EventCallBack;)I",
-};
-const char* const kAllRegister[2] = {
-    "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraAllEventCallBack;)I",
-    "(" KX_HANDLE_SIG "L" KX_DEFINES "AllEventCallBack;)I",
-};
-const char* const kDestroy = "(" KX_HANDLE_SIG ")I";
-constexpr const char* kRecorder = "KxFixtures/CallbackEventRecorder";
-
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-const jobject kNoObject = nullptr;
-
-jlong Address(const void* p) {
-    return static_cast<jlong>(reinterpret_cast<uintptr_t>(p));
-}
-
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env, jint capacity = 64) : env_(env) { env_->PushLocalFrame(capacity); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
 
 enum Kind { Named, All };
 
 // Registrations reach overrides that keep what the library hands the SDK; the test then plays the
 // SDK and calls the trampolines on the test thread with exactly the record a case needs.
-class CallbackEvent : public JniTest {
+class CallbackEvent : public CallbackFixture {
 protected:
     struct Registration {
         Kind kind;
@@ -65,7 +32,7 @@ protected:
     };
 
     void SetUp() override {
-        JniTest::SetUp();
+        CallbackFixture::SetUp();
         sdk = KxEmu_CreateHandleForDevice(0);
         ASSERT_NE(sdk, nullptr);
         handle = NewHandle(sdk);
@@ -103,35 +70,10 @@ protected:
         return e;
     }
 
-    jfieldID Field(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        if (id == nullptr) {
-            env->ExceptionClear();
-            ADD_FAILURE() << "no field " << name << " " << sig;
-        }
-        return id;
-    }
-    jobject Obj(jobject obj, const char* name, const char* sig) {
-        return env->GetObjectField(obj, Field(obj, name, sig));
-    }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, Field(obj, name, "I")); }
-    jshort Short(jobject obj, const char* name) { return env->GetShortField(obj, Field(obj, name, "S")); }
-    bool Same(jobject a, jobject b) { return env->IsSameObject(a, b) == JNI_TRUE; }
     jobject Info(jobject recorder) { return Obj(recorder, "lastInfo", KX_EVENT_INFO_SIG); }
     std::string Name(jobject info) {
         return Utf(static_cast<jstring>(Obj(info, "eventName", "Ljava/lang/String;")));
     }
-    std::vector<uint8_t> Bytes(jobject array) {
-        auto a = static_cast<jbyteArray>(array);
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        if (!out.empty())
-            env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()),
-                                    reinterpret_cast<jbyte*>(out.data()));
-        return out;
-    }
-    jint Destroy(jobject h) { return CallStatus("KX_CC_DestroyHandle", kDestroy, h); }
 
     void* sdk = nullptr;
     jobject handle = nullptr;
@@ -164,7 +106,7 @@ TEST_F(CallbackEvent, SharedContextCallsTheLatestRegistrationWithTheMethodOfTheD
         SCOPED_TRACE(c.title);
         registrations.clear();
         jobject h = NewHandle(sdk);
-        jobject a = NewObject(kRecorder), b = NewObject(kRecorder);
+        jobject a = NewObject(kEventRecorder), b = NewObject(kEventRecorder);
         ASSERT_EQ(Register(c.firstKind, h, a, c.firstWithHandle, c.firstName), 0);
         jlong context = LongField(h, "eventCallParam");
         ASSERT_NE(context, 0);
@@ -204,7 +146,7 @@ TEST_F(CallbackEvent, EventNameIsCutBeforeTheFirstByteThatIsNotValidUtf8) {
         {"Frame\xC3", "Frame"},                                    // a sequence cut short
         {"A\xF0\x9F\x98\x80", "A"},                                // four bytes: not modified UTF-8
     };
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kEventRecorder);
     ASSERT_EQ(Register(All, handle, recorder, 0), 0);
     for (const auto& c : cases) {
         LocalFrame step(env);
@@ -218,12 +160,12 @@ TEST_F(CallbackEvent, EventNameIsCutBeforeTheFirstByteThatIsNotValidUtf8) {
 // The record sits right before an inaccessible page, and every byte after the name is non-zero:
 // reading the name anywhere beyond its 128 bytes runs into the rest of the record or the guard.
 TEST_F(CallbackEvent, NameFillingTheWholeFieldIsReadWithinTheField) {
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kEventRecorder);
     ASSERT_EQ(Register(All, handle, recorder, 0), 0);
     KX_EVENT_OUT_INFO first = Event("FrameStart");
     Deliver(registrations.back(), first);
     jobject info = Info(recorder);
-    env->SetObjectField(info, Field(info, "eventData", "[B"), nullptr);  // so that no data pointer is read
+    env->SetObjectField(info, FieldId(info, "eventData", "[B"), nullptr);  // so that no data pointer is read
 
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -255,7 +197,7 @@ TEST_F(CallbackEvent, EventDataIsCutAtTheArrayAndANullArrayIsLeftAlone) {
         {"no data bytes", Kept, 0, true, 0},
         {"no data bytes and no pointer", Kept, 0, false, 0},
     };
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kEventRecorder);
     ASSERT_EQ(Register(Named, handle, recorder, 1), 0);
     KX_EVENT_OUT_INFO first = Event("ExposureEnd");
     Deliver(registrations.back(), first);
@@ -263,7 +205,7 @@ TEST_F(CallbackEvent, EventDataIsCutAtTheArrayAndANullArrayIsLeftAlone) {
     ASSERT_NE(info, nullptr);
     jobject constructed = Obj(info, "eventData", "[B");
     ASSERT_EQ(env->GetArrayLength(static_cast<jbyteArray>(constructed)), 256);
-    jfieldID dataField = Field(info, "eventData", "[B");
+    jfieldID dataField = FieldId(info, "eventData", "[B");
 
     for (const auto& c : cases) {
         LocalFrame step(env);
@@ -306,7 +248,7 @@ TEST_F(CallbackEvent, NumbersAreStoredBitForBit) {
         {0x9001, 0x8000, 0x80000000u, 0x7FFFFFFFu, 0x12345678u, 0xFEDCBA98u},
         {0, 1, 0, 1, 0, 0x00000100u},
     };
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kEventRecorder);
     ASSERT_EQ(Register(All, handle, recorder, 1), 0);
     for (const auto& c : cases) {
         LocalFrame step(env);
@@ -356,7 +298,7 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         SCOPED_TRACE(testing::Message()
                      << (c.kind == Named ? "named" : "all-event") << " export " << c.withHandle);
         jobject h = NewHandle(sdk);
-        jobject recorder = NewObject(kRecorder);
+        jobject recorder = NewObject(kEventRecorder);
         ASSERT_EQ(Register(c.kind, h, recorder, c.withHandle, "FrameEnd"), 0);
         jlong context = LongField(h, "eventCallParam");
         size_t javaRegistrations = registrations.size();
@@ -379,7 +321,7 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
     // Refused before the SDK: a null name, with or without a callback; a null Handle.
     seen = Seen();
     registrations.clear();
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kEventRecorder);
     for (int withHandle : {0, 1}) {
         EXPECT_EQ(Register(Named, handle, kNoObject, withHandle, nullptr), ERR_PARAMETER);
         EXPECT_EQ(Register(Named, handle, recorder, withHandle, nullptr), ERR_PARAMETER);
@@ -394,20 +336,10 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
 
 // ---- Events of a real emulated stream ----
 
-template <typename F>
-bool WaitUntil(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class CallbackEventStream : public CallbackEvent {
 protected:
     void SetUp() override {
-        JniTest::SetUp();  // no overrides: the emulator registers and delivers
+        CallbackFixture::SetUp();  // no overrides: the emulator registers and delivers
         sdk = KxEmu_CreateHandleForDevice(0);
         ASSERT_NE(sdk, nullptr);
         ASSERT_EQ(KX_CC_OpenDevice(sdk, KXCC_ACCESS_EXCLUSIVE, 0), 0);
@@ -421,17 +353,11 @@ protected:
         ASSERT_EQ(KxEmu_SetImageSettings(sdk, &s), 0);
         handle = NewHandle(sdk);
     }
-    std::string Log(jobject recorder) {
-        jclass cls = env->GetObjectClass(recorder);
-        auto s = static_cast<jstring>(
-            env->CallObjectMethod(recorder, env->GetMethodID(cls, "log", "()Ljava/lang/String;")));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return Utf(s);
-    }
+    std::string Log(jobject recorder) { return CallStringMethod(recorder, "log"); }
 };
 
 TEST_F(CallbackEventStream, DeviceEventsOfAStreamReachTheLatestRegistration) {
-    jobject a = NewObject(kRecorder), b = NewObject(kRecorder);
+    jobject a = NewObject(kEventRecorder), b = NewObject(kEventRecorder);
     ASSERT_EQ(Register(Named, handle, a, 1, "ExposureEnd"), 0);
     for (const char* name : {"ExposureEnd", "FrameStart"})
         ASSERT_EQ(CallStatus("KX_CC_EventNotificationOn", "(" KX_HANDLE_SIG "Ljava/lang/String;)I", handle,

@@ -1,55 +1,15 @@
 // The exception callback bridge: the SDK calls it without a JNIEnv, on a thread of its own, so the
 // trampoline enters the JVM through the context's JavaVM and leaves it again, unless the thread
 // was in the JVM before.
-#include <chrono>
 #include <cstdint>
 #include <thread>
 
-#include "harness/jvm.h"
-#include "kxemu/control.h"
+#include "callbacks/callback_support.h"
 
 namespace {
 
-using kxtest::JniTest;
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
-
-const char* const kExceptionRegister[2] = {
-    "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraExceptionCallBack;)I",
-    "(" KX_HANDLE_SIG "L" KX_DEFINES "ExceptionCallBack;)I",
-};
-const char* const kImageRegister = "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraImageCallBack;)I";
-const char* const kDestroy = "(" KX_HANDLE_SIG ")I";
-constexpr const char* kRecorder = "KxFixtures/CallbackExceptionRecorder";
-constexpr const char* kImageRecorder = "KxFixtures/CallbackImageRecorder";
-constexpr const char* kThrower = "KxFixtures/CallbackThrower";
-
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-const jobject kNoObject = nullptr;
-
-jlong Address(const void* p) {
-    return static_cast<jlong>(reinterpret_cast<uintptr_t>(p));
-}
-
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env, jint capacity = 64) : env_(env) { env_->PushLocalFrame(capacity); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
-
-template <typename F>
-bool WaitUntil(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using namespace kxtest;
+using namespace kxtest::callbacks;
 
 // Whether the calling thread is attached to the JVM.
 bool Attached() {
@@ -57,10 +17,10 @@ bool Attached() {
     return kxtest::Vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) == JNI_OK;
 }
 
-class CallbackException : public JniTest {
+class CallbackException : public CallbackFixture {
 protected:
     void SetUp() override {
-        JniTest::SetUp();
+        CallbackFixture::SetUp();
         sdk = KxEmu_CreateHandleForDevice(0);
         ASSERT_NE(sdk, nullptr);
         handle = NewHandle(sdk);
@@ -88,21 +48,6 @@ protected:
         EXPECT_FALSE(attachedAfter) << "the trampoline left the thread it attached in the JVM";
     }
 
-    jfieldID Field(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        if (id == nullptr) {
-            env->ExceptionClear();
-            ADD_FAILURE() << "no field " << name << " " << sig;
-        }
-        return id;
-    }
-    jobject Obj(jobject obj, const char* name, const char* sig) {
-        return env->GetObjectField(obj, Field(obj, name, sig));
-    }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, Field(obj, name, "I")); }
-    bool Same(jobject a, jobject b) { return env->IsSameObject(a, b) == JNI_TRUE; }
     jobject LastThread(jobject recorder) { return Obj(recorder, "lastThread", "Ljava/lang/Thread;"); }
     static bool IsAlive(JNIEnv* e, jobject thread) {
         jclass cls = e->FindClass("java/lang/Thread");
@@ -142,7 +87,7 @@ TEST_F(CallbackException, MessageTypeArrivesBitForBitWithTheRegisteredHandle) {
         LocalFrame step(env);
         SCOPED_TRACE(testing::Message() << "export " << c.withHandle << ", message " << c.msgType);
         jobject h = NewHandle(sdk);
-        jobject recorder = NewObject(kRecorder);
+        jobject recorder = NewObject(kExceptionRecorder);
         ASSERT_EQ(Register(h, recorder, c.withHandle), 0);
         EXPECT_EQ(sdkSeen, sdk);
         EXPECT_EQ(Address(user), LongField(h, "exceptionCallParam"));
@@ -159,7 +104,7 @@ TEST_F(CallbackException, MessageTypeArrivesBitForBitWithTheRegisteredHandle) {
 }
 
 TEST_F(CallbackException, TheTrampolineDetachesOnlyAThreadItAttachedItself) {
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kExceptionRecorder);
     ASSERT_EQ(Register(handle, recorder, 0), 0);
     jobject global = env->NewGlobalRef(recorder);
 
@@ -222,7 +167,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         SCOPED_TRACE(testing::Message()
                      << "registered before " << c.registeredBefore << ", export " << c.withHandle);
         jobject h = NewHandle(sdk);
-        jobject recorder = NewObject(kRecorder);
+        jobject recorder = NewObject(kExceptionRecorder);
         if (c.registeredBefore) {
             ASSERT_EQ(Register(h, recorder, 0), 0);
         }
@@ -250,7 +195,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         sdk = KxEmu_CreateHandleForDevice(0);
     }
     sdkCalls = 0;
-    jobject recorder = NewObject(kRecorder);
+    jobject recorder = NewObject(kExceptionRecorder);
     for (int withHandle : {0, 1}) {
         EXPECT_EQ(Register(kNoObject, recorder, withHandle), ERR_HANDLE);
         EXPECT_EQ(Register(kNoObject, kNoObject, withHandle), ERR_HANDLE);
@@ -259,7 +204,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
 }
 
 TEST_F(CallbackException, ReRegistrationAndARefusalKeepTheContext) {
-    jobject first = NewObject(kRecorder), second = NewObject(kRecorder);
+    jobject first = NewObject(kExceptionRecorder), second = NewObject(kExceptionRecorder);
     answer = KXCC_E_RESOURCE;
     EXPECT_EQ(Register(handle, first, 0), KXCC_E_RESOURCE) << "the SDK's refusal";
     jlong context = LongField(handle, "exceptionCallParam");
@@ -278,7 +223,7 @@ TEST_F(CallbackException, ReRegistrationAndARefusalKeepTheContext) {
 
 class CallbackExceptionStream : public CallbackException {
 protected:
-    void SetUp() override { JniTest::SetUp(); }  // no overrides: the emulator registers and reports
+    void SetUp() override { CallbackFixture::SetUp(); }  // no overrides: the emulator registers and reports
 
     // An open handle of device 0 making small frames as fast as they are taken.
     void* OpenDevice() {
@@ -300,7 +245,7 @@ TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDet
         const char* cls;
         int withHandle;
         const char* counter;
-    } cases[] = {{kRecorder, 1, "handleCalls"}, {kRecorder, 0, "plainCalls"}, {kThrower, 0, "calls"}};
+    } cases[] = {{kExceptionRecorder, 1, "handleCalls"}, {kExceptionRecorder, 0, "plainCalls"}, {kThrower, 0, "calls"}};
     for (const auto& c : cases) {
         LocalFrame step(env);
         SCOPED_TRACE(testing::Message() << c.cls << " through export " << c.withHandle);
@@ -309,7 +254,7 @@ TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDet
         jobject h = NewHandle(own);
         jobject frames = NewObject(kImageRecorder);
         jobject callback = NewObject(c.cls);
-        ASSERT_EQ(CallStatus("KX_CC_RegisterImageCallBack", kImageRegister, h, frames), 0);
+        ASSERT_EQ(CallStatus("KX_CC_RegisterImageCallBack", kImageRegister[0], h, frames), 0);
         ASSERT_EQ(Register(h, callback, c.withHandle), 0);
         ASSERT_EQ(KX_CC_StartGrabbing(own), 0);
         ASSERT_TRUE(WaitUntil([&] { return Int(frames, "plainCalls") >= 10; })) << "no frames";
@@ -318,7 +263,7 @@ TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDet
             << "no report of the disconnect";
         ASSERT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroy, h), 0);  // joins the reporting thread
         EXPECT_EQ(Int(callback, c.counter), 1);
-        if (c.cls == kRecorder) {
+        if (c.cls == kExceptionRecorder) {
             EXPECT_EQ(Int(callback, "lastMsgType"), 1);
             if (c.withHandle) {
                 EXPECT_TRUE(Same(Obj(callback, "lastHandle", KX_HANDLE_SIG), h));

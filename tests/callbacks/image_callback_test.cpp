@@ -1,99 +1,28 @@
 // The image callback bridge through the Java natives: the reused frame array and record, the
 // registration states of a Handle, DestroyHandle and the release of every callback context, and
 // frames of a real emulated stream on the producer thread.
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "harness/jvm.h"
-#include "kxemu/control.h"
+#include "callbacks/callback_support.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::callbacks;
 
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
 #define KX_PIXEL_CLASS KX_DEFINES "KxGvspPixelType"
 
-const char* const kImageRegister[2] = {
-    "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraImageCallBack;)I",
-    "(" KX_HANDLE_SIG "L" KX_DEFINES "ImageCallBack;)I",
-};
-const char* const kEventRegister =
-    "(" KX_HANDLE_SIG "Ljava/lang/String;LKxCameraControlWrapper/CameraEventCallBack;)I";
-const char* const kAllEventRegister = "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraAllEventCallBack;)I";
-const char* const kExceptionRegister = "(" KX_HANDLE_SIG "LKxCameraControlWrapper/CameraExceptionCallBack;)I";
-const char* const kDestroy = "(" KX_HANDLE_SIG ")I";
-
-constexpr const char* kImageRecorder = "KxFixtures/CallbackImageRecorder";
-constexpr const char* kEventRecorder = "KxFixtures/CallbackEventRecorder";
-constexpr const char* kExceptionRecorder = "KxFixtures/CallbackExceptionRecorder";
-constexpr const char* kThrower = "KxFixtures/CallbackThrower";
-constexpr const char* kWithoutMethod = "KxFixtures/CallbackWithoutMethod";
-
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-const jobject kNoObject = nullptr;
-const char* const kContextFields[] = {"imageCallParam", "eventCallParam", "exceptionCallParam"};
-
-jlong Address(const void* p) {
-    return static_cast<jlong>(reinterpret_cast<uintptr_t>(p));
-}
-
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env, jint capacity = 64) : env_(env) { env_->PushLocalFrame(capacity); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
-
-template <typename F>
-bool WaitUntil(F done, int seconds = 30) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Field access and weak references on top of the harness, each deleting the class references it
-// makes so that long loops stay within the test's local frame.
-class CallbackTest : public JniTest {
+// Weak references on top of the shared fixture, each deleting the class references it makes so
+// that long loops stay within the test's local frame.
+class CallbackTest : public CallbackFixture {
 protected:
-    jfieldID Field(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        if (id == nullptr) {
-            env->ExceptionClear();
-            ADD_FAILURE() << "no field " << name << " " << sig;
-        }
-        return id;
-    }
-    jobject Obj(jobject obj, const char* name, const char* sig) {
-        return env->GetObjectField(obj, Field(obj, name, sig));
-    }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, Field(obj, name, "I")); }
-    bool Same(jobject a, jobject b) { return env->IsSameObject(a, b) == JNI_TRUE; }
-
     jobject PixelConstant(const char* name) {
         jclass cls = FindClass(KX_PIXEL_CLASS);
         jobject c = env->GetStaticObjectField(cls, env->GetStaticFieldID(cls, name, "L" KX_PIXEL_CLASS ";"));
         env->DeleteLocalRef(cls);
         return c;
-    }
-
-    std::vector<uint8_t> Bytes(jbyteArray a) {
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        if (!out.empty())
-            env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()),
-                                    reinterpret_cast<jbyte*>(out.data()));
-        return out;
     }
 
     // A global reference to a new WeakReference to `obj`, deleted when the test ends.
@@ -310,7 +239,7 @@ TEST_F(CallbackImage, FrameRecordReachesTheInfoFieldsBitForBit) {
     for (const auto& f : fields) {
         SCOPED_TRACE(f.field);
         const char sig[2] = {f.type, 0};
-        jfieldID id = Field(info, f.field, sig);
+        jfieldID id = FieldId(info, f.field, sig);
         ASSERT_NE(id, nullptr);
         uint64_t got = 0;
         switch (f.type) {
@@ -542,15 +471,14 @@ protected:
         return CallStatus("KX_CC_RegisterImageCallBack", kImageRegister[0], h, cb);
     }
     jint RegisterNamed(jobject h, jobject cb) {
-        return CallStatus("KX_CC_RegisterEventCallBack", kEventRegister, h, Str("ExposureEnd"), cb);
+        return CallStatus("KX_CC_RegisterEventCallBack", kNamedRegister[0], h, Str("ExposureEnd"), cb);
     }
     jint RegisterAll(jobject h, jobject cb) {
-        return CallStatus("KX_CC_RegisterAllEventCallBack", kAllEventRegister, h, cb);
+        return CallStatus("KX_CC_RegisterAllEventCallBack", kAllRegister[0], h, cb);
     }
     jint RegisterException(jobject h, jobject cb) {
-        return CallStatus("KX_CC_RegisterExceptionCallBack", kExceptionRegister, h, cb);
+        return CallStatus("KX_CC_RegisterExceptionCallBack", kExceptionRegister[0], h, cb);
     }
-    jint Destroy(jobject h) { return CallStatus("KX_CC_DestroyHandle", kDestroy, h); }
 
     // One delivery through each trampoline, as the SDK makes them, on the test thread.
     void DeliverImage(const Trampolines& to) {

@@ -7,13 +7,8 @@
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
 
-#define KX_HANDLE_SIG "LKxCameraControlWrapper/KxCameraControlDefines$Handle;"
-
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-const jobject kNoObject = nullptr;
 void* const kSdkHandle = reinterpret_cast<void*>(uintptr_t{0xCAFE0010u});
 constexpr jint kOld = 77;  // what an output object holds before the call
 
@@ -79,19 +74,8 @@ const char* Signature(Holder h) {
     return h == Holder::Integer ? "(" KX_HANDLE_SIG "Ljava/lang/Integer;)I" : "(" KX_HANDLE_SIG "Ljava/lang/Object;)I";
 }
 
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env) : env_(env) { env_->PushLocalFrame(32); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
-
 class BoxedGetters : public JniTest {
 protected:
-    // A native call through the harness, then the exception check that -Xcheck:jni wants before
-    // the next JNI call; a native method of these families never leaves one pending.
     void SetUp() override {
         JniTest::SetUp();
         handle = NewHandle(kSdkHandle);

@@ -7,9 +7,7 @@
 
 namespace {
 
-using kxtest::JniTest;
-
-#define KX_HANDLE_SIG "LKxCameraControlWrapper/KxCameraControlDefines$Handle;"
+using namespace kxtest;
 
 const char* const kNoArgs = "(" KX_HANDLE_SIG ")I";
 const char* const kIntArg = "(" KX_HANDLE_SIG "I)I";
@@ -45,19 +43,8 @@ const struct Setting {
      KXCC_BAUDRATE_9600 | KXCC_BAUDRATE_19200},
 };
 
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env) : env_(env) { env_->PushLocalFrame(32); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
-
 class EmulatedCamera : public JniTest {
 protected:
-    // A native call through the harness, then the exception check that -Xcheck:jni wants before
-    // the next JNI call; a native method of these families never leaves one pending.
     // Each table row starts from the default devices with no handle holding any of them.
     void FreshCameras() { KxEmu_Reset(); }
     jobject Camera(unsigned int device) {

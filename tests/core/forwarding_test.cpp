@@ -11,15 +11,11 @@
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
 
-#define KX_HANDLE_SIG "LKxCameraControlWrapper/KxCameraControlDefines$Handle;"
-#define KX_STRATEGY_CLASS "KxCameraControlWrapper/KxCameraControlDefines$KX_GRAB_STRATEGY"
+#define KX_STRATEGY_CLASS KX_DEFINES "KX_GRAB_STRATEGY"
 
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
 constexpr jint kSdkStatus = 0x1234;  // no code the library has of its own
-const jobject kNoObject = nullptr;
 void* const kSdkHandle = reinterpret_cast<void*>(uintptr_t{0xCAFE0010u});  // top bit of 32 set
 
 // What the SDK received on its last call. Text is copied during the call, since the library
@@ -63,16 +59,6 @@ int RecordText(const char* s) {
     KeepText(s);
     return Record(nullptr, {});
 }
-
-// A frame per table row keeps long tables within the local-reference capacity.
-class LocalFrame {
-public:
-    explicit LocalFrame(JNIEnv* env) : env_(env) { env_->PushLocalFrame(32); }
-    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
-
-private:
-    JNIEnv* env_;
-};
 
 enum class Refuses { Nothing, Negative, Zero };
 

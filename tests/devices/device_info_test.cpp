@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "devices/device_info.h"
-#include "harness/jvm.h"
+#include "devices/device_support.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::devices;
 
-constexpr jint ERR_SUPPORT = static_cast<jint>(0x80000001u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-constexpr const char* kInfoClass = KX_DEFINES "KX_CC_DEVICE_INFO";
 constexpr const char* kStringSig = "Ljava/lang/String;";
 constexpr uint8_t kUntouched = 0xEE;
 
@@ -234,29 +230,15 @@ std::string JavaText(const FieldSpec& f, unsigned i, unsigned salt) {
 
 uint32_t JavaAddressNumber(unsigned i, unsigned salt) { return 10u << 24 | salt << 16 | i << 8 | 2; }
 
-class DeviceInfo : public JniTest {
+class DeviceInfo : public DeviceFixture {
 protected:
-    // A frame per table row keeps long tables within the local-reference capacity.
-    struct Frame {
-        explicit Frame(JNIEnv* e) : env(e) { env->PushLocalFrame(48); }
-        ~Frame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
-
-    jfieldID Id(jobject obj, const char* name, const char* sig) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, sig);
-        env->DeleteLocalRef(cls);
-        EXPECT_NE(id, nullptr) << name << " " << sig;
-        return id;
-    }
-    jobject Nested(jobject info, const LayoutSpec& l) { return env->GetObjectField(info, Id(info, l.object, l.signature)); }
+    jobject Nested(jobject info, const LayoutSpec& l) { return env->GetObjectField(info, FieldId(info, l.object, l.signature)); }
     void SetNested(jobject info, const LayoutSpec& l, jobject nested) {
-        env->SetObjectField(info, Id(info, l.object, l.signature), nested);
+        env->SetObjectField(info, FieldId(info, l.object, l.signature), nested);
     }
 
     int64_t Number(jobject obj, const FieldSpec& f) {
-        jfieldID id = Id(obj, f.name, Signature(f.kind));
+        jfieldID id = FieldId(obj, f.name, Signature(f.kind));
         switch (f.kind) {
             case Kind::Short: return env->GetShortField(obj, id);
             case Kind::Char: return env->GetCharField(obj, id);
@@ -264,24 +246,14 @@ protected:
         }
     }
     void SetNumber(jobject obj, const FieldSpec& f, int64_t v) {
-        jfieldID id = Id(obj, f.name, Signature(f.kind));
+        jfieldID id = FieldId(obj, f.name, Signature(f.kind));
         switch (f.kind) {
             case Kind::Short: env->SetShortField(obj, id, static_cast<jshort>(v)); return;
             case Kind::Char: env->SetCharField(obj, id, static_cast<jchar>(v)); return;
             default: env->SetIntField(obj, id, static_cast<jint>(v));
         }
     }
-    // The field's modified UTF-8 bytes, or "<null>".
-    std::string Text(jobject obj, const char* name) {
-        auto s = static_cast<jstring>(env->GetObjectField(obj, Id(obj, name, kStringSig)));
-        std::string text = Utf(s);
-        env->DeleteLocalRef(s);
-        return text;
-    }
-    void SetText(jobject obj, const char* name, jstring s) {
-        env->SetObjectField(obj, Id(obj, name, kStringSig), s);
-        env->DeleteLocalRef(s);
-    }
+    using DeviceFixture::SetText;
     void SetText(jobject obj, const char* name, const std::string& utf) { SetText(obj, name, Str(utf.c_str())); }
     void SetText(jobject obj, const char* name, const std::u16string& utf16) {
         SetText(obj, name, env->NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size())));
@@ -407,7 +379,7 @@ TEST_F(DeviceInfo, EveryLayoutReachesJavaFieldByField) {
     for (unsigned s = 0; s < Layouts().size(); ++s) {
         const LayoutSpec& l = Layouts()[s];
         for (uint32_t type : l.types) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << l.object << " type 0x" << std::hex << type);
             KX_CC_DEVICE_INFO r = DistinctiveRecord(type, s + 1);
             jobject info = NewInfo();
@@ -434,7 +406,7 @@ TEST_F(DeviceInfo, EveryLayoutReachesCByteByByte) {
     for (const LayoutSpec& l : Layouts()) {
         unsigned salt = static_cast<unsigned>(&l - Layouts().data()) + 1;
         for (uint32_t type : l.types) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << l.object << " type 0x" << std::hex << type);
             jobject info = FilledInfo(type);
 
@@ -506,7 +478,7 @@ TEST_F(DeviceInfo, NumbersKeepTheirBitsUnderEachRule) {
         {0x1, "devTypeInfo", 0xFFFFFFFEu, -2, INT_MIN, 0x80000000u},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.field);
         const LayoutSpec& l = LayoutOf(c.type);
         bool inHeader = std::strcmp(c.field, "majorVer") == 0 || std::strcmp(c.field, "minorVer") == 0 ||
@@ -541,7 +513,7 @@ TEST_F(DeviceInfo, NumbersKeepTheirBitsUnderEachRule) {
 TEST_F(DeviceInfo, TransportTypesOutsideTheTableExchangeTheHeaderOnly) {
     const uint32_t types[] = {0x2, 0x0, 0x3, 0x41, 0x400, 0x80000000u};
     for (uint32_t type : types) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << type);
         KX_CC_DEVICE_INFO r;
         std::memset(&r, 'A', sizeof r);  // would read as text and numbers in any layout
@@ -567,7 +539,7 @@ TEST_F(DeviceInfo, TransportTypesOutsideTheTableExchangeTheHeaderOnly) {
 TEST_F(DeviceInfo, NullNestedObjectEndsEitherDirectionAfterTheHeader) {
     for (unsigned s = 0; s < Layouts().size(); ++s) {
         const LayoutSpec& l = Layouts()[s];
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(l.object);
         uint32_t type = l.types[0];
         KX_CC_DEVICE_INFO r = DistinctiveRecord(type, s + 1);
@@ -625,7 +597,7 @@ TEST_F(DeviceInfo, TextsTowardJavaEndAtTheirFirstZeroOrTheirFieldsEnd) {
         {0x200, "interfaceID", std::string(64, 'i'), std::string(64, 'i')},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << c.type << " " << c.field);
         const LayoutSpec& l = LayoutOf(c.type);
         const FieldSpec& f = FieldOf(&l, c.field);
@@ -659,7 +631,7 @@ TEST_F(DeviceInfo, TextsTowardCAreTheirModifiedUtf8CutAtTheFieldWidth) {
         {0x200, "DeviceID", std::u16string(70, u'x'), std::string(64, 'x')},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << c.type << " " << c.field);
         const LayoutSpec& l = LayoutOf(c.type);
         const FieldSpec& f = FieldOf(&l, c.field);
@@ -682,7 +654,7 @@ TEST_F(DeviceInfo, TextsTowardCAreTheirModifiedUtf8CutAtTheFieldWidth) {
 
 TEST_F(DeviceInfo, NullStringsLeaveTheirFieldsZero) {
     for (const LayoutSpec& l : Layouts()) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(l.object);
         jobject source = NewInfo();  // texts and addresses null, numbers 0
         SetNumber(source, FieldOf(nullptr, "transportLayerType"), static_cast<jint>(l.types[0]));
@@ -710,7 +682,7 @@ TEST_F(DeviceInfo, AddressesAreNumbersInCAndDottedTextInJava) {
         {"netExport", 0xC0A80164u, "192.168.1.100"},
     };
     for (const auto& c : toJava) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.text);
         KX_CC_DEVICE_INFO r;
         std::memset(&r, 0, sizeof r);
@@ -735,7 +707,7 @@ TEST_F(DeviceInfo, AddressesAreNumbersInCAndDottedTextInJava) {
         {"currentIp", nullptr, 0u},
     };
     for (const auto& c : toC) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.text ? c.text : "null");
         jobject source = NewInfo();
         SetNumber(source, FieldOf(nullptr, "transportLayerType"), 0x1);
@@ -759,7 +731,7 @@ TEST_F(DeviceInfo, OnlyCmlLeavesVendorAndManufacturerInfoOutOfTheRecord) {
         bool carriesBoth;
     } cases[] = {{0x80, "cmlInfo", false}, {0x100, "cxpInfo", true}, {0x200, "xofInfo", true}};
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.object);
         const LayoutSpec& l = LayoutOf(c.type);
         jobject source = NewInfo();

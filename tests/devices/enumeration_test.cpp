@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/jvm.h"
+#include "devices/device_support.h"
 #include "kxemu/control.h"
 
 // The native entry itself, called without the JVM in between so that whatever local references it
@@ -16,17 +16,11 @@ extern "C" jobject Java_KxCameraControlWrapper_KxCameraControl_KX_1CC_1EnumDevic
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::devices;
 
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
 constexpr jint kAllTransports = 0x3FD;
 
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
-#define KX_INFO_SIG "L" KX_DEFINES "KX_CC_DEVICE_INFO;"
-constexpr const char* kInfoClass = KX_DEFINES "KX_CC_DEVICE_INFO";
-constexpr const char* kExceptionClass = "KxCameraControlWrapper/CameraControlException";
 constexpr const char* kGetInfoSig = "(" KX_HANDLE_SIG KX_INFO_SIG ")I";
 
 // Handles with the top bit of 32 set and, where pointers are wider, bits above 32.
@@ -131,26 +125,21 @@ const Member kMembers[] = {
     {Which::ByInterface, "KX_CC_EnumDevicesByInterface", "EnumDevicesByInterface failed!"},
 };
 
-class DeviceEnumeration : public JniTest {
+class DeviceEnumeration : public DeviceFixture {
 protected:
-    struct Frame {
-        explicit Frame(JNIEnv* e, jint capacity = 48) : env(e) { env->PushLocalFrame(capacity); }
-        ~Frame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
     struct Outcome {
         jobject list;
         jthrowable thrown;
     };
 
     void SetUp() override {
-        JniTest::SetUp();
+        DeviceFixture::SetUp();
         g_seen = Seen();
         g_answer = nullptr;
     }
     void TearDown() override {
         g_answer = nullptr;
-        JniTest::TearDown();
+        DeviceFixture::TearDown();
     }
 
     static void InstallOverrides() {
@@ -201,15 +190,6 @@ protected:
         return Enumerate(which, kAllTransports, "", 0, which == Which::ByInterface ? NewHandle(&g_seen) : nullptr);
     }
 
-    void ExpectThrown(jthrowable thrown, jint code, const char* message) {
-        ASSERT_NE(thrown, nullptr) << "no exception";
-        ASSERT_TRUE(env->IsInstanceOf(thrown, FindClass(kExceptionClass)));
-        EXPECT_EQ(IntField(thrown, "errCode"), code);
-        jclass cls = env->GetObjectClass(thrown);
-        EXPECT_EQ(Utf(static_cast<jstring>(env->GetObjectField(thrown, env->GetFieldID(cls, "errMsg", "Ljava/lang/String;")))),
-                  message);
-    }
-
     jint Size(jobject list) {
         jclass cls = FindClass("java/util/ArrayList");
         EXPECT_TRUE(env->IsInstanceOf(list, cls));
@@ -236,21 +216,6 @@ protected:
         jobject nested = env->GetObjectField(info, env->GetFieldID(cls, n.object, n.signature));
         env->DeleteLocalRef(cls);
         return nested;
-    }
-    std::string Text(jobject obj, const char* name) {
-        jclass cls = env->GetObjectClass(obj);
-        auto s = static_cast<jstring>(env->GetObjectField(obj, env->GetFieldID(cls, name, "Ljava/lang/String;")));
-        std::string text = Utf(s);
-        env->DeleteLocalRef(s);
-        env->DeleteLocalRef(cls);
-        return text;
-    }
-    void SetText(jobject obj, const char* name, const char* text) {
-        jclass cls = env->GetObjectClass(obj);
-        jstring s = Str(text);
-        env->SetObjectField(obj, env->GetFieldID(cls, name, "Ljava/lang/String;"), s);
-        env->DeleteLocalRef(s);
-        env->DeleteLocalRef(cls);
     }
     std::string Serial(jobject info) {
         const Nested* n = NestedOf(static_cast<uint32_t>(IntField(info, "transportLayerType")));
@@ -290,7 +255,7 @@ TEST_F(DeviceEnumeration, FindingNothingIsAnEmptyList) {
 
     InstallOverrides();
     for (const Member& m : kMembers) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(m.sdk);
         Outcome o = EnumerateSome(m.which);
         ASSERT_EQ(o.thrown, nullptr);
@@ -310,7 +275,7 @@ TEST_F(DeviceEnumeration, EveryMemberListsTheDevicesInTheSdksPointerOrder) {
     g_answer = Lists(records, order, static_cast<uint32_t>(order.size()));
     InstallOverrides();
     for (const Member& m : kMembers) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(m.sdk);
         Outcome o = EnumerateSome(m.which);
         ASSERT_EQ(o.thrown, nullptr);
@@ -331,7 +296,7 @@ TEST_F(DeviceEnumeration, SdkFailureThrowsItsStatusAndReturnsNoList) {
     InstallOverrides();
     for (const Member& m : kMembers)
         for (jint status : statuses) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << m.sdk << " status " << status);
             g_answer = Lists(records, {0, 1}, 2, status);  // a list the library must not deliver
             Outcome o = EnumerateSome(m.which);
@@ -353,7 +318,7 @@ TEST_F(DeviceEnumeration, RefusedArgumentsNeverReachTheSdk) {
         {Which::ByInterface, "KX_CC_EnumDevicesByInterface", ERR_HANDLE, "Handle is null!"},  // null Handle
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.sdk);
         Outcome o = Enumerate(c.which, kAllTransports, nullptr, 0, nullptr);
         EXPECT_EQ(o.list, nullptr);
@@ -377,7 +342,7 @@ TEST_F(DeviceEnumeration, MaskManufacturerAndSortReachTheSdkUnchanged) {
     };
     for (const auto& c : cases)
         for (Which which : {Which::Plain, Which::Ex, Which::Ex2}) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << "mask " << c.mask << " member " << static_cast<int>(which));
             g_seen = Seen();
             Outcome o = Enumerate(which, c.mask, c.maker, c.sort);
@@ -393,7 +358,7 @@ TEST_F(DeviceEnumeration, MaskManufacturerAndSortReachTheSdkUnchanged) {
             }
         }
     for (uintptr_t h : kSdkHandles) {
-        Frame frame(env);
+        LocalFrame frame(env);
         g_seen = Seen();
         Outcome o = Enumerate(Which::ByInterface, 0, "", 0, NewHandle(reinterpret_cast<void*>(h)));
         ASSERT_EQ(o.thrown, nullptr);
@@ -415,7 +380,7 @@ TEST_F(DeviceEnumeration, CountAboveTheListsRoomListsTheFirst256) {
     InstallOverrides();
     for (uint32_t count : {257u, 1000u, 0xFFFFFFFFu})
         for (const Member& m : kMembers) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << m.sdk << " count " << count);
             g_answer = Lists(records, order, count);
             Outcome o = EnumerateSome(m.which);
@@ -530,7 +495,7 @@ TEST_F(DeviceEnumeration, GetDeviceInfoFillsTheNestedObjectsTheTargetHolds) {
         return 0;
     });
     for (uintptr_t h : kSdkHandles) {
-        Frame frame(env);
+        LocalFrame frame(env);
         jobject target = NewObject(kInfoClass);
         jobject gigeBefore = NestedObject(target, kNested[0]);
         EXPECT_EQ(CallInt("KX_CC_GetDeviceInfo", kGetInfoSig, NewHandle(reinterpret_cast<void*>(h)), target), 0);
@@ -547,7 +512,7 @@ TEST_F(DeviceEnumeration, GetDeviceInfoFillsTheNestedObjectsTheTargetHolds) {
 TEST_F(DeviceEnumeration, EmulatedDevicesDescribeThemselvesThroughTheirHandles) {
     ASSERT_GT(KxEmu_DeviceCount(), 0u);
     for (unsigned int i = 0; i < KxEmu_DeviceCount(); ++i) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(i);
         KX_CC_DEVICE_INFO r;
         ASSERT_EQ(KxEmu_GetDeviceRecord(i, &r), 0);

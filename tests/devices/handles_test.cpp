@@ -5,22 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "harness/jvm.h"
+#include "devices/device_support.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::devices;
 
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
-#define KX_INFO_SIG "L" KX_DEFINES "KX_CC_DEVICE_INFO;"
-constexpr const char* kInfoClass = KX_DEFINES "KX_CC_DEVICE_INFO";
 constexpr const char* kGigESig = "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;";
-constexpr const char* kExceptionClass = "KxCameraControlWrapper/CameraControlException";
 constexpr const char* kAccessibleSig = "(" KX_INFO_SIG "I)I";
 
 struct Overload {
@@ -70,20 +64,15 @@ int Create(const char* function, void** h, const KX_CC_DEVICE_INFO* info) {
     return g_sdk.status;
 }
 
-class DeviceHandles : public JniTest {
+class DeviceHandles : public DeviceFixture {
 protected:
-    struct Frame {
-        explicit Frame(JNIEnv* e) : env(e) { env->PushLocalFrame(48); }
-        ~Frame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
     struct Outcome {
         jobject handle;
         jthrowable thrown;
     };
 
     void SetUp() override {
-        JniTest::SetUp();
+        DeviceFixture::SetUp();
         g_sdk = Sdk();
     }
 
@@ -117,25 +106,9 @@ protected:
         return r;
     }
 
-    void ExpectThrown(jthrowable thrown, jint code, const char* message) {
-        ASSERT_NE(thrown, nullptr) << "no exception";
-        ASSERT_TRUE(env->IsInstanceOf(thrown, FindClass(kExceptionClass)));
-        EXPECT_EQ(IntField(thrown, "errCode"), code);
-        jclass cls = env->GetObjectClass(thrown);
-        EXPECT_EQ(Utf(static_cast<jstring>(env->GetObjectField(thrown, env->GetFieldID(cls, "errMsg", "Ljava/lang/String;")))),
-                  message);
-    }
-
     void SetInt(jobject obj, const char* name, jint v) {
         jclass cls = env->GetObjectClass(obj);
         env->SetIntField(obj, env->GetFieldID(cls, name, "I"), v);
-        env->DeleteLocalRef(cls);
-    }
-    void SetText(jobject obj, const char* name, const char* text) {
-        jclass cls = env->GetObjectClass(obj);
-        jstring s = Str(text);
-        env->SetObjectField(obj, env->GetFieldID(cls, name, "Ljava/lang/String;"), s);
-        env->DeleteLocalRef(s);
         env->DeleteLocalRef(cls);
     }
     jobject Gige(jobject info) {
@@ -195,7 +168,7 @@ protected:
 TEST_F(DeviceHandles, NullDeviceInfoThrowsWithoutReachingTheSdk) {
     InstallOverrides();
     for (const Overload& o : kOverloads) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(o.label);
         Outcome r = CreateHandle(o, nullptr);
         EXPECT_EQ(r.handle, nullptr);
@@ -211,7 +184,7 @@ TEST_F(DeviceHandles, SdkFailureThrowsItsStatusAndNoHandle) {
     const jint statuses[] = {KXCC_E_NOT_FOUND, KXCC_E_ACCESS_DENIED, 1, -1};
     for (const Overload& o : kOverloads)
         for (jint status : statuses) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << o.label << " status " << status);
             g_sdk = Sdk();
             g_sdk.status = status;
@@ -226,7 +199,7 @@ TEST_F(DeviceHandles, EachOverloadReachesItsSdkFunctionAndWrapsTheHandleZeroExte
     InstallOverrides();
     for (const Overload& o : kOverloads)
         for (const auto& h : kHandles) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << o.label << " handle 0x" << std::hex << h.sdk);
             unsigned int before = KxEmu_CallCount(o.sdk), otherBefore = KxEmu_CallCount(o.other);
             g_sdk = Sdk();
@@ -258,7 +231,7 @@ TEST_F(DeviceHandles, HeaderOnlyRecordsStillReachTheSdk) {
     for (const auto& c : cases) {
         for (const Overload& o : kOverloads)
             for (int status : {0, KXCC_E_NOT_SUPPORTED}) {
-                Frame frame(env);
+                LocalFrame frame(env);
                 SCOPED_TRACE(testing::Message() << c.label << " " << o.label << " status " << status);
                 jobject info = GigEInfo(c.type);
                 if (c.nullNested) SetGige(info, nullptr);
@@ -277,7 +250,7 @@ TEST_F(DeviceHandles, HeaderOnlyRecordsStillReachTheSdk) {
                     ExpectThrown(r.thrown, status, "CreateHandle fail");
                 }
             }
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         jobject info = GigEInfo(c.type);
         if (c.nullNested) SetGige(info, nullptr);
@@ -304,7 +277,7 @@ TEST_F(DeviceHandles, AccessibilityIsTheSdksAnswerForTheModeGiven) {
         int answer;
     } cases[] = {{KXCC_ACCESS_EXCLUSIVE, 1}, {KXCC_ACCESS_MONITOR, 0}, {-1, 7}, {0, INT_MIN}, {INT_MAX, -1}};
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " answer " << c.answer);
         g_sdk = Sdk();
         g_sdk.accessible = c.answer;
@@ -325,7 +298,7 @@ TEST_F(DeviceHandles, EnumeratedDevicesBecomeHandlesOfTheSameDevices) {
     ASSERT_FALSE(env->ExceptionCheck());
     ASSERT_EQ(static_cast<unsigned int>(n), KxEmu_DeviceCount());
     for (jint i = 0; i < n; ++i) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(i);
         jobject info = env->CallObjectMethod(list, env->GetMethodID(listClass, "get", "(I)Ljava/lang/Object;"), i);
         ASSERT_FALSE(env->ExceptionCheck());
@@ -345,7 +318,7 @@ TEST_F(DeviceHandles, EnumeratedDevicesBecomeHandlesOfTheSameDevices) {
         EXPECT_EQ(IntField(described, "devTypeInfo"), static_cast<jint>(record.devTypeInfo));
     }
 
-    Frame frame(env);
+    LocalFrame frame(env);
     jobject stranger = GigEInfo();
     SetInt(stranger, "macAddrHigh", 0x0BAD);
     EXPECT_EQ(IsDeviceAccessible(stranger, KXCC_ACCESS_EXCLUSIVE), 0);

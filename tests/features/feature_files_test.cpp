@@ -6,35 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "harness/jvm.h"
+#include "features/feature_support.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::features;
 
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-constexpr jint kFailure = static_cast<jint>(0x80001234u);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
-#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
 constexpr const char* kFileSig = "(" KX_HANDLE_SIG "Ljava/lang/String;)I";
 constexpr const char* kSaveExSig = "(" KX_HANDLE_SIG "Ljava/lang/String;[Ljava/lang/Object;)I";
 constexpr const char* kLoadExSig = "(" KX_HANDLE_SIG "Ljava/lang/String;)Ljava/util/ArrayList;";
 constexpr const char* kXmlSig = "(" KX_HANDLE_SIG "[BLjava/lang/Integer;)I";
 constexpr const char* kXmlExSig = "(" KX_HANDLE_SIG ")Ljava/lang/String;";
-constexpr const char* kExceptionClass = "KxCameraControlWrapper/CameraControlException";
 
 void* const kSdkHandle = reinterpret_cast<void*>(uintptr_t{0xCAFE0040u});
 constexpr const char* kFile = "/tmp/features \xC3\xA9.txt";
 
 // The SDK's side: what it received, and what it answers.
-struct Sdk {
-    int calls = 0;
-    void* handle = nullptr;
-    std::string text;  // the file or node name
+struct Sdk : SdkCalls {
     KXCC_NODE_LIST nodes;
     bool recordWasZero = false;
     unsigned int bufferSize = 0;
@@ -42,15 +33,8 @@ struct Sdk {
     std::function<void(KXCC_FEATURE_LOAD_RESULT*)> loadResult;
     std::function<void(unsigned char*, unsigned int*)> xml;
     unsigned int metadata = 0;
-    int status = 0;
 };
 Sdk g_sdk;
-
-void Note(void* h, const char* text) {
-    ++g_sdk.calls;
-    g_sdk.handle = h;
-    g_sdk.text = text != nullptr ? text : "<null>";
-}
 
 template <typename R>
 bool IsZero(const R* r) {
@@ -61,34 +45,34 @@ bool IsZero(const R* r) {
 }
 
 int Metadata(void* h, const char* name, unsigned int* out) {
-    Note(h, name);
+    g_sdk.Note(h, name);
     if (g_sdk.status == 0) *out = g_sdk.metadata;
     return g_sdk.status;
 }
 
 void InstallOverrides() {
     KxEmu_Override_KX_CC_FeatureSave([](void* h, const char* file) {
-        Note(h, file);
+        g_sdk.Note(h, file);
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_FeatureLoad([](void* h, const char* file) {
-        Note(h, file);
+        g_sdk.Note(h, file);
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_FeatureSaveEx([](void* h, const char* file, const KXCC_NODE_LIST* nodes) {
-        Note(h, file);
+        g_sdk.Note(h, file);
         g_sdk.nodes = *nodes;
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_FeatureLoadEx([](void* h, const char* file, KXCC_FEATURE_LOAD_RESULT* result) {
-        Note(h, file);
+        g_sdk.Note(h, file);
         g_sdk.recordWasZero = IsZero(result);
         if (g_sdk.loadResult) g_sdk.loadResult(result);
         return g_sdk.status;
     });
     KxEmu_Override_KX_XML_GetGenICamXML(
         [](void* h, unsigned char* buffer, unsigned int size, unsigned int* length) {
-            Note(h, "");
+            g_sdk.Note(h, "");
             g_sdk.bufferSize = size;
             g_sdk.lengthWasZero = *length == 0;
             if (g_sdk.xml) g_sdk.xml(buffer, length);
@@ -98,16 +82,10 @@ void InstallOverrides() {
     KxEmu_Override_KX_XML_GetNodeAccessMode(Metadata);
 }
 
-class FeatureFiles : public JniTest {
+class FeatureFiles : public FeatureFixture {
   protected:
-    struct Frame {
-        explicit Frame(JNIEnv* e) : env(e) { env->PushLocalFrame(64); }
-        ~Frame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
-
     void SetUp() override {
-        JniTest::SetUp();
+        FeatureFixture::SetUp();
         Reset(0);
         handle = NewHandle(kSdkHandle);
     }
@@ -119,33 +97,9 @@ class FeatureFiles : public JniTest {
         InstallOverrides();
     }
     void ExpectOneCall(const char* sdk, const char* text) {
-        EXPECT_EQ(g_sdk.calls, 1);
-        EXPECT_EQ(KxEmu_CallCount(sdk), 1u);
-        EXPECT_EQ(g_sdk.handle, kSdkHandle);
-        if (text != nullptr) {
-            EXPECT_EQ(g_sdk.text, text);
-        }
+        FeatureFixture::ExpectOneCall(g_sdk, sdk, kSdkHandle, text);
     }
-    void ExpectNoCall(const char* sdk) {
-        EXPECT_EQ(g_sdk.calls, 0);
-        EXPECT_EQ(KxEmu_CallCount(sdk), 0u);
-    }
-
-    jfieldID Field(jobject obj, const char* name, const char* signature) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, signature);
-        env->DeleteLocalRef(cls);
-        return id;
-    }
-    std::string StringField(jobject obj, const char* name) {
-        return Utf(static_cast<jstring>(env->GetObjectField(obj, Field(obj, name, "Ljava/lang/String;"))));
-    }
-    void ExpectThrown(jthrowable thrown, jint code, const char* message) {
-        ASSERT_NE(thrown, nullptr) << "no exception";
-        ASSERT_TRUE(env->IsInstanceOf(thrown, FindClass(kExceptionClass)));
-        EXPECT_EQ(IntField(thrown, "errCode"), code);
-        EXPECT_EQ(StringField(thrown, "errMsg"), message);
-    }
+    void ExpectNoCall(const char* sdk) { FeatureFixture::ExpectNoCall(g_sdk, sdk); }
 
     // A KXCC_NODE_NAME of that name (null: none), or the fixture class of its own.
     jobject NodeName(const char* name, const char* cls = KX_DEFINES "KXCC_NODE_NAME") {
@@ -167,33 +121,16 @@ class FeatureFiles : public JniTest {
     // The list's elements; each must be a KX_FEATURE_LOAD_ERROR.
     std::vector<std::pair<std::string, jint>> LoadErrors(jobject list) {
         EXPECT_TRUE(env->IsInstanceOf(list, FindClass("java/util/ArrayList")));
-        jclass listClass = FindClass("java/util/ArrayList");
-        jclass errorClass = FindClass(KX_DEFINES "KX_FEATURE_LOAD_ERROR");
-        jmethodID size = env->GetMethodID(listClass, "size", "()I");
-        jmethodID get = env->GetMethodID(listClass, "get", "(I)Ljava/lang/Object;");
         std::vector<std::pair<std::string, jint>> out;
-        jint n = env->CallIntMethod(list, size);
-        EXPECT_FALSE(env->ExceptionCheck());
-        for (jint i = 0; i < n; ++i) {
-            jobject e = env->CallObjectMethod(list, get, i);
-            EXPECT_FALSE(env->ExceptionCheck());
-            EXPECT_TRUE(env->IsInstanceOf(e, errorClass));
+        ForEachElement(list, FindClass(KX_DEFINES "KX_FEATURE_LOAD_ERROR"), [&](jobject e) {
             out.emplace_back(StringField(e, "nodeName"), IntField(e, "status"));
-            env->DeleteLocalRef(e);
-        }
+        });
         return out;
     }
 
     std::string ConstantName(jobject constant) {
-        if (constant == nullptr) return "<null>";
-        jclass cls = env->GetObjectClass(constant);
-        auto name = static_cast<jstring>(
-            env->CallObjectMethod(constant, env->GetMethodID(cls, "name", "()Ljava/lang/String;")));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return Utf(name);
+        return constant == nullptr ? "<null>" : CallStringMethod(constant, "name");
     }
-
-    jobject handle = nullptr;
 };
 
 // ---- Whole-file save and load ----
@@ -250,7 +187,7 @@ TEST_F(FeatureFiles, SaveExPacksTheNamedElementsFromSlotZero) {
     };
     for (const auto& c : cases) {
         for (int status : {0, kFailure}) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << c.label << ", status " << status);
             Reset(status);
             std::memset(&g_sdk.nodes, 0xEE, sizeof g_sdk.nodes);
@@ -321,7 +258,7 @@ TEST_F(FeatureFiles, LoadExListsTheNodesTheSdkCouldNotRestore) {
          {{std::string(KXCC_NODE_NAME_SIZE, 'n'), 1}, {"Gain", 2}}},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         Reset(0);
         g_sdk.loadResult = c.fill;
@@ -373,7 +310,7 @@ TEST_F(FeatureFiles, GenICamXmlFillsTheCallersArrayAndAlwaysTheLength) {
         {"failure without writing", 64, kFailure, false, 0},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         Reset(c.status);
         g_sdk.xml = [&](unsigned char* buffer, unsigned int* length) {
@@ -423,7 +360,7 @@ TEST_F(FeatureFiles, GenICamXmlExReturnsTheTextAndThrowsOnFailure) {
         {"the whole buffer without a terminator", std::string(0x300000, 'a'), std::string(0x300000, 'a')},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         Reset(0);
         g_sdk.xml = [&](unsigned char* buffer, unsigned int* length) {
@@ -439,7 +376,7 @@ TEST_F(FeatureFiles, GenICamXmlExReturnsTheTextAndThrowsOnFailure) {
     }
 
     for (int status : {KXCC_E_BUFFER_TOO_SMALL, kFailure}) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(status);
         Reset(status);
         EXPECT_EQ(CallObject("KX_XML_GetGenICamXMLEx", kXmlExSig, handle), nullptr);
@@ -481,7 +418,7 @@ TEST_F(FeatureFiles, NodeMetadataComesBackAsTheEnumConstantOfTheSdksNumber) {
     for (const auto& m : methods) {
         SCOPED_TRACE(m.method);
         for (const auto& a : m.answers) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(a.first);
             Reset(0);
             g_sdk.metadata = a.first;

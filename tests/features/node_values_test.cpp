@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "harness/jvm.h"
+#include "features/feature_support.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
 namespace {
 
-using kxtest::JniTest;
+using namespace kxtest;
+using namespace kxtest::features;
 
-constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
-constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
-constexpr jint kFailure = static_cast<jint>(0x80001234u);
-
-#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
 #define KX_WITH_NAME "(L" KX_DEFINES "Handle;Ljava/lang/String;"
 #define KX_SIG(third) KX_WITH_NAME third ")I"
 
@@ -28,27 +24,17 @@ void* const kSdkHandle = reinterpret_cast<void*>(uintptr_t{0xCAFE0030u});
 constexpr const char* kNode = "Node-\xC3\xA9";
 
 // The SDK's side of every node call: what it received, and what it answers.
-struct Sdk {
-    int calls = 0;
-    void* handle = nullptr;
-    std::string name;
+struct Sdk : SdkCalls {
     uint64_t bits = 0;              // the value of a numeric setter
     std::string text;               // the value String of a string setter
     std::vector<uint8_t> received;  // a getter's record as the SDK found it
     std::function<void(void*)> fill;
-    int status = 0;
 };
 Sdk g_sdk;
 
-void Note(void* h, const char* name) {
-    ++g_sdk.calls;
-    g_sdk.handle = h;
-    g_sdk.name = name != nullptr ? name : "<null>";
-}
-
 template <typename R>
 int Get(void* h, const char* name, R* record) {
-    Note(h, name);
+    g_sdk.Note(h, name);
     const auto* bytes = reinterpret_cast<const uint8_t*>(record);
     g_sdk.received.assign(bytes, bytes + sizeof *record);
     if (g_sdk.fill) g_sdk.fill(record);
@@ -57,39 +43,39 @@ int Get(void* h, const char* name, R* record) {
 
 void InstallOverrides() {
     KxEmu_Override_KX_CC_SetIntValueEx([](void* h, const char* n, int64_t v) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         g_sdk.bits = static_cast<uint64_t>(v);
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_SetEnumValue([](void* h, const char* n, unsigned int v) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         g_sdk.bits = v;
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_SetEnumValueByString([](void* h, const char* n, const char* s) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         g_sdk.text = s;
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_SetFloatValue([](void* h, const char* n, float v) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         g_sdk.bits = bits;
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_SetBoolValue([](void* h, const char* n, unsigned char v) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         g_sdk.bits = v;
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_SetStringValue([](void* h, const char* n, const char* s) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         g_sdk.text = s;
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_SetCommandValue([](void* h, const char* n) {
-        Note(h, n);
+        g_sdk.Note(h, n);
         return g_sdk.status;
     });
     KxEmu_Override_KX_CC_GetIntValueEx(Get<KXCC_INTVALUE>);
@@ -160,16 +146,10 @@ const Method& Find(const char* name, const char* signature) {
     return kMethods[0];
 }
 
-class NodeValues : public JniTest {
+class NodeValues : public FeatureFixture {
   protected:
-    struct Frame {
-        explicit Frame(JNIEnv* e) : env(e) { env->PushLocalFrame(32); }
-        ~Frame() { env->PopLocalFrame(nullptr); }
-        JNIEnv* env;
-    };
-
     void SetUp() override {
-        JniTest::SetUp();
+        FeatureFixture::SetUp();
         g_sdk = Sdk();
         InstallOverrides();
         handle = NewHandle(kSdkHandle);
@@ -214,54 +194,36 @@ class NodeValues : public JniTest {
         return NewObject(cls);
     }
 
-    jfieldID Field(jobject obj, const char* name, const char* signature) {
-        jclass cls = env->GetObjectClass(obj);
-        jfieldID id = env->GetFieldID(cls, name, signature);
-        env->DeleteLocalRef(cls);
-        return id;
-    }
     jfloat FloatField(jobject obj, const char* name) {
-        return env->GetFloatField(obj, Field(obj, name, "F"));
+        return env->GetFloatField(obj, FieldId(obj, name, "F"));
     }
     bool BoolField(jobject obj, const char* name) {
-        return env->GetBooleanField(obj, Field(obj, name, "Z")) != 0;
+        return env->GetBooleanField(obj, FieldId(obj, name, "Z")) != 0;
     }
     jobject ObjectField(jobject obj, const char* name, const char* signature) {
-        return env->GetObjectField(obj, Field(obj, name, signature));
+        return env->GetObjectField(obj, FieldId(obj, name, signature));
     }
-    std::string StringField(jobject obj, const char* name) {
-        return Utf(static_cast<jstring>(ObjectField(obj, name, "Ljava/lang/String;")));
-    }
-    void SetLong(jobject obj, const char* name, jlong v) { env->SetLongField(obj, Field(obj, name, "J"), v); }
-    void SetInt(jobject obj, const char* name, jint v) { env->SetIntField(obj, Field(obj, name, "I"), v); }
+    void SetLong(jobject obj, const char* name, jlong v) { env->SetLongField(obj, FieldId(obj, name, "J"), v); }
+    void SetInt(jobject obj, const char* name, jint v) { env->SetIntField(obj, FieldId(obj, name, "I"), v); }
     void SetFloat(jobject obj, const char* name, jfloat v) {
-        env->SetFloatField(obj, Field(obj, name, "F"), v);
+        env->SetFloatField(obj, FieldId(obj, name, "F"), v);
     }
     void SetBool(jobject obj, const char* name, bool v) {
-        env->SetBooleanField(obj, Field(obj, name, "Z"), v);
+        env->SetBooleanField(obj, FieldId(obj, name, "Z"), v);
     }
     void SetString(jobject obj, const char* name, const char* v) {
-        env->SetObjectField(obj, Field(obj, name, "Ljava/lang/String;"), v ? Str(v) : nullptr);
+        env->SetObjectField(obj, FieldId(obj, name, "Ljava/lang/String;"), v ? Str(v) : nullptr);
     }
 
     // The list's elements, each an Integer.
     std::vector<jint> Integers(jobject list) {
-        jclass listClass = FindClass("java/util/ArrayList");
         jclass integer = FindClass("java/lang/Integer");
-        jmethodID size = env->GetMethodID(listClass, "size", "()I");
-        jmethodID get = env->GetMethodID(listClass, "get", "(I)Ljava/lang/Object;");
         jmethodID intValue = env->GetMethodID(integer, "intValue", "()I");
         std::vector<jint> out;
-        jint n = env->CallIntMethod(list, size);
-        EXPECT_FALSE(env->ExceptionCheck());
-        for (jint i = 0; i < n; ++i) {
-            jobject element = env->CallObjectMethod(list, get, i);
-            EXPECT_FALSE(env->ExceptionCheck());
-            EXPECT_TRUE(env->IsInstanceOf(element, integer));
+        ForEachElement(list, integer, [&](jobject element) {
             out.push_back(env->CallIntMethod(element, intValue));
             EXPECT_FALSE(env->ExceptionCheck());
-            env->DeleteLocalRef(element);
-        }
+        });
         return out;
     }
     void Append(jobject list, jint v) {
@@ -276,21 +238,14 @@ class NodeValues : public JniTest {
         g_sdk.status = status;
         g_sdk.fill = std::move(fill);
     }
-    void ExpectOneCall(const char* sdk) {
-        EXPECT_EQ(g_sdk.calls, 1);
-        EXPECT_EQ(KxEmu_CallCount(sdk), 1u);
-        EXPECT_EQ(g_sdk.handle, kSdkHandle);
-        EXPECT_EQ(g_sdk.name, kNode);
-    }
-
-    jobject handle = nullptr;
+    void ExpectOneCall(const char* sdk) { FeatureFixture::ExpectOneCall(g_sdk, sdk, kSdkHandle, kNode); }
 };
 
 // ---- Refusals ----
 
 TEST_F(NodeValues, NullArgumentsAreRefusedBeforeTheSdkAndNothingIsWritten) {
     for (const Method& m : kMethods) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << m.name << m.signature);
         g_sdk = Sdk();
         jobject third = m.objectClass != nullptr ? NewArgument(m.objectClass) : nullptr;
@@ -362,7 +317,7 @@ TEST_F(NodeValues, SettersHandTheSdkTheHandleNameAndValueAndReturnItsStatus) {
     };
     for (const auto& c : cases) {
         for (int status : {0, kFailure}) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << c.method << " " << (c.string ? c.string : "") << c.number
                                             << " status " << status);
             KxEmu_Reset();
@@ -425,7 +380,7 @@ TEST_F(NodeValues, BoxesReceiveTheCurrentValueWhateverTheSdkAnswers) {
     for (const auto& c : cases) {
         // Each box starts nonzero (99, 9.5, true), so a failure is seen to write the zeroed record.
         for (bool fails : {false, true}) {
-            Frame frame(env);
+            LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << c.label << (fails ? ", SDK fails without writing" : ""));
             KxEmu_Reset();
             InstallOverrides();
@@ -524,7 +479,7 @@ TEST_F(NodeValues, EnumerationValuesAreAppendedToTheCallersList) {
         {"a count beyond the record stops at its end", 1000, {}, KXCC_ENUM_SUPPORTED_MAX, all68},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         KxEmu_Reset();
         InstallOverrides();
@@ -576,7 +531,7 @@ TEST_F(NodeValues, EnumerationRecordRepeatedFailedAndWithoutList) {
 
     Answer(0, two);
     SetInt(record, "curValue", 77);
-    env->SetObjectField(record, Field(record, "supportValue", "Ljava/util/ArrayList;"), nullptr);
+    env->SetObjectField(record, FieldId(record, "supportValue", "Ljava/util/ArrayList;"), nullptr);
     EXPECT_EQ(Call("KX_CC_GetEnumValue", sig, record), ERR_PARAMETER);
     EXPECT_EQ(g_sdk.calls, 0) << "without a list the SDK is not asked";
     EXPECT_EQ(IntField(record, "curValue"), 77);
@@ -608,7 +563,7 @@ TEST_F(NodeValues, StringValueIsCutBeforeInvalidUtf8AndNeverReadPastItsField) {
         {"maximum length -1", "v", -1, "v", -1},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         KxEmu_Reset();
         InstallOverrides();
@@ -650,7 +605,7 @@ TEST_F(NodeValues, EnumEntrySendsTheHoldersValueAndWritesBackNameAndValue) {
         {"failure without writing", kFailure, "", 0x01080001u, ""},
     };
     for (const auto& c : cases) {
-        Frame frame(env);
+        LocalFrame frame(env);
         SCOPED_TRACE(c.label);
         KxEmu_Reset();
         InstallOverrides();

@@ -173,6 +173,34 @@ jlong JniTest::LongField(jobject obj, const char* name) {
     return env->GetLongField(obj, env->GetFieldID(cls, name, "J"));
 }
 
+jfieldID JniTest::FieldId(jobject obj, const char* name, const char* sig) {
+    jclass cls = env->GetObjectClass(obj);
+    jfieldID id = env->GetFieldID(cls, name, sig);
+    env->DeleteLocalRef(cls);
+    if (id == nullptr) {
+        env->ExceptionClear();
+        ADD_FAILURE() << "no field " << name << " " << sig;
+    }
+    return id;
+}
+
+std::string JniTest::StringField(jobject obj, const char* name) {
+    auto s = static_cast<jstring>(env->GetObjectField(obj, FieldId(obj, name, "Ljava/lang/String;")));
+    std::string text = Utf(s);
+    env->DeleteLocalRef(s);
+    return text;
+}
+
+std::string JniTest::CallStringMethod(jobject obj, const char* method) {
+    jclass cls = env->GetObjectClass(obj);
+    auto s = static_cast<jstring>(env->CallObjectMethod(obj, env->GetMethodID(cls, method, "()Ljava/lang/String;")));
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(cls);
+    std::string text = Utf(s);
+    env->DeleteLocalRef(s);
+    return text;
+}
+
 jstring JniTest::Str(const char* utf) { return env->NewStringUTF(utf); }
 
 std::string JniTest::Utf(jstring s) {
@@ -187,6 +215,13 @@ jthrowable JniTest::TakeException() {
     jthrowable t = env->ExceptionOccurred();
     if (t != nullptr) env->ExceptionClear();
     return t;
+}
+
+void JniTest::ExpectThrown(jthrowable thrown, jint code, const char* message) {
+    ASSERT_NE(thrown, nullptr) << "no exception";
+    ASSERT_TRUE(env->IsInstanceOf(thrown, FindClass(kExceptionClass)));
+    EXPECT_EQ(IntField(thrown, "errCode"), code);
+    EXPECT_EQ(StringField(thrown, "errMsg"), message);
 }
 
 jint JniTest::CallInt(const char* method, const char* signature, ...) {

@@ -11,6 +11,10 @@
 
 #include "kxemu/control.h"
 
+// The binding's nested classes, for class names and signatures.
+#define KX_DEFINES "KxCameraControlWrapper/KxCameraControlDefines$"
+#define KX_HANDLE_SIG "L" KX_DEFINES "Handle;"
+
 namespace kxtest {
 
 JavaVM* Vm();
@@ -25,6 +29,32 @@ int LiveLocalReferences();
 
 constexpr const char* kHandleClass = "KxCameraControlWrapper/KxCameraControlDefines$Handle";
 constexpr const char* kApiClass = "KxCameraControlWrapper/KxCameraControl";
+constexpr const char* kExceptionClass = "KxCameraControlWrapper/CameraControlException";
+
+// The library's own status codes, beside the SDK's.
+constexpr jint ERR_HANDLE = static_cast<jint>(0x80000000u);
+constexpr jint ERR_SUPPORT = static_cast<jint>(0x80000001u);
+constexpr jint ERR_PARAMETER = static_cast<jint>(0x80000004u);
+constexpr jint ERR_RESOURCE = static_cast<jint>(0x80000006u);
+constexpr jint ERR_BUFFER = static_cast<jint>(0x8000000Au);
+
+constexpr jobject kNoObject = nullptr;
+
+// A native pointer as the Java long that holds it: zero-extended, never sign-extended.
+inline jlong Address(const void* p) { return static_cast<jlong>(reinterpret_cast<uintptr_t>(p)); }
+
+// A local frame of its own for a scope, such as one table row, so that long tables stay within
+// the test's frame.
+class LocalFrame {
+public:
+    explicit LocalFrame(JNIEnv* env, jint capacity = 64) : env_(env) { env_->PushLocalFrame(capacity); }
+    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
+    LocalFrame(const LocalFrame&) = delete;
+    LocalFrame& operator=(const LocalFrame&) = delete;
+
+private:
+    JNIEnv* env_;
+};
 
 // Each test starts on a reset emulator inside its own local frame, and fails if it leaves a Java
 // exception pending or makes the JVM print a JNI warning.
@@ -42,10 +72,18 @@ protected:
     jobject CachedInteger(jint v);   // Integer.valueOf(v), shared for small v
     jint IntField(jobject obj, const char* name);
     jlong LongField(jobject obj, const char* name);
+    // The field's ID, without a class reference left behind; a missing field fails the test.
+    jfieldID FieldId(jobject obj, const char* name, const char* sig);
+    // A String field's text, "<null>" for null.
+    std::string StringField(jobject obj, const char* name);
+    // The text that the object's method `String method()` returns.
+    std::string CallStringMethod(jobject obj, const char* method);
     jstring Str(const char* utf);
     std::string Utf(jstring s);
     // The pending exception, cleared; null when none.
     jthrowable TakeException();
+    // `thrown` is a CameraControlException with that errCode and errMsg.
+    void ExpectThrown(jthrowable thrown, jint code, const char* message);
 
     // Calls a static native method of KxCameraControl through JNI, so that the JVM links it.
     jint CallInt(const char* method, const char* signature, ...);

@@ -82,6 +82,22 @@ TEST_F(Link, EveryNativeMethodLinksAndEveryExportIsDeclared) {
     for (const std::string& s : exported) EXPECT_TRUE(declared.count(s)) << s << " has no Java declaration";
 }
 
+// Each export carries the exact name the binding's users link against: short, or long where
+// the list says so.
+TEST(LinkSymbols, EveryExportIsOnTheListOfNames) {
+    std::ifstream list(KX_EXPORT_LIST);
+    ASSERT_TRUE(list.good()) << KX_EXPORT_LIST;
+    std::set<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        if (line.rfind("Java_", 0) == 0) names.insert(line);
+    EXPECT_EQ(names.size(), 162u);
+    for (const std::string& s : ExportedSymbols(KX_WRAPPER_PATH)) {
+        if (s.rfind("Java_", 0) == 0) {
+            EXPECT_TRUE(names.count(s)) << s << " is not a name of the binding";
+        }
+    }
+}
+
 TEST(LinkSymbols, OnlyJniEntryPointsAreExported) {
     for (const std::string& s : ExportedSymbols(KX_WRAPPER_PATH)) {
         bool jni = s.rfind("Java_KxCameraControlWrapper_KxCameraControl_", 0) == 0 || s == "JNI_OnLoad" ||
