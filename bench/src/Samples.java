@@ -1,0 +1,55 @@
+package KxBench;
+
+import java.util.Arrays;
+
+/** Nanoseconds per operation of each timed batch, with what failed and what was allocated. */
+final class Samples {
+    final double[] ns;
+    final long failures;
+    final int firstStatus;
+    /** Java heap bytes allocated per operation on the thread that did the work; NaN when not measured. */
+    final double bytesPerOp;
+
+    Samples(double[] ns, long failures, int firstStatus, double bytesPerOp) {
+        this.ns = ns;
+        this.failures = failures;
+        this.firstStatus = firstStatus;
+        this.bytesPerOp = bytesPerOp;
+    }
+
+    /** What the helper's timed natives answer: the samples, then the failure count and first status. */
+    static Samples fromNative(double[] raw) {
+        int n = raw.length - 2;
+        return new Samples(Arrays.copyOf(raw, Math.max(n, 0)), (long) raw[n], (int) raw[n + 1], Double.NaN);
+    }
+
+    boolean valid() {
+        return ns.length > 0 && failures == 0;
+    }
+
+    double median() {
+        double[] s = ns.clone();
+        Arrays.sort(s);
+        int m = s.length / 2;
+        return s.length % 2 == 1 ? s[m] : (s[m - 1] + s[m]) / 2;
+    }
+
+    double min() {
+        return Arrays.stream(ns).min().orElse(Double.NaN);
+    }
+
+    double max() {
+        return Arrays.stream(ns).max().orElse(Double.NaN);
+    }
+
+    /** Why the samples cannot be shown, or null when they can. */
+    String problem() {
+        if (failures > 0)
+            return String.format("%d call(s) failed, first status 0x%08X", failures, firstStatus);
+        if (ns.length == 0)
+            return "not measured";
+        if (Arrays.stream(ns).anyMatch(Double::isInfinite))
+            return "no frame arrived in a sampling window";
+        return null;
+    }
+}
