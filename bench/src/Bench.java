@@ -301,20 +301,43 @@ public final class Bench {
                         + heap(ours, "call"));
     }
 
+    /** A fetch into the caller's array, the way the binding and a JNA user each call it. */
+    private interface OurFetch {
+        int fetch(byte[] data, KX_FRAME_OUT_INFO info);
+    }
+
+    private interface JnaFetch {
+        int fetch(Memory buffer, int size, JnaPeer.FrameOutInfo info);
+    }
+
     private void oneFrame(Size size) throws Throwable {
-        int bytes = size.bytes();
+        fetchInto("GetOneFrameTimeout " + size.label, size.bytes(), Native.ONE_FRAME,
+                (data, info) -> KxCameraControl.KX_CC_GetOneFrameTimeout(camera, data, info, TIMEOUT_MS),
+                jna == null ? null
+                            : (buffer, bytes, info) -> jna.KX_CC_GetOneFrameTimeout(jnaHandle, buffer, bytes, info, TIMEOUT_MS));
+    }
+
+    private void bgr(Size size) throws Throwable {
+        int bytes = 3 * size.bytes();
+        fetchInto("GetImageForBGR " + size.label, bytes, Native.BGR,
+                (data, info) -> KxCameraControl.KX_CC_GetImageForBGR(camera, data, bytes, info, TIMEOUT_MS),
+                jna == null ? null
+                            : (buffer, room, info) -> jna.KX_CC_GetImageForBGR(jnaHandle, buffer, room, info, TIMEOUT_MS));
+    }
+
+    private void fetchInto(String label, int bytes, int emulatorCase, OurFetch ourFetch, JnaFetch jnaFetch)
+            throws Throwable {
         byte[] data = new byte[bytes];
         KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
         Timing.Tally t = new Timing.Tally();
         Samples ours = Timing.time(plan, t, n -> {
             for (long i = 0; i < n; i++) {
-                t.status(KxCameraControl.KX_CC_GetOneFrameTimeout(camera, data, info, TIMEOUT_MS));
+                t.status(ourFetch.fetch(data, info));
                 t.sink += data[bytes - 1];
             }
         });
-        String label = "GetOneFrameTimeout " + size.label;
-        frameRow(label, bytes, ours, emulator(Native.ONE_FRAME, bytes, null));
-        if (jna == null)
+        frameRow(label, bytes, ours, emulator(emulatorCase, bytes, null));
+        if (jnaFetch == null)
             return;
         Memory buffer = new Memory(bytes);
         JnaPeer.FrameOutInfo jInfo = new JnaPeer.FrameOutInfo();
@@ -322,7 +345,7 @@ public final class Bench {
         Timing.Tally j = new Timing.Tally();
         peers.add(new Peer(label, ours, Timing.time(plan, j, n -> {
             for (long i = 0; i < n; i++) {
-                int st = jna.KX_CC_GetOneFrameTimeout(jnaHandle, buffer, bytes, jInfo, TIMEOUT_MS);
+                int st = jnaFetch.fetch(buffer, bytes, jInfo);
                 j.status(st);
                 if (st == 0) {
                     buffer.read(0, jData, 0, jInfo.frameLen);
@@ -367,36 +390,6 @@ public final class Bench {
         }), false));
     }
 
-    private void bgr(Size size) throws Throwable {
-        int bytes = 3 * size.bytes();
-        byte[] data = new byte[bytes];
-        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
-        Timing.Tally t = new Timing.Tally();
-        Samples ours = Timing.time(plan, t, n -> {
-            for (long i = 0; i < n; i++) {
-                t.status(KxCameraControl.KX_CC_GetImageForBGR(camera, data, bytes, info, TIMEOUT_MS));
-                t.sink += data[bytes - 1];
-            }
-        });
-        String label = "GetImageForBGR " + size.label;
-        frameRow(label, bytes, ours, emulator(Native.BGR, bytes, null));
-        if (jna == null)
-            return;
-        Memory buffer = new Memory(bytes);
-        JnaPeer.FrameOutInfo jInfo = new JnaPeer.FrameOutInfo();
-        byte[] jData = new byte[bytes];
-        Timing.Tally j = new Timing.Tally();
-        peers.add(new Peer(label, ours, Timing.time(plan, j, n -> {
-            for (long i = 0; i < n; i++) {
-                int st = jna.KX_CC_GetImageForBGR(jnaHandle, buffer, bytes, jInfo, TIMEOUT_MS);
-                j.status(st);
-                if (st == 0) {
-                    buffer.read(0, jData, 0, jInfo.frameLen);
-                    j.sink += jData[jInfo.frameLen - 1];
-                }
-            }
-        }), false));
-    }
 
     // ---- 3. Feature calls ----
 
