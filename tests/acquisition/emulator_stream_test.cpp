@@ -156,13 +156,16 @@ TEST_F(Stream, AFullPoolDropsByTheStrategy) {
     ASSERT_EQ(KxEmu_SetImageSettings(h, &settings), 0);
     ASSERT_EQ(KX_CC_SetGrabStrategy(h, KXCC_GRAB_LATEST_IMAGES_ONLY), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Waits (bounded) until the strategy has had to drop, however slowly the machine runs.
+    KXEMU_STREAM_STATS stats{};
+    for (int i = 0; i < 500 && stats.dropped == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(KxEmu_GetStreamStats(h, &stats), 0);
+    }
+    EXPECT_GT(stats.dropped, 0u);
     unsigned waiting = 0;
     EXPECT_EQ(KX_CC_GetValidImageNum(h, &waiting), 0);
     EXPECT_EQ(waiting, 1u) << "latest image only keeps one";
-    KXEMU_STREAM_STATS stats{};
-    ASSERT_EQ(KxEmu_GetStreamStats(h, &stats), 0);
-    EXPECT_GT(stats.dropped, 0u);
     std::vector<unsigned char> buf(640 * 480);
     KX_FRAME_OUT_INFO info{};
     ASSERT_EQ(KX_CC_GetOneFrameTimeout(h, buf.data(), buf.size(), &info, 1000), 0);
