@@ -20,10 +20,9 @@ template <typename F>
 int OnHandle(void* h, Need need, When when, F&& f) {
     Emulator& emu = Emulator::Get();
     std::lock_guard<std::mutex> lock(emu.mutex);
-    HandleRecord* r = emu.FindLocked(h);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = emu.FindDeviceLocked(r->deviceId);
-    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
+    HandleRecord* r = nullptr;
+    Device* d = nullptr;
+    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
     Transport t = d->transport();
     bool transportOk = need == Need::Any || (need == Need::GigE && t == Transport::GigE) ||
                        (need == Need::Usb3 && t == Transport::Usb3) ||
@@ -91,10 +90,9 @@ bool IsContiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask)
 int Open(void* h, unsigned int mode, HandleState target) {
     Emulator& emu = Emulator::Get();
     std::lock_guard<std::mutex> lock(emu.mutex);
-    HandleRecord* r = emu.FindLocked(h);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = emu.FindDeviceLocked(r->deviceId);
-    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
+    HandleRecord* r = nullptr;
+    Device* d = nullptr;
+    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
     if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
     if (int status = CheckAccessLocked(emu, r->deviceId, mode, r)) return status;
     r->state = target;

@@ -51,6 +51,16 @@ HandleRecord* Emulator::FindLocked(void* handle) {
     return it == handles.end() ? nullptr : it->second.get();
 }
 
+int Emulator::FindUsableLocked(void* handle, HandleRecord** record, Device** device) {
+    HandleRecord* r = FindLocked(handle);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+    Device* d = FindDeviceLocked(r->deviceId);
+    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
+    *record = r;
+    *device = d;
+    return KXCC_OK;
+}
+
 Device* Emulator::FindDeviceLocked(uint32_t id) {
     for (auto& d : devices)
         if (d->id == id) return d.get();

@@ -102,6 +102,9 @@ public:
     // A new opaque handle value; values are never reused, so a stale handle never names a new one.
     void* AddHandleLocked(uint32_t deviceId);
     HandleRecord* FindLocked(void* handle);
+    // The handle and its device when both can still be used: KXCC_E_INVALID_HANDLE for an unknown
+    // handle, KXCC_E_NOT_CONNECTED when its device is gone or was lost under it.
+    int FindUsableLocked(void* handle, HandleRecord** record, Device** device);
     Device* FindDeviceLocked(uint32_t id);
 
 private:

@@ -12,10 +12,9 @@ namespace {
 int RunningStream(void* h, std::shared_ptr<Stream>* out) {
     Emulator& emu = Emulator::Get();
     std::lock_guard<std::mutex> lock(emu.mutex);
-    HandleRecord* r = emu.FindLocked(h);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = emu.FindDeviceLocked(r->deviceId);
-    if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
+    HandleRecord* r = nullptr;
+    Device* d = nullptr;
+    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
     if (r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
     *out = r->stream;
     return KXCC_OK;
