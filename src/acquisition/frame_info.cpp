@@ -106,12 +106,6 @@ void WriteBits(uint8_t* at, size_t width, uint64_t bits) {
     }
 }
 
-// SetFieldValue that answers false, with the lookup error cleared, when the field is missing.
-bool Set(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value) {
-    SetFieldValue(env, obj, name, signature, value);
-    return !ClearLookupFailure(env);
-}
-
 // An enum class that cannot be scanned is treated like a format without a constant: the field
 // keeps its value and the other fields are still written.
 void SetPixelType(JNIEnv* env, jobject target, const Field& f, jclass cls, uint32_t format) {
@@ -151,8 +145,8 @@ jint StoreNewChunkArray(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTEN
 
 // ID, length and payload of one chunk into a freshly constructed list element.
 jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& chunk, ChunkVariant variant) {
-    if (!Set(env, element, "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
-    if (!Set(env, element, "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
+    if (SetFieldChecked(env, element, "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
+    if (SetFieldChecked(env, element, "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
     ScopedLocalRef<jbyteArray> data(
         env, static_cast<jbyteArray>(GetObjectFieldValue(env, element, "ChunkData", "[B")));
     if (ClearLookupFailure(env)) return ERR_PARAMETER;
@@ -201,8 +195,8 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
     const KX_CHUNK_DATA_CONTENT* table = record->chuckInfos;
     if (table == nullptr) return ERR_RESOURCE;
     const KX_CHUNK_DATA_CONTENT& chunk = table[0];
-    if (!Set(env, object.get(), "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
-    if (!Set(env, object.get(), "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
+    if (SetFieldChecked(env, object.get(), "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
+    if (SetFieldChecked(env, object.get(), "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
     ScopedLocalRef<jbyteArray> data(
         env, static_cast<jbyteArray>(GetObjectFieldValue(env, object.get(), "ChunkData", "[B")));
     if (ClearLookupFailure(env) || !data) return ERR_PARAMETER;
@@ -215,12 +209,6 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
 }
 
 }  // namespace
-
-bool ClearLookupFailure(JNIEnv* env) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionClear();
-    return true;
-}
 
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount) {
     ScopedLocalRef<jclass> cls(env, env->FindClass(kPixelTypeClass));

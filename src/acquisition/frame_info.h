@@ -41,8 +41,4 @@ jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject targ
 // (null "pixelType" among others), or ERR_UNKNOWN with getnValue's exception pending.
 jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* record);
 
-// After a field access through GetFieldValue/SetFieldValue: true, with the error cleared, when
-// the field could not be looked up.
-bool ClearLookupFailure(JNIEnv* env);
-
 }  // namespace kx

@@ -47,6 +47,14 @@ void FreeExceptionContext(JNIEnv* env, jobject handle) {
     SetContextField(env, handle, "exceptionCallParam", nullptr);
 }
 
+void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
+    ScopedLocalRef<jclass> cls(env, env->FindClass(name));
+    if (cls)
+        field.Reset(env, cls.get());
+    else
+        env->ExceptionClear();
+}
+
 void ReportCallbackException(JNIEnv* env) {
     if (env->ExceptionCheck()) env->ExceptionDescribe();  // prints and clears
 }

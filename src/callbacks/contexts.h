@@ -46,6 +46,10 @@ void FreeImageContext(JNIEnv* env, jobject handle);
 void FreeEventContext(JNIEnv* env, jobject handle);
 void FreeExceptionContext(JNIEnv* env, jobject handle);
 
+// A class kept in a context, found at registration so that SDK threads need no class lookup;
+// one that is not found leaves the field as it was.
+void KeepClass(JNIEnv* env, GlobalRef& field, const char* name);
+
 // After a call into Java on an SDK thread: an exception thrown there (or a missing callback
 // method) is printed as the JVM prints an uncaught one and cleared, so that the thread, which
 // never returns to Java, can go on delivering.

@@ -93,11 +93,7 @@ EventCallbackContext* PrepareEventContext(JNIEnv* env, jobject handle, jobject c
     c->callbackObject.Reset(env, callback);
     c->handleObject.Reset(env, handle);
     env->GetJavaVM(&c->javaVm);
-    ScopedLocalRef<jclass> cls(env, env->FindClass(kEventInfoClass));
-    if (cls)
-        c->eventInfoClass.Reset(env, cls.get());
-    else
-        env->ExceptionClear();
+    KeepClass(env, c->eventInfoClass, kEventInfoClass);
     if (created) SetContextField(env, handle, "eventCallParam", c);
     c->withHandle = withHandle;
     return c;

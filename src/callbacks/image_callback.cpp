@@ -18,15 +18,6 @@ constexpr const char* kImageSignatures[2] = {
     "LKxCameraControlWrapper/KxCameraControlDefines$Handle;)I",
 };
 
-// A class kept in a context; one that is not found leaves the field as it was.
-void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(name));
-    if (cls)
-        field.Reset(env, cls.get());
-    else
-        env->ExceptionClear();
-}
-
 // Runs on the SDK's acquisition thread for every frame. The thread never returns to Java, so
 // every local reference made here is deleted, and an exception Java leaves is cleared.
 void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIEnv* env, void* user) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/jni_helpers.h"
+#include "core/status.h"
 #include "core/trace.h"
 
 namespace kx {
@@ -92,6 +93,17 @@ void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signa
     } else if (Is(signature, "D")) {
         env->SetDoubleField(obj, id, DoubleFromBits(value));
     }
+}
+
+bool ClearLookupFailure(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+jint SetFieldChecked(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value) {
+    SetFieldValue(env, obj, name, signature, value);
+    return ClearLookupFailure(env) ? ERR_PARAMETER : 0;
 }
 
 void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, size_t size) {

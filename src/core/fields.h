@@ -14,6 +14,12 @@ uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* s
 // Writes any field from the low bits of the carrier; an unknown signature writes nothing.
 void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value);
 
+// After a field access: true, with the error cleared, when the field could not be looked up
+// (the Java object lacks it), so that the method can answer with a status instead.
+bool ClearLookupFailure(JNIEnv* env);
+// SetFieldValue answering 0, or ERR_PARAMETER (its lookup error cleared) for a missing field.
+jint SetFieldChecked(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value);
+
 // Typed shorthands over the carrier.
 inline jobject GetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
     return reinterpret_cast<jobject>(static_cast<uintptr_t>(GetFieldValue(env, obj, name, signature)));

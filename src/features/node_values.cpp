@@ -15,16 +15,8 @@
 namespace kx {
 namespace {
 
-// A field the object lacks is answered as a bad argument, its lookup error cleared.
-jint Set(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t bits) {
-    SetFieldValue(env, obj, name, signature, bits);
-    if (!env->ExceptionCheck()) return 0;
-    env->ExceptionClear();
-    return ERR_PARAMETER;
-}
-
 jint SetObject(JNIEnv* env, jobject obj, const char* name, const char* signature, jobject value) {
-    return Set(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
+    return SetFieldChecked(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
 }
 
 // Appends each value to the caller's list as a new Integer, after what the list already holds.
@@ -110,7 +102,7 @@ struct BoolHolder : Output {
     using Output::Output;
     using Record = unsigned char;
     static constexpr bool kWritesBeforeRelease = true;
-    jint Write(JNIEnv* env, const Record& b) { return Set(env, object, "value", "Z", b != 0); }
+    jint Write(JNIEnv* env, const Record& b) { return SetFieldChecked(env, object, "value", "Z", b != 0); }
 };
 
 // KXCC_INTVALUE: every field whole, 64 bits.
@@ -123,7 +115,7 @@ struct IntRecord : Output {
             int64_t value;
         } fields[] = {{"curValue", r.curValue}, {"max", r.max}, {"min", r.min}, {"inc", r.inc}};
         for (const auto& f : fields) {
-            if (jint e = Set(env, object, f.name, "J", static_cast<uint64_t>(f.value))) return e;
+            if (jint e = SetFieldChecked(env, object, f.name, "J", static_cast<uint64_t>(f.value))) return e;
         }
         return 0;
     }
@@ -138,7 +130,7 @@ struct FloatRecord : Output {
             float value;
         } fields[] = {{"curValue", r.curValue}, {"max", r.max}, {"min", r.min}};
         for (const auto& f : fields) {
-            if (jint e = Set(env, object, f.name, "F", FloatBits(f.value))) return e;
+            if (jint e = SetFieldChecked(env, object, f.name, "F", FloatBits(f.value))) return e;
         }
         return 0;
     }
@@ -160,8 +152,8 @@ struct EnumRecord : Output {
     jint Write(JNIEnv* env, const Record& r) {
         // The record holds KXCC_ENUM_SUPPORTED_MAX values; a larger count never reads past it.
         uint32_t count = std::min<uint32_t>(r.nSupportedNum, KXCC_ENUM_SUPPORTED_MAX);
-        if (jint e = Set(env, object, "curValue", "I", r.curValue)) return e;
-        if (jint e = Set(env, object, "nSupportedNum", "I", count)) return e;
+        if (jint e = SetFieldChecked(env, object, "curValue", "I", r.curValue)) return e;
+        if (jint e = SetFieldChecked(env, object, "nSupportedNum", "I", count)) return e;
         AppendValues(env, list.get(), r.supportValue, count);
         return 0;
     }
@@ -175,7 +167,7 @@ struct StringHolder : Output {
         ScopedLocalRef<jstring> text(env, NewStringFromField(env, r.curValue));
         if (!text) return 0;
         if (jint e = SetObject(env, object, "curValue", "Ljava/lang/String;", text.get())) return e;
-        return Set(env, object, "maxLength", "I", static_cast<uint32_t>(r.maxLength));
+        return SetFieldChecked(env, object, "maxLength", "I", static_cast<uint32_t>(r.maxLength));
     }
 };
 
@@ -185,15 +177,13 @@ struct EnumEntryHolder : Output {
     using Record = KXCC_ENUMENTRY;
     jint Prepare(JNIEnv* env, Record* r) {
         r->Value = static_cast<uint32_t>(GetFieldValue(env, object, "Value", "I"));
-        if (!env->ExceptionCheck()) return 0;
-        env->ExceptionClear();
-        return ERR_PARAMETER;
+        return ClearLookupFailure(env) ? ERR_PARAMETER : 0;
     }
     jint Write(JNIEnv* env, const Record& r) {
         ScopedLocalRef<jstring> symbolic(env, NewStringFromField(env, r.Symbolic));
         if (!symbolic) return 0;
         if (jint e = SetObject(env, object, "Symbolic", "Ljava/lang/String;", symbolic.get())) return e;
-        return Set(env, object, "Value", "I", r.Value);
+        return SetFieldChecked(env, object, "Value", "I", r.Value);
     }
 };
 
