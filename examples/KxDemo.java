@@ -134,6 +134,13 @@ public final class KxDemo {
         KxCameraControl.KX_CC_RegisterImageCallBack(camera, (CameraImageCallBack) null);
     }
 
+    // The folder the pictures go to: the system property kx.demo.out, or the working directory.
+    private static Path outputFolder() throws IOException {
+        Path folder = Paths.get(System.getProperty("kx.demo.out", "."));
+        Files.createDirectories(folder);
+        return folder;
+    }
+
     private static void snapshot(Handle camera, int width, int height) throws IOException {
         byte[] bmp = new byte[54 + 3 * width * height];
         KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
@@ -141,7 +148,7 @@ public final class KxDemo {
         System.out.println("bitmap           -> " + status(st) + ", " + info);
         if (st != 0)
             return;
-        Path bmpFile = Paths.get("snapshot.bmp").toAbsolutePath();
+        Path bmpFile = outputFolder().resolve("snapshot.bmp").toAbsolutePath();
         Files.write(bmpFile, bmp);  // sized exactly, as frameLen confirms
         System.out.println("saved            -> " + bmpFile);
         // The bitmap's rows are not padded to 4 bytes; javax.imageio reads them right only then.
@@ -150,7 +157,7 @@ public final class KxDemo {
             return;
         }
         BufferedImage image = ImageIO.read(new ByteArrayInputStream(bmp));
-        Path pngFile = Paths.get("snapshot.png").toAbsolutePath();
+        Path pngFile = outputFolder().resolve("snapshot.png").toAbsolutePath();
         if (image == null || !ImageIO.write(image, "png", pngFile.toFile())) {
             System.out.println("PNG failed       -> javax.imageio could not convert the bitmap");
             return;
