@@ -3,6 +3,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <utility>
 
 namespace kx {
@@ -74,19 +75,30 @@ private:
 using ScopedByteArrayRW = ScopedByteArray<true>;
 using ScopedByteArrayRO = ScopedByteArray<false>;
 
+// The global references GlobalRef holders keep right now: a debug counter, so that a soak can
+// show that every reference a context took is given back.
+inline std::atomic<long>& LiveGlobalRefs() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
 // A global reference owned by a context that outlives one native call.
 class GlobalRef {
 public:
     GlobalRef() = default;
-    GlobalRef(JNIEnv* env, jobject obj) : ref_(obj != nullptr ? env->NewGlobalRef(obj) : nullptr) {}
+    GlobalRef(JNIEnv* env, jobject obj) { Reset(env, obj); }
     GlobalRef(const GlobalRef&) = delete;
     GlobalRef& operator=(const GlobalRef&) = delete;
 
     jobject get() const { return ref_; }
     // Deletes the reference; the owner calls it with an env of the current thread.
     void Reset(JNIEnv* env, jobject obj = nullptr) {
-        if (ref_ != nullptr) env->DeleteGlobalRef(ref_);
+        if (ref_ != nullptr) {
+            env->DeleteGlobalRef(ref_);
+            --LiveGlobalRefs();
+        }
         ref_ = obj != nullptr ? env->NewGlobalRef(obj) : nullptr;
+        if (ref_ != nullptr) ++LiveGlobalRefs();
     }
 
 private:

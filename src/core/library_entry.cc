@@ -1,6 +1,7 @@
 // Load and unload of the library inside the JVM, and the attach pair handed to the SDK.
 #include <jni.h>
 
+#include "core/jni_helpers.h"
 #include "core/trace.h"
 #include "kxcc.h"
 
@@ -40,6 +41,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         TraceSink(Trace::Long, "Register Java AttachDetach  failed.");
     return JNI_VERSION_1_4;  // a refused registration does not refuse the load
 }
+
+// Debug counter of the global references the library holds, for soak tests that look it up
+// with dlsym; not part of the Java API.
+extern "C" JNIEXPORT long KxWrapperLiveGlobalRefs(void) { return kx::LiveGlobalRefs().load(); }
 
 // The SDK keeps the attach pair: SDK threads may still run while the class loader goes.
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {}
