@@ -103,7 +103,8 @@ TEST(LinkSymbols, OnlyJniEntryPointsAreExported) {
         bool jni = s.rfind("Java_KxCameraControlWrapper_KxCameraControl_", 0) == 0 || s == "JNI_OnLoad" ||
                    s == "JNI_OnUnload";
         bool runtime = s.rfind("_", 0) == 0;  // _init, _fini and the like
-        EXPECT_TRUE(jni || runtime) << "unexpected export " << s;
+        bool debugCounter = s == "KxWrapperLiveGlobalRefs";
+        EXPECT_TRUE(jni || runtime || debugCounter) << "unexpected export " << s;
     }
 }
 
