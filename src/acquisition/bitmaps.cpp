@@ -10,6 +10,7 @@
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
@@ -153,17 +154,17 @@ jint BuildBmpHeader(uint8_t* dest, uint32_t* headerLength, const BmpParams* para
 
 }  // namespace kx
 
-KX_NATIVE(jint, KX_1CC_1GetImageForRGB)(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint,
+jint kx::natives::GetImageForRGB(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint,
                                         jobject info, jint timeout) {
     return kx::GetConvertedImage(env, handle, data, info, timeout, KX_CC_GetImageForRGB);
 }
 
-KX_NATIVE(jint, KX_1CC_1GetImageForBGR)(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint,
+jint kx::natives::GetImageForBGR(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint,
                                         jobject info, jint timeout) {
     return kx::GetConvertedImage(env, handle, data, info, timeout, KX_CC_GetImageForBGR);
 }
 
-KX_NATIVE(jint, KX_1CC_1GetBitmapTimeout)(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
+jint kx::natives::GetBitmapTimeout(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
                                           jint timeout) {
     return kx::GetBitmap(env, handle, data, info, timeout);
 }

@@ -7,16 +7,14 @@
 
 #include "core/enums.h"
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 
 namespace kx {
 namespace {
 
-constexpr const char* kPixelTypeClass = KX_ENUM_CLASS("KxGvspPixelType");
-#define KX_CHUNK_CLASS "KxCameraControlWrapper/KxCameraControlDefines$KX_CHUNK_DATA_CONTENT"
-constexpr const char* kChunkClass = KX_CHUNK_CLASS;
-constexpr const char* kChunkSignature = "L" KX_CHUNK_CLASS ";";
+constexpr const char kChunkSignature[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CHUNK_DATA_CONTENT"));
 
 enum class Rule {
     Bits,        // the C field's bits zero-extended toward Java, the carrier's low bits back
@@ -40,7 +38,7 @@ struct Field {
 const Field kFields[] = {
     KX_FIELD(width, "S", Rule::Bits),
     KX_FIELD(height, "S", Rule::Bits),
-    KX_FIELD(pixelType, "L" KX_ENUM_CLASS("KxGvspPixelType") ";", Rule::PixelType),
+    KX_FIELD(pixelType, java::kPixelTypeSig, Rule::PixelType),
     KX_FIELD(frameNum, "I", Rule::Bits),
     KX_FIELD(devTimeStampHigh, "J", Rule::Bits),
     KX_FIELD(devTimeStampLow, "J", Rule::Bits),
@@ -111,7 +109,7 @@ void WriteBits(uint8_t* at, size_t width, uint64_t bits) {
 void SetPixelType(JNIEnv* env, jobject target, const Field& f, jclass cls, uint32_t format) {
     if (cls == nullptr) return;
     ScopedLocalRef<jobject> constant(env,
-                                     EnumConstantByValue(env, cls, kPixelTypeClass, "value", "I", format));
+                                     EnumConstantByValue(env, cls, java::kPixelType, "value", "I", format));
     if (env->ExceptionCheck()) {
         env->ExceptionClear();
         return;
@@ -139,7 +137,7 @@ jint StoreNewChunkArray(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTEN
     }
     if (jint status = CopyPayload(env, array.get(), chunk, static_cast<jsize>(chunk.nChunkLen)))
         return status;
-    SetObjectFieldValue(env, element, "ChunkData", "[B", array.get());
+    SetObjectFieldValue(env, element, "ChunkData", java::kByteArraySig, array.get());
     return ClearLookupFailure(env) ? ERR_PARAMETER : 0;
 }
 
@@ -148,7 +146,7 @@ jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& 
     if (SetFieldChecked(env, element, "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
     if (SetFieldChecked(env, element, "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
     ScopedLocalRef<jbyteArray> data(
-        env, static_cast<jbyteArray>(GetObjectFieldValue(env, element, "ChunkData", "[B")));
+        env, static_cast<jbyteArray>(GetObjectFieldValue(env, element, "ChunkData", java::kByteArraySig)));
     if (ClearLookupFailure(env)) return ERR_PARAMETER;
     if (!data) return StoreNewChunkArray(env, element, chunk);
     if (variant == ChunkVariant::A) return ERR_PARAMETER;
@@ -161,19 +159,19 @@ jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& 
 
 jint CopyChunkList(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant) {
     ScopedLocalRef<jobject> list(env,
-                                 GetObjectFieldValue(env, target, "chuckInfos", "Ljava/util/ArrayList;"));
+                                 GetObjectFieldValue(env, target, "chuckInfos", java::kArrayListSig));
     if (ClearLookupFailure(env) || !list) return ERR_PARAMETER;
     ScopedLocalRef<jclass> listClass(env, env->GetObjectClass(list.get()));
-    jmethodID clear = env->GetMethodID(listClass.get(), "clear", "()V");
+    jmethodID clear = env->GetMethodID(listClass.get(), "clear", java::kNoArgsSig);
     if (ClearLookupFailure(env) || clear == nullptr) return ERR_PARAMETER;
     env->CallVoidMethod(list.get(), clear);
     if (env->ExceptionCheck()) return ERR_UNKNOWN;
-    jmethodID add = env->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
+    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
     if (ClearLookupFailure(env) || add == nullptr) return ERR_PARAMETER;
     listClass.reset();
 
-    ScopedLocalRef<jclass> chunkClass(env, env->FindClass(kChunkClass));
-    jmethodID init = chunkClass ? env->GetMethodID(chunkClass.get(), "<init>", "()V") : nullptr;
+    ScopedLocalRef<jclass> chunkClass(env, env->FindClass(java::kChunkDataContent));
+    jmethodID init = chunkClass ? env->GetMethodID(chunkClass.get(), java::kInit, java::kNoArgsSig) : nullptr;
     if (ClearLookupFailure(env) || init == nullptr) return ERR_PARAMETER;
 
     const KX_CHUNK_DATA_CONTENT* table = record->chuckInfos;
@@ -198,7 +196,7 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
     if (SetFieldChecked(env, object.get(), "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
     if (SetFieldChecked(env, object.get(), "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
     ScopedLocalRef<jbyteArray> data(
-        env, static_cast<jbyteArray>(GetObjectFieldValue(env, object.get(), "ChunkData", "[B")));
+        env, static_cast<jbyteArray>(GetObjectFieldValue(env, object.get(), "ChunkData", java::kByteArraySig)));
     if (ClearLookupFailure(env) || !data) return ERR_PARAMETER;
     // The array is the caller's and stays in place: it receives what fits, and "nChunkLen" tells
     // the caller whether the chunk was longer.
@@ -211,7 +209,7 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
 }  // namespace
 
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(kPixelTypeClass));
+    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kPixelType));
     if (!cls) env->ExceptionClear();  // as a format without a constant
     return CopyFrameInfoToJava(env, record, target, withChunkCount, cls.get());
 }
@@ -248,7 +246,7 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
         uint64_t bits;
         if (f.rule == Rule::PixelType) {
             int32_t format = 0;
-            if (jint status = EnumFieldToSdk(env, kPixelTypeClass, source, f.name, &format)) return status;
+            if (jint status = EnumFieldToSdk(env, java::kPixelType, source, f.name, &format)) return status;
             bits = static_cast<uint64_t>(static_cast<int64_t>(format));
         } else {
             bits = GetFieldValue(env, source, f.name, f.signature);

@@ -13,7 +13,6 @@
 
 namespace kx {
 
-#define KX_FRAME_INFO_SIGNATURE "LKxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO;"
 
 // Writes every field of the record into `target`; "UnparsedChunkNum" only when `withChunkCount`.
 // A pixel format without an enum constant leaves "pixelType" as it was. 0, or ERR_PARAMETER

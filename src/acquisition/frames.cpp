@@ -4,9 +4,11 @@
 
 #include "acquisition/frame_info.h"
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
@@ -33,7 +35,7 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
 // The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
 // bytes, otherwise a new one of exactly that length. ERR_BUFFER when the JVM cannot make it.
 jint ProvideFrameArray(JNIEnv* env, jobject frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array) {
-    array->reset(static_cast<jbyteArray>(GetObjectFieldValue(env, frameOut, "buffer", "[B")));
+    array->reset(static_cast<jbyteArray>(GetObjectFieldValue(env, frameOut, "buffer", kx::java::kByteArraySig)));
     if (ClearLookupFailure(env)) return ERR_PARAMETER;
     if (*array && static_cast<uint32_t>(env->GetArrayLength(array->get())) >= frameLen) return 0;
     array->reset();
@@ -49,7 +51,7 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOut, jint timeout)
     if (frameOut == nullptr) return ERR_PARAMETER;
     void* sdkHandle = GetSdkHandle(env, handle);
     ScopedLocalRef<jobject> info(
-        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", KX_FRAME_INFO_SIGNATURE));
+        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", kx::java::kFrameOutInfoSig));
     if (ClearLookupFailure(env) || !info) return ERR_PARAMETER;
     KX_FRAME_OUT out;
     std::memset(&out, 0, sizeof out);
@@ -69,7 +71,7 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOut, jint timeout)
     if (frameLen != 0)
         env->SetByteArrayRegion(array.get(), 0, static_cast<jsize>(frameLen),
                                 reinterpret_cast<const jbyte*>(out.bufAddr));
-    SetObjectFieldValue(env, frameOut, "buffer", "[B", array.get());
+    SetObjectFieldValue(env, frameOut, "buffer", kx::java::kByteArraySig, array.get());
     if (ClearLookupFailure(env)) return giveBack(ERR_PARAMETER);
     SetFieldValue(env, frameOut, "bufAddr", "J", static_cast<uint64_t>(PointerToLong(out.bufAddr)));
     if (ClearLookupFailure(env)) return giveBack(ERR_PARAMETER);
@@ -83,7 +85,7 @@ jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOut) {
     if (handle == nullptr) return ERR_HANDLE;
     if (frameOut == nullptr) return ERR_PARAMETER;
     ScopedLocalRef<jobject> info(
-        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", KX_FRAME_INFO_SIGNATURE));
+        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", kx::java::kFrameOutInfoSig));
     if (ClearLookupFailure(env) || !info) return ERR_PARAMETER;
     KX_FRAME_OUT out;
     std::memset(&out, 0, sizeof out);
@@ -97,15 +99,15 @@ jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOut) {
 }  // namespace
 }  // namespace kx
 
-KX_NATIVE(jint, KX_1CC_1GetOneFrameTimeout)(JNIEnv* env, jclass, jobject handle, jbyteArray data,
+jint kx::natives::GetOneFrameTimeout(JNIEnv* env, jclass, jobject handle, jbyteArray data,
                                             jobject info, jint timeout) {
     return kx::GetOneFrame(env, handle, data, info, timeout);
 }
 
-KX_NATIVE(jint, KX_1CC_1GetImageBuffer)(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout) {
+jint kx::natives::GetImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout) {
     return kx::GetImageBuffer(env, handle, frameOut, timeout);
 }
 
-KX_NATIVE(jint, KX_1CC_1FreeImageBuffer)(JNIEnv* env, jclass, jobject handle, jobject frameOut) {
+jint kx::natives::FreeImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut) {
     return kx::FreeImageBuffer(env, handle, frameOut);
 }

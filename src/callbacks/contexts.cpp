@@ -1,52 +1,30 @@
 #include "callbacks/contexts.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "core/fields.h"
+#include "core/java_names.h"
+#include "core/status.h"
+#include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
+namespace {
 
-template <typename Context>
-Context* ContextOf(JNIEnv* env, jobject handle, const char* field) {
-    return static_cast<Context*>(LongToPointer(static_cast<jlong>(GetFieldValue(env, handle, field, "J"))));
-}
-template ImageCallbackContext* ContextOf<ImageCallbackContext>(JNIEnv*, jobject, const char*);
-template EventCallbackContext* ContextOf<EventCallbackContext>(JNIEnv*, jobject, const char*);
-template ExceptionCallbackContext* ContextOf<ExceptionCallbackContext>(JNIEnv*, jobject, const char*);
+// The contexts the library made and has not retired, by address, behind their own lock.
+struct LiveContexts {
+    std::mutex lock;
+    std::unordered_map<const void*, std::shared_ptr<CallbackContext>> byAddress;
+};
 
-void SetContextField(JNIEnv* env, jobject handle, const char* field, const void* context) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass("KxCameraControlWrapper/KxCameraControlDefines$Handle"));
-    if (!cls) return;
-    jfieldID id = env->GetFieldID(cls.get(), field, "J");
-    if (id != nullptr) env->SetLongField(handle, id, PointerToLong(context));
+LiveContexts& Live() {
+    static LiveContexts* live = new LiveContexts();  // never destroyed: SDK threads may outlive exit
+    return *live;
 }
 
-void FreeImageContext(JNIEnv* env, jobject handle) {
-    auto* c = ContextOf<ImageCallbackContext>(env, handle, "imageCallParam");
-    if (c == nullptr) return;
-    for (GlobalRef* r : {&c->frameInfoClass, &c->callbackObject, &c->handleObject, &c->frameInfoObject,
-                         &c->pixelTypeClass, &c->frameBuffer})
-        r->Reset(env);
-    delete c;
-    SetContextField(env, handle, "imageCallParam", nullptr);
-}
-
-void FreeEventContext(JNIEnv* env, jobject handle) {
-    auto* c = ContextOf<EventCallbackContext>(env, handle, "eventCallParam");
-    if (c == nullptr) return;
-    for (GlobalRef* r : {&c->callbackObject, &c->handleObject, &c->eventInfoObject, &c->eventInfoClass})
-        r->Reset(env);
-    delete c;
-    SetContextField(env, handle, "eventCallParam", nullptr);
-}
-
-void FreeExceptionContext(JNIEnv* env, jobject handle) {
-    auto* c = ContextOf<ExceptionCallbackContext>(env, handle, "exceptionCallParam");
-    if (c == nullptr) return;
-    c->callbackObject.Reset(env);
-    c->handleObject.Reset(env);
-    delete c;
-    SetContextField(env, handle, "exceptionCallParam", nullptr);
-}
-
+// A class kept in a context, found at its creation so that SDK threads need no class lookup;
+// one that is not found leaves the field empty.
 void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
     ScopedLocalRef<jclass> cls(env, env->FindClass(name));
     if (cls)
@@ -55,8 +33,123 @@ void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
         env->ExceptionClear();
 }
 
+}  // namespace
+
+Registration::Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle)
+    : withHandle(withHandle) {
+    env->GetJavaVM(&javaVm);
+    callbackObject.Reset(env, callback);
+    handleObject.Reset(env, handle);
+}
+
+Registration::~Registration() {
+    ScopedThreadEnv env(javaVm);
+    if (env.get() == nullptr) return;
+    callbackObject.Reset(env.get());
+    handleObject.Reset(env.get());
+}
+
+void CallbackContext::ReleaseAll(std::initializer_list<GlobalRef*> refs) {
+    ScopedThreadEnv env(javaVm);
+    if (env.get() == nullptr) return;
+    for (GlobalRef* r : refs) r->Reset(env.get());
+}
+
+ImageCallbackContext::ImageCallbackContext(JNIEnv* env, JavaVM* vm) : CallbackContext(vm) {
+    KeepClass(env, frameInfoClass, java::kFrameOutInfo);
+    KeepClass(env, pixelTypeClass, java::kPixelType);
+}
+
+ImageCallbackContext::~ImageCallbackContext() {
+    ReleaseAll({&frameInfoClass, &frameInfoObject, &pixelTypeClass, &frameBuffer});
+}
+
+EventCallbackContext::EventCallbackContext(JNIEnv* env, JavaVM* vm) : CallbackContext(vm) {
+    KeepClass(env, eventInfoClass, java::kEventOutInfo);
+}
+
+EventCallbackContext::~EventCallbackContext() {
+    ReleaseAll({&eventInfoObject, &eventInfoClass});
+}
+
+std::shared_ptr<CallbackContext> FindLiveContext(const void* address) {
+    if (address == nullptr) return nullptr;
+    std::lock_guard<std::mutex> hold(Live().lock);
+    auto it = Live().byAddress.find(address);
+    return it != Live().byAddress.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<const Registration> CurrentRegistration(const CallbackContext& context) {
+    std::lock_guard<std::mutex> hold(Live().lock);
+    return context.registration;
+}
+
+void Publish(const std::shared_ptr<CallbackContext>& context) {
+    std::lock_guard<std::mutex> hold(Live().lock);
+    Live().byAddress[context.get()] = context;
+}
+
+void Replace(CallbackContext& context, std::shared_ptr<const Registration> registration) {
+    std::unique_lock<std::mutex> hold(Live().lock);
+    registration.swap(context.registration);
+    hold.unlock();  // the old registration's references are deleted outside the lock
+}
+
+void Withdraw(const void* address) {
+    std::shared_ptr<CallbackContext> gone;
+    std::lock_guard<std::mutex> hold(Live().lock);
+    auto it = Live().byAddress.find(address);
+    if (it == Live().byAddress.end()) return;
+    gone = std::move(it->second);
+    Live().byAddress.erase(it);
+    // `gone` is released after the lock (declared before it): freeing may call into the JVM.
+}
+
+void* ContextAddressOf(JNIEnv* env, jobject handle, const char* field) {
+    return LongToPointer(static_cast<jlong>(GetFieldValue(env, handle, field, "J")));
+}
+
+void SetContextField(JNIEnv* env, jobject handle, const char* field, const void* context) {
+    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kHandle));
+    if (!cls) return;
+    jfieldID id = env->GetFieldID(cls.get(), field, "J");
+    if (id != nullptr) env->SetLongField(handle, id, PointerToLong(context));
+}
+
+void RetireContext(JNIEnv* env, jobject handle, const char* field) {
+    void* address = ContextAddressOf(env, handle, field);
+    if (address == nullptr) return;
+    Withdraw(address);
+    SetContextField(env, handle, field, nullptr);
+}
+
+jobject ReusedRecord(JNIEnv* env, GlobalRef& record, const GlobalRef& cls) {
+    if (record.get() == nullptr) {
+        auto c = static_cast<jclass>(cls.get());
+        jmethodID init = c != nullptr ? env->GetMethodID(c, java::kInit, java::kNoArgsSig) : nullptr;
+        ScopedLocalRef<jobject> object(env, init != nullptr ? env->NewObject(c, init) : nullptr);
+        if (!object) {
+            ReportCallbackException(env);
+            return nullptr;
+        }
+        record.Reset(env, object.get());
+    }
+    return record.get();
+}
+
 void ReportCallbackException(JNIEnv* env) {
     if (env->ExceptionCheck()) env->ExceptionDescribe();  // prints and clears
 }
 
 }  // namespace kx
+
+// The SDK handle goes first: from an application thread the SDK returns only when no callback of
+// the handle can run any more; from inside a callback it returns at once, and the trampolines
+// still running hold the contexts they use until they return.
+jint kx::natives::DestroyHandle(JNIEnv* env, jclass, jobject h) {
+    if (h == nullptr) return kx::ERR_HANDLE;
+    int status = KX_CC_DestroyHandle(kx::GetSdkHandle(env, h));
+    for (const char* field : {kx::kImageContextField, kx::kExceptionContextField, kx::kEventContextField})
+        kx::RetireContext(env, h, field);
+    return status;
+}

@@ -1,58 +1,145 @@
-// The native state behind callback registrations, kept in the Handle's long fields. Every
-// reference a context holds is global; freeing a context deletes them all.
+// The native state behind callback registrations, whose addresses the Handle's long fields hold.
+//
+// A context lives in a process-wide registry of live contexts and is shared: a trampoline holds
+// it (and the registration it read) for the whole delivery, so a destroy or a re-registration from
+// inside a callback never frees memory under the running trampoline; the last holder frees it.
+// What the SDK is told to call, and the registration a trampoline reads, are one immutable record
+// swapped whole, so a delivery goes wholly to the old callback or wholly to the new one. An address
+// the registry does not hold (a forged field, a context already freed) is never dereferenced.
 #pragma once
 
 #include <jni.h>
+
+#include <memory>
 
 #include "core/jni_helpers.h"
 
 namespace kx {
 
-struct ImageCallbackContext {
+// One registration: the callback object, the Handle handed to it, and which method signature is
+// called. Immutable once made; its global references go with the last holder.
+struct Registration {
+    Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+    JavaVM* javaVm = nullptr;
     GlobalRef callbackObject;
     GlobalRef handleObject;
+    int withHandle = 0;
+};
+
+struct CallbackContext {
+    explicit CallbackContext(JavaVM* vm) : javaVm(vm) {}
+    virtual ~CallbackContext() = default;
+    CallbackContext(const CallbackContext&) = delete;
+    CallbackContext& operator=(const CallbackContext&) = delete;
+
+    JavaVM* const javaVm;
+    // Read and swapped only under the registry's lock (CurrentRegistration, Replace).
+    std::shared_ptr<const Registration> registration;
+
+  protected:
+    // Deletes the references of the delivery state on whatever thread lets the context go.
+    void ReleaseAll(std::initializer_list<GlobalRef*> refs);
+};
+
+// The delivery state below is touched only by the trampoline, which the SDK runs for one handle
+// on one thread at a time.
+struct ImageCallbackContext : CallbackContext {
+    ImageCallbackContext(JNIEnv* env, JavaVM* vm);
+    ~ImageCallbackContext() override;
     GlobalRef frameInfoObject;  // the one KX_FRAME_OUT_INFO every frame reuses
     GlobalRef frameBuffer;      // the one byte array every frame reuses; grows, never shrinks
     GlobalRef frameInfoClass;
     GlobalRef pixelTypeClass;
-    int withHandle = 0;
-    JavaVM* javaVm = nullptr;
 };
 
-struct EventCallbackContext {  // shared by the named-event and all-event registrations
-    GlobalRef callbackObject;
-    GlobalRef handleObject;
+struct EventCallbackContext : CallbackContext {  // shared by the named-event and all-event registrations
+    EventCallbackContext(JNIEnv* env, JavaVM* vm);
+    ~EventCallbackContext() override;
     GlobalRef eventInfoObject;
     GlobalRef eventInfoClass;
-    int withHandle = 0;
-    JavaVM* javaVm = nullptr;
 };
 
-struct ExceptionCallbackContext {
-    GlobalRef callbackObject;
-    GlobalRef handleObject;
-    int withHandle = 0;
-    JavaVM* javaVm = nullptr;
+struct ExceptionCallbackContext : CallbackContext {
+    ExceptionCallbackContext(JNIEnv*, JavaVM* vm) : CallbackContext(vm) {}
 };
 
-// The context a Handle field names, or null.
+// The names of the Handle's context fields.
+constexpr const char kImageContextField[] = "imageCallParam";
+constexpr const char kEventContextField[] = "eventCallParam";
+constexpr const char kExceptionContextField[] = "exceptionCallParam";
+
+// A trampoline's hold on a live context and the registration current when the delivery began.
 template <typename Context>
-Context* ContextOf(JNIEnv* env, jobject handle, const char* field);
-// Stores a context's address in the Handle field (0 for none).
-void SetContextField(JNIEnv* env, jobject handle, const char* field, const void* context);
+struct Delivery {
+    std::shared_ptr<Context> context;
+    std::shared_ptr<const Registration> registration;
+    explicit operator bool() const { return context && registration; }
+};
+// The live context the SDK's user pointer names, or an empty delivery when it is gone.
+template <typename Context>
+Delivery<Context> BeginDelivery(void* user);
 
-// Deletes the context's global references and frees it; the Handle field is set to 0.
-void FreeImageContext(JNIEnv* env, jobject handle);
-void FreeEventContext(JNIEnv* env, jobject handle);
-void FreeExceptionContext(JNIEnv* env, jobject handle);
+// Registers `callback` through `sdkRegister(context)`: on the Handle's live context in `field`,
+// or on a new one made for it. Only a registration the SDK accepts is kept: after a refusal a
+// new context is freed and the field left as it was, and an existing registration stays.
+template <typename Context, typename SdkRegister>
+jint RegisterCallback(JNIEnv* env, jobject handle, const char* field, jobject callback, int withHandle,
+                      SdkRegister sdkRegister);
 
-// A class kept in a context, found at registration so that SDK threads need no class lookup;
-// one that is not found leaves the field as it was.
-void KeepClass(JNIEnv* env, GlobalRef& field, const char* name);
+// Takes the context in the Handle's field out of the registry and zeroes the field. It is freed
+// when the last trampoline holding it returns.
+void RetireContext(JNIEnv* env, jobject handle, const char* field);
+
+// The context's reused record in `record`, made on the first delivery from the kept class `cls`;
+// null, with the exception reported, when it cannot be made.
+jobject ReusedRecord(JNIEnv* env, GlobalRef& record, const GlobalRef& cls);
 
 // After a call into Java on an SDK thread: an exception thrown there (or a missing callback
 // method) is printed as the JVM prints an uncaught one and cleared, so that the thread, which
 // never returns to Java, can go on delivering.
 void ReportCallbackException(JNIEnv* env);
+
+// ---- the registry's primitives, used by the templates below ----
+std::shared_ptr<CallbackContext> FindLiveContext(const void* address);
+std::shared_ptr<const Registration> CurrentRegistration(const CallbackContext& context);
+void Publish(const std::shared_ptr<CallbackContext>& context);
+void Replace(CallbackContext& context, std::shared_ptr<const Registration> registration);
+void Withdraw(const void* address);
+void* ContextAddressOf(JNIEnv* env, jobject handle, const char* field);
+void SetContextField(JNIEnv* env, jobject handle, const char* field, const void* context);
+
+template <typename Context>
+Delivery<Context> BeginDelivery(void* user) {
+    auto context = std::dynamic_pointer_cast<Context>(FindLiveContext(user));
+    if (!context) return {};
+    return {context, CurrentRegistration(*context)};
+}
+
+template <typename Context, typename SdkRegister>
+jint RegisterCallback(JNIEnv* env, jobject handle, const char* field, jobject callback, int withHandle,
+                      SdkRegister sdkRegister) {
+    auto registration = std::make_shared<const Registration>(env, callback, handle, withHandle);
+    auto existing = std::dynamic_pointer_cast<Context>(FindLiveContext(ContextAddressOf(env, handle, field)));
+    if (existing) {
+        // Frames delivered before the SDK has accepted still go to the registration they found.
+        jint status = sdkRegister(existing.get());
+        if (status == 0) Replace(*existing, std::move(registration));
+        return status;
+    }
+    auto created = std::make_shared<Context>(env, registration->javaVm);
+    created->registration = std::move(registration);
+    Publish(created);  // live before the SDK may call it
+    jint status = sdkRegister(created.get());
+    if (status != 0) {
+        Withdraw(created.get());
+        return status;
+    }
+    SetContextField(env, handle, field, created.get());
+    return status;
+}
 
 }  // namespace kx

@@ -1,66 +1,64 @@
-// The image callback: registration, the trampoline the SDK calls for every frame, DestroyHandle.
+// The image callback: registration and the trampoline the SDK calls for every frame.
 #include "acquisition/frame_info.h"
 #include "callbacks/contexts.h"
-#include "core/enums.h"
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/status.h"
 #include "core/trace.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
 
-constexpr const char* kFrameInfoClass = "KxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO";
-constexpr const char* kPixelTypeClass = KX_ENUM_CLASS("KxGvspPixelType");
-constexpr const char* kImageSignatures[2] = {
-    "([BLKxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO;)I",
-    "([BLKxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO;"
-    "LKxCameraControlWrapper/KxCameraControlDefines$Handle;)I",
-};
-
-// Runs on the SDK's acquisition thread for every frame. The thread never returns to Java, so
-// every local reference made here is deleted, and an exception Java leaves is cleared.
-void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIEnv* env, void* user) {
-    auto* c = static_cast<ImageCallbackContext*>(user);
-    if (env == nullptr || c == nullptr || info == nullptr) return;
-    ScopedLocalRef<jclass> callbackClass(env, env->GetObjectClass(c->callbackObject.get()));
-    if (!callbackClass) return;
-    uint32_t length = info->frameLen;
-    if (c->frameBuffer.get() != nullptr &&
-        static_cast<uint32_t>(env->GetArrayLength(static_cast<jbyteArray>(c->frameBuffer.get()))) < length)
-        c->frameBuffer.Reset(env);
-    if (c->frameBuffer.get() == nullptr) {
-        ScopedLocalRef<jbyteArray> array(env, length <= INT32_MAX ? env->NewByteArray(static_cast<jsize>(length)) : nullptr);
+// The context's reused byte array, grown to hold `length` bytes; null when the JVM has no memory.
+jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length) {
+    if (c.frameBuffer.get() != nullptr &&
+        static_cast<uint32_t>(env->GetArrayLength(static_cast<jbyteArray>(c.frameBuffer.get()))) < length)
+        c.frameBuffer.Reset(env);
+    if (c.frameBuffer.get() == nullptr) {
+        ScopedLocalRef<jbyteArray> array(
+            env, length <= INT32_MAX ? env->NewByteArray(static_cast<jsize>(length)) : nullptr);
         if (!array) {
             env->ExceptionClear();  // no memory for this frame: it is skipped
-            return;
+            return nullptr;
         }
-        c->frameBuffer.Reset(env, array.get());
+        c.frameBuffer.Reset(env, array.get());
     }
-    auto buffer = static_cast<jbyteArray>(c->frameBuffer.get());
-    if (length > 0) env->SetByteArrayRegion(buffer, 0, static_cast<jsize>(length), reinterpret_cast<jbyte*>(frame));
-    if (c->frameInfoObject.get() == nullptr) {
-        auto cls = static_cast<jclass>(c->frameInfoClass.get());
-        jmethodID init = cls != nullptr ? env->GetMethodID(cls, "<init>", "()V") : nullptr;
-        ScopedLocalRef<jobject> object(env, init != nullptr ? env->NewObject(cls, init) : nullptr);
-        if (!object) {
-            ReportCallbackException(env);
-            return;
-        }
-        c->frameInfoObject.Reset(env, object.get());
-    }
-    CopyFrameInfoToJava(env, info, c->frameInfoObject.get(), false, static_cast<jclass>(c->pixelTypeClass.get()));
+    return static_cast<jbyteArray>(c.frameBuffer.get());
+}
+
+// Runs on the SDK's acquisition thread for every frame. The thread never returns to Java, so
+// every local reference made here is deleted, and an exception Java leaves is cleared. The
+// delivery holds the context and its registration until it returns.
+void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIEnv* env, void* user) {
+    if (env == nullptr || info == nullptr) return;
+    Delivery<ImageCallbackContext> d = BeginDelivery<ImageCallbackContext>(user);
+    if (!d) return;
+    ImageCallbackContext& c = *d.context;
+    const Registration& r = *d.registration;
+    ScopedLocalRef<jclass> callbackClass(env, env->GetObjectClass(r.callbackObject.get()));
+    if (!callbackClass) return;
+    uint32_t length = info->frameLen;
+    jbyteArray buffer = FrameBufferFor(env, c, length);
+    if (buffer == nullptr) return;
+    if (length > 0)
+        env->SetByteArrayRegion(buffer, 0, static_cast<jsize>(length), reinterpret_cast<jbyte*>(frame));
+    jobject record = ReusedRecord(env, c.frameInfoObject, c.frameInfoClass);
+    if (record == nullptr) return;
+    CopyFrameInfoToJava(env, info, record, false, static_cast<jclass>(c.pixelTypeClass.get()));
     ReportCallbackException(env);
-    jmethodID method = env->GetMethodID(callbackClass.get(), "OnImageCallBack", kImageSignatures[c->withHandle]);
+    jmethodID method =
+        env->GetMethodID(callbackClass.get(), "OnImageCallBack", java::kImageCallbackSigs[r.withHandle]);
     callbackClass.reset();
     if (method == nullptr) {
         ReportCallbackException(env);
         return;
     }
-    if (c->withHandle)
-        env->CallIntMethod(c->callbackObject.get(), method, buffer, c->frameInfoObject.get(), c->handleObject.get());
+    if (r.withHandle)
+        env->CallIntMethod(r.callbackObject.get(), method, buffer, record, r.handleObject.get());
     else
-        env->CallIntMethod(c->callbackObject.get(), method, buffer, c->frameInfoObject.get());
+        env->CallIntMethod(r.callbackObject.get(), method, buffer, record);
     ReportCallbackException(env);
 }
 
@@ -74,44 +72,20 @@ jint RegisterImageCallBackBase(JNIEnv* env, jobject handle, jobject callback, in
         TraceSink(Trace::Long, "RegisterImageCallBackBase callBack is null\n");
         return KX_CC_RegisterImageCallBackEx(sdkHandle, nullptr, nullptr);
     }
-    auto* c = ContextOf<ImageCallbackContext>(env, handle, "imageCallParam");
-    bool created = c == nullptr;
-    if (created) c = new ImageCallbackContext();
-    // A re-registration replaces the references (the Reset deletes the old ones); the frame
-    // buffer and the frame-information object stay.
-    KeepClass(env, c->frameInfoClass, kFrameInfoClass);
-    KeepClass(env, c->pixelTypeClass, kPixelTypeClass);
-    c->callbackObject.Reset(env, callback);
-    c->handleObject.Reset(env, handle);
-    env->GetJavaVM(&c->javaVm);
-    if (created) SetContextField(env, handle, "imageCallParam", c);
-    c->withHandle = withHandle;
-    return KX_CC_RegisterImageCallBackExJava(sdkHandle, ImageCallbackTrampoline, c);
+    // A re-registration replaces the registration; the frame buffer and the record stay.
+    return RegisterCallback<ImageCallbackContext>(
+        env, handle, kImageContextField, callback, withHandle, [&](ImageCallbackContext* c) {
+            return KX_CC_RegisterImageCallBackExJava(sdkHandle, ImageCallbackTrampoline, c);
+        });
 }
 
 }  // namespace
 }  // namespace kx
 
-#define KX_REGISTER_IMAGE(callback) \
-    KX_1CC_1RegisterImageCallBack__LKxCameraControlWrapper_KxCameraControlDefines_00024Handle_2##callback
-
-KX_NATIVE(jint, KX_REGISTER_IMAGE(LKxCameraControlWrapper_CameraImageCallBack_2))(JNIEnv* env, jclass, jobject h,
-                                                                                  jobject callback) {
+jint kx::natives::RegisterImageCallBack(JNIEnv* env, jclass, jobject h, jobject callback) {
     return kx::RegisterImageCallBackBase(env, h, callback, 0);
 }
 
-KX_NATIVE(jint, KX_REGISTER_IMAGE(LKxCameraControlWrapper_KxCameraControlDefines_00024ImageCallBack_2))(
-    JNIEnv* env, jclass, jobject h, jobject callback) {
+jint kx::natives::RegisterImageCallBackWithHandle(JNIEnv* env, jclass, jobject h, jobject callback) {
     return kx::RegisterImageCallBackBase(env, h, callback, 1);
-}
-
-// The SDK handle goes first: the SDK returns only when no callback of the handle can run any
-// more, so the contexts those callbacks use are freed after it, never under them.
-KX_NATIVE(jint, KX_1CC_1DestroyHandle)(JNIEnv* env, jclass, jobject h) {
-    if (h == nullptr) return kx::ERR_HANDLE;
-    int status = KX_CC_DestroyHandle(kx::GetSdkHandle(env, h));
-    kx::FreeImageContext(env, h);
-    kx::FreeExceptionContext(env, h);
-    kx::FreeEventContext(env, h);
-    return status;
 }

@@ -1,5 +1,6 @@
 #include "core/boxes.h"
 
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 bool IsCachedInteger(JNIEnv* env, jclass integer, jobject box) {
     jfieldID value = env->GetFieldID(integer, "value", "I");
-    jmethodID valueOf = env->GetStaticMethodID(integer, "valueOf", "(I)Ljava/lang/Integer;");
+    jmethodID valueOf = env->GetStaticMethodID(integer, "valueOf", java::kIntegerValueOfSig);
     if (value == nullptr || valueOf == nullptr) return false;
     ScopedLocalRef<jobject> canonical(env, env->CallStaticObjectMethod(integer, valueOf, env->GetIntField(box, value)));
     if (env->ExceptionCheck()) {
@@ -20,7 +21,7 @@ bool IsCachedInteger(JNIEnv* env, jclass integer, jobject box) {
 
 bool IsBooleanConstant(JNIEnv* env, jclass boolean, jobject box) {
     for (const char* name : {"TRUE", "FALSE"}) {
-        jfieldID id = env->GetStaticFieldID(boolean, name, "Ljava/lang/Boolean;");
+        jfieldID id = env->GetStaticFieldID(boolean, name, java::kBooleanSig);
         if (id == nullptr) return false;
         ScopedLocalRef<jobject> constant(env, env->GetStaticObjectField(boolean, id));
         if (env->IsSameObject(constant.get(), box)) return true;
@@ -32,10 +33,10 @@ bool IsBooleanConstant(JNIEnv* env, jclass boolean, jobject box) {
 
 jint RefuseSharedBox(JNIEnv* env, jobject box) {
     if (box == nullptr) return ERR_PARAMETER;
-    ScopedLocalRef<jclass> integer(env, env->FindClass("java/lang/Integer"));
+    ScopedLocalRef<jclass> integer(env, env->FindClass(java::kInteger));
     if (integer && env->IsInstanceOf(box, integer.get()))
         return IsCachedInteger(env, integer.get(), box) ? ERR_PARAMETER : 0;
-    ScopedLocalRef<jclass> boolean(env, env->FindClass("java/lang/Boolean"));
+    ScopedLocalRef<jclass> boolean(env, env->FindClass(java::kBoolean));
     if (boolean && env->IsInstanceOf(box, boolean.get()))
         return IsBooleanConstant(env, boolean.get(), box) ? ERR_PARAMETER : 0;
     return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 
@@ -36,7 +37,7 @@ jmethodID FindGetnValue(JNIEnv* env, const char* className) {
         env->ExceptionClear();  // a missing enum class is answered with a status
         return nullptr;
     }
-    return env->GetMethodID(cls.get(), "getnValue", "()I");
+    return env->GetMethodID(cls.get(), "getnValue", java::kGetnValueSig);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ jint EnumToSdkOwnClass(JNIEnv* env, jobject constant, int32_t* out) {
     if (constant == nullptr) return ERR_PARAMETER;
     ScopedLocalRef<jclass> cls(env, env->GetObjectClass(constant));
     if (!cls) return ERR_UNKNOWN;
-    jmethodID getnValue = env->GetMethodID(cls.get(), "getnValue", "()I");
+    jmethodID getnValue = env->GetMethodID(cls.get(), "getnValue", java::kGetnValueSig);
     if (getnValue == nullptr) return ERR_UNKNOWN;
     return CallGetnValue(env, getnValue, constant, out);
 }
@@ -71,7 +72,7 @@ jint EnumToSdkOwnClass(JNIEnv* env, jobject constant, int32_t* out) {
 uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                          const char* signature, jobject constant) {
     if (enumClass == nullptr || constant == nullptr) return 0;
-    jmethodID name = env->GetMethodID(enumClass, "name", "()Ljava/lang/String;");
+    jmethodID name = env->GetMethodID(enumClass, "name", java::kNameSig);
     if (name == nullptr) return 0;
     ScopedLocalRef<jstring> wanted(env, static_cast<jstring>(env->CallObjectMethod(constant, name)));
     if (env->ExceptionCheck() || !wanted) return 0;

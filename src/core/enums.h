@@ -7,9 +7,6 @@
 
 namespace kx {
 
-// "KxCameraControlWrapper/KxCameraControlDefines$" + the enum's name.
-#define KX_ENUM_CLASS(name) "KxCameraControlWrapper/KxCameraControlDefines$" name
-
 // getnValue() of `constant`, an instance of the named enum class. Answers 0, ERR_PARAMETER for
 // a missing class or a null constant, or ERR_UNKNOWN with getnValue's exception pending.
 jint EnumToSdk(JNIEnv* env, const char* className, jobject constant, int32_t* out);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "core/trace.h"
@@ -111,7 +112,7 @@ void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, siz
         TraceSink(Trace::Long, "NULL parameters");
         return;
     }
-    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, name, "Ljava/lang/String;")));
+    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, name, java::kStringSig)));
     if (!s || size == 0) return;
     ScopedUtfChars chars(env, s.get());
     if (chars.c_str() == nullptr) return;
@@ -127,11 +128,11 @@ char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
         return nullptr;
     };
     if (s == nullptr) return fail();
-    ScopedLocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
+    ScopedLocalRef<jclass> stringClass(env, env->FindClass(java::kString));
     if (!stringClass) return fail();
     ScopedLocalRef<jstring> charset(env, env->NewStringUTF("gbk"));
     if (!charset) return fail();
-    jmethodID getBytes = env->GetMethodID(stringClass.get(), "getBytes", "(Ljava/lang/String;)[B");
+    jmethodID getBytes = env->GetMethodID(stringClass.get(), "getBytes", java::kGetBytesSig);
     if (getBytes == nullptr) return fail();
     ScopedLocalRef<jbyteArray> bytes(env,
                                      static_cast<jbyteArray>(env->CallObjectMethod(s, getBytes, charset.get())));
@@ -143,6 +144,28 @@ char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
     env->GetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<jbyte*>(out));
     out[length] = '\0';
     return out;
+}
+
+bool HasFaithfulGbkForm(JNIEnv* env, jstring s) {
+    if (s == nullptr) return false;
+    ScopedLocalRef<jclass> stringClass(env, env->FindClass(java::kString));
+    jmethodID indexOf = stringClass ? env->GetMethodID(stringClass.get(), "indexOf", "(I)I") : nullptr;
+    if (indexOf == nullptr || env->CallIntMethod(s, indexOf, 0) >= 0 || env->ExceptionCheck()) return false;
+    ScopedLocalRef<jclass> charsetClass(env, env->FindClass(java::kCharset));
+    jmethodID forName = charsetClass ? env->GetStaticMethodID(charsetClass.get(), "forName", java::kCharsetForNameSig) : nullptr;
+    if (forName == nullptr) return false;
+    ScopedLocalRef<jstring> name(env, env->NewStringUTF("gbk"));
+    if (!name) return false;
+    ScopedLocalRef<jobject> charset(env, env->CallStaticObjectMethod(charsetClass.get(), forName, name.get()));
+    if (env->ExceptionCheck() || !charset) return false;
+    jmethodID newEncoder = env->GetMethodID(charsetClass.get(), "newEncoder", java::kNewEncoderSig);
+    if (newEncoder == nullptr) return false;
+    ScopedLocalRef<jobject> encoder(env, env->CallObjectMethod(charset.get(), newEncoder));
+    if (env->ExceptionCheck() || !encoder) return false;
+    ScopedLocalRef<jclass> encoderClass(env, env->GetObjectClass(encoder.get()));
+    jmethodID canEncode = env->GetMethodID(encoderClass.get(), "canEncode", java::kCanEncodeSig);
+    if (canEncode == nullptr) return false;
+    return env->CallBooleanMethod(encoder.get(), canEncode, s) && !env->ExceptionCheck();
 }
 
 uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit) {

@@ -11,7 +11,7 @@ namespace kx {
 // A local reference deleted when the holder goes; release() hands it on instead.
 template <typename T = jobject>
 class ScopedLocalRef {
-public:
+  public:
     ScopedLocalRef(JNIEnv* env, T ref) : env_(env), ref_(ref) {}
     ScopedLocalRef(ScopedLocalRef&& o) noexcept : env_(o.env_), ref_(o.release()) {}
     ScopedLocalRef(const ScopedLocalRef&) = delete;
@@ -26,14 +26,14 @@ public:
         ref_ = ref;
     }
 
-private:
+  private:
     JNIEnv* env_;
     T ref_;
 };
 
 // The modified-UTF-8 characters of a String; c_str() is null for a null String.
 class ScopedUtfChars {
-public:
+  public:
     ScopedUtfChars(JNIEnv* env, jstring s)
         : env_(env), string_(s), chars_(s != nullptr ? env->GetStringUTFChars(s, nullptr) : nullptr) {}
     ScopedUtfChars(ScopedUtfChars&& o) noexcept
@@ -46,7 +46,7 @@ public:
 
     const char* c_str() const { return chars_; }
 
-private:
+  private:
     JNIEnv* env_;
     jstring string_;
     const char* chars_;
@@ -55,7 +55,7 @@ private:
 // The elements of a byte array. ReadWrite copies changes back (mode 0); ReadOnly discards them.
 template <bool kWriteBack>
 class ScopedByteArray {
-public:
+  public:
     ScopedByteArray(JNIEnv* env, jbyteArray a)
         : env_(env), array_(a), bytes_(a != nullptr ? env->GetByteArrayElements(a, nullptr) : nullptr) {}
     ScopedByteArray(const ScopedByteArray&) = delete;
@@ -67,7 +67,7 @@ public:
     jbyte* get() const { return bytes_; }
     jsize size() const { return array_ != nullptr ? env_->GetArrayLength(array_) : 0; }
 
-private:
+  private:
     JNIEnv* env_;
     jbyteArray array_;
     jbyte* bytes_;
@@ -84,7 +84,7 @@ inline std::atomic<long>& LiveGlobalRefs() {
 
 // A global reference owned by a context that outlives one native call.
 class GlobalRef {
-public:
+  public:
     GlobalRef() = default;
     GlobalRef(JNIEnv* env, jobject obj) { Reset(env, obj); }
     GlobalRef(const GlobalRef&) = delete;
@@ -101,8 +101,32 @@ public:
         if (ref_ != nullptr) ++LiveGlobalRefs();
     }
 
-private:
+  private:
     jobject ref_ = nullptr;
+};
+
+// The calling thread's JNIEnv from `vm`; a thread that was not in the JVM is attached for the
+// holder's lifetime and detached when it goes. get() is null when attaching failed.
+class ScopedThreadEnv {
+  public:
+    explicit ScopedThreadEnv(JavaVM* vm) : vm_(vm) {
+        if (vm_ == nullptr) return;
+        if (vm_->GetEnv(reinterpret_cast<void**>(&env_), JNI_VERSION_1_4) != JNI_EDETACHED) return;
+        attached_ = vm_->AttachCurrentThread(reinterpret_cast<void**>(&env_), nullptr) == JNI_OK;
+        if (!attached_) env_ = nullptr;
+    }
+    ScopedThreadEnv(const ScopedThreadEnv&) = delete;
+    ScopedThreadEnv& operator=(const ScopedThreadEnv&) = delete;
+    ~ScopedThreadEnv() {
+        if (attached_) vm_->DetachCurrentThread();
+    }
+
+    JNIEnv* get() const { return env_; }
+
+  private:
+    JavaVM* vm_;
+    JNIEnv* env_ = nullptr;
+    bool attached_ = false;
 };
 
 }  // namespace kx

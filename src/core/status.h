@@ -19,8 +19,3 @@ constexpr jint ERR_UNKNOWN = static_cast<jint>(0x800000FFu);
 void ThrowCameraControlException(JNIEnv* env, jint code, const char* message);
 
 }  // namespace kx
-
-// Exported native methods: "Java_KxCameraControlWrapper_KxCameraControl_" + the escaped name.
-#define KX_NATIVE_CAT(a, b) a##b
-#define KX_NATIVE(ret, name) \
-    extern "C" JNIEXPORT ret JNICALL KX_NATIVE_CAT(Java_KxCameraControlWrapper_KxCameraControl_, name)

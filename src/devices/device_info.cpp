@@ -1,4 +1,5 @@
 // The six transport layouts are data: one table of fields per layout, converted by rule.
+#include "core/java_names.h"
 #include "devices/device_info.h"
 
 #include <arpa/inet.h>
@@ -106,7 +107,6 @@ const Field kGrabber[] = {
 };
 constexpr unsigned kCmlNotTowardC = (1u << 1) | (1u << 3);  // vendorName, manufacturerInfo
 
-#define KX_DEFINES "LKxCameraControlWrapper/KxCameraControlDefines$"
 
 struct Layout {
     uint32_t types[3];  // the transportLayerType values that select it (0 ends the list)
@@ -118,12 +118,12 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {{0x1, 0x10, 0x40}, "gigEInfo", KX_DEFINES "KX_GIGE_DEVICE_INFO;", kGigE, std::size(kGigE), 0},
-    {{0x4, 0x20, 0}, "usb3VInfo", KX_DEFINES "KX_USB3_DEVICE_INFO;", kUsb3, std::size(kUsb3), 0},
-    {{0x8, 0, 0}, "camLinfo", KX_DEFINES "KX_CamL_DEV_INFO;", kCamL, std::size(kCamL), 0},
-    {{0x80, 0, 0}, "cmlInfo", KX_DEFINES "KX_CML_DEVICE_INFO;", kGrabber, std::size(kGrabber), kCmlNotTowardC},
-    {{0x100, 0, 0}, "cxpInfo", KX_DEFINES "KX_CXP_DEVICE_INFO;", kGrabber, std::size(kGrabber), 0},
-    {{0x200, 0, 0}, "xofInfo", KX_DEFINES "KX_XOF_DEVICE_INFO;", kGrabber, std::size(kGrabber), 0},
+    {{0x1, 0x10, 0x40}, "gigEInfo", java::kGigEInfoSig, kGigE, std::size(kGigE), 0},
+    {{0x4, 0x20, 0}, "usb3VInfo", java::kUsb3InfoSig, kUsb3, std::size(kUsb3), 0},
+    {{0x8, 0, 0}, "camLinfo", java::kCamLInfoSig, kCamL, std::size(kCamL), 0},
+    {{0x80, 0, 0}, "cmlInfo", java::kCmlInfoSig, kGrabber, std::size(kGrabber), kCmlNotTowardC},
+    {{0x100, 0, 0}, "cxpInfo", java::kCxpInfoSig, kGrabber, std::size(kGrabber), 0},
+    {{0x200, 0, 0}, "xofInfo", java::kXofInfoSig, kGrabber, std::size(kGrabber), 0},
 };
 
 const Layout* FindLayout(uint32_t transportLayerType) {
@@ -139,7 +139,7 @@ const char* Signature(Rule rule) {
         case Rule::Char: return "C";
         case Rule::Int:
         case Rule::BcdUsb: return "I";
-        default: return "Ljava/lang/String;";
+        default: return java::kStringSig;
     }
 }
 
@@ -162,7 +162,7 @@ void WriteNumber(uint8_t* at, size_t width, uint32_t v) {
 
 void SetString(JNIEnv* env, jobject obj, const char* name, const char* text) {
     ScopedLocalRef<jstring> s(env, env->NewStringUTF(text));
-    if (s) SetObjectFieldValue(env, obj, name, "Ljava/lang/String;", s.get());
+    if (s) SetObjectFieldValue(env, obj, name, java::kStringSig, s.get());
 }
 
 void FieldToJava(JNIEnv* env, const uint8_t* record, const Field& f, jobject obj) {
@@ -205,7 +205,7 @@ void FieldToC(JNIEnv* env, jobject obj, const Field& f, uint8_t* record) {
         WriteNumber(at, f.width, f.rule == Rule::BcdUsb ? (v & 0xFFFF) : v);
         return;
     }
-    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, f.name, "Ljava/lang/String;")));
+    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, f.name, java::kStringSig)));
     if (!s) return;  // a null String leaves the field zero
     ScopedUtfChars chars(env, s.get());
     if (chars.c_str() == nullptr) return;

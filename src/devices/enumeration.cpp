@@ -3,23 +3,24 @@
 #include <cstring>
 
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "devices/device_info.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
 
-constexpr const char* kDeviceInfoClass = "KxCameraControlWrapper/KxCameraControlDefines$KX_CC_DEVICE_INFO";
 
 // The filled list as a java.util.ArrayList of new KX_CC_DEVICE_INFO objects, in the SDK's order.
 // Each device's references are released before the next, so 256 devices hold no more than one.
 jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
-    ScopedLocalRef<jclass> listClass(env, env->FindClass("java/util/ArrayList"));
+    ScopedLocalRef<jclass> listClass(env, env->FindClass(java::kArrayList));
     if (!listClass) return nullptr;
-    jmethodID init = env->GetMethodID(listClass.get(), "<init>", "()V");
-    jmethodID add = env->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
+    jmethodID init = env->GetMethodID(listClass.get(), java::kInit, java::kNoArgsSig);
+    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
     if (init == nullptr || add == nullptr) return nullptr;
     ScopedLocalRef<jobject> result(env, env->NewObject(listClass.get(), init));
     if (env->ExceptionCheck() || !result) return nullptr;
@@ -27,9 +28,9 @@ jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
     // The count is the SDK's; the array behind it has room for KXCC_MAX_DEVICE_NUM entries only.
     uint32_t count = std::min<uint32_t>(list.nDeviceNum, KXCC_MAX_DEVICE_NUM);
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jclass> infoClass(env, env->FindClass(kDeviceInfoClass));
+        ScopedLocalRef<jclass> infoClass(env, env->FindClass(java::kDeviceInfo));
         if (!infoClass) return nullptr;
-        jmethodID infoInit = env->GetMethodID(infoClass.get(), "<init>", "()V");
+        jmethodID infoInit = env->GetMethodID(infoClass.get(), java::kInit, java::kNoArgsSig);
         if (infoInit == nullptr) return nullptr;
         ScopedLocalRef<jobject> device(env, env->NewObject(infoClass.get(), infoInit));
         if (env->ExceptionCheck() || !device) return nullptr;
@@ -75,27 +76,27 @@ jobject EnumerateByMaker(JNIEnv* env, jstring maker, Call call) {
 using kx::ERR_HANDLE;
 using kx::ERR_PARAMETER;
 
-KX_NATIVE(jobject, KX_1CC_1EnumDevices__I)(JNIEnv* env, jclass, jint mask) {
+jobject kx::natives::EnumDevices(JNIEnv* env, jclass, jint mask) {
     KX_CC_DEVICE_INFO_LIST list;
     std::memset(&list, 0, sizeof list);
     int status = KX_CC_EnumDevices(static_cast<unsigned int>(mask), &list);
     return kx::ListOrThrow(env, status, list, "EnumDevices Failed!");
 }
 
-KX_NATIVE(jobject, KX_1CC_1EnumDevicesEx__ILjava_lang_String_2)(JNIEnv* env, jclass, jint mask, jstring maker) {
+jobject kx::natives::EnumDevicesEx(JNIEnv* env, jclass, jint mask, jstring maker) {
     return kx::EnumerateByMaker(env, maker, [&](KX_CC_DEVICE_INFO_LIST* list, const char* name) {
         return KX_CC_EnumDevicesEx(static_cast<unsigned int>(mask), list, name);
     });
 }
 
-KX_NATIVE(jobject, KX_1CC_1EnumDevicesEx2__ILjava_lang_String_2I)(JNIEnv* env, jclass, jint mask, jstring maker,
+jobject kx::natives::EnumDevicesEx2(JNIEnv* env, jclass, jint mask, jstring maker,
                                                                   jint sort) {
     return kx::EnumerateByMaker(env, maker, [&](KX_CC_DEVICE_INFO_LIST* list, const char* name) {
         return KX_CC_EnumDevicesEx2(static_cast<unsigned int>(mask), list, name, static_cast<unsigned int>(sort));
     });
 }
 
-KX_NATIVE(jobject, KX_1CC_1EnumDevicesByInterface)(JNIEnv* env, jclass, jobject handle) {
+jobject kx::natives::EnumDevicesByInterface(JNIEnv* env, jclass, jobject handle) {
     if (handle == nullptr) {
         kx::ThrowCameraControlException(env, ERR_HANDLE, "Handle is null!");
         return nullptr;
@@ -106,7 +107,7 @@ KX_NATIVE(jobject, KX_1CC_1EnumDevicesByInterface)(JNIEnv* env, jclass, jobject 
     return kx::ListOrThrow(env, status, list, "EnumDevicesByInterface failed!");
 }
 
-KX_NATIVE(jint, KX_1CC_1GetDeviceInfo)(JNIEnv* env, jclass, jobject handle, jobject target) {
+jint kx::natives::GetDeviceInfo(JNIEnv* env, jclass, jobject handle, jobject target) {
     if (handle == nullptr) return ERR_HANDLE;
     if (target == nullptr) return ERR_PARAMETER;
     void* sdkHandle = kx::GetSdkHandle(env, handle);

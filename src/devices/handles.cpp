@@ -2,10 +2,12 @@
 #include <cstring>
 
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "devices/device_info.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
@@ -26,8 +28,8 @@ jobject CreateHandle(JNIEnv* env, jobject info, bool withLog) {
         ThrowCameraControlException(env, status, "CreateHandle fail");
         return nullptr;
     }
-    ScopedLocalRef<jclass> cls(env, env->FindClass("KxCameraControlWrapper/KxCameraControlDefines$Handle"));
-    jmethodID init = cls ? env->GetMethodID(cls.get(), "<init>", "()V") : nullptr;
+    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kHandle));
+    jmethodID init = cls ? env->GetMethodID(cls.get(), java::kInit, java::kNoArgsSig) : nullptr;
     jobject handle = init ? env->NewObject(cls.get(), init) : nullptr;
     if (env->ExceptionCheck() || handle == nullptr) {
         KX_CC_DestroyHandle(sdkHandle);  // no Java object will ever carry it
@@ -40,16 +42,13 @@ jobject CreateHandle(JNIEnv* env, jobject info, bool withLog) {
 }  // namespace
 }  // namespace kx
 
-#define KX_CREATE_HANDLE(signature) \
-    KX_1CC_1CreateHandle__LKxCameraControlWrapper_KxCameraControlDefines_00024KX_1CC_1DEVICE_1INFO_2##signature
+jobject kx::natives::CreateHandle(JNIEnv* env, jclass, jobject info) { return kx::CreateHandle(env, info, true); }
 
-KX_NATIVE(jobject, KX_CREATE_HANDLE())(JNIEnv* env, jclass, jobject info) { return kx::CreateHandle(env, info, true); }
-
-KX_NATIVE(jobject, KX_CREATE_HANDLE(Z))(JNIEnv* env, jclass, jobject info, jboolean withLog) {
+jobject kx::natives::CreateHandleWithLog(JNIEnv* env, jclass, jobject info, jboolean withLog) {
     return kx::CreateHandle(env, info, withLog == JNI_TRUE);
 }
 
-KX_NATIVE(jint, KX_1CC_1IsDeviceAccessible)(JNIEnv* env, jclass, jobject info, jint mode) {
+jint kx::natives::IsDeviceAccessible(JNIEnv* env, jclass, jobject info, jint mode) {
     if (info == nullptr) return 0;
     KX_CC_DEVICE_INFO record;
     std::memset(&record, 0, sizeof record);

@@ -5,10 +5,12 @@
 #include "core/boxes.h"
 #include "core/enums.h"
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "features/outputs.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
@@ -53,7 +55,7 @@ using kx::ERR_BUFFER;
 using kx::ERR_HANDLE;
 using kx::ERR_PARAMETER;
 
-KX_NATIVE(jint, KX_1XML_1GetGenICamXML)(JNIEnv* env, jclass, jobject h, jbyteArray buffer, jobject length) {
+jint kx::natives::XmlGetGenICamXML(JNIEnv* env, jclass, jobject h, jbyteArray buffer, jobject length) {
     if (h == nullptr) return ERR_HANDLE;
     if (buffer == nullptr || length == nullptr) return ERR_PARAMETER;
     if (jint refused = kx::RefuseSharedBox(env, length)) return refused;
@@ -67,11 +69,11 @@ KX_NATIVE(jint, KX_1XML_1GetGenICamXML)(JNIEnv* env, jclass, jobject h, jbyteArr
     unsigned int xmlLength = 0;
     int status = KX_XML_GetGenICamXML(sdkHandle, reinterpret_cast<unsigned char*>(bytes.get()),
                                       static_cast<unsigned int>(size), &xmlLength);
-    kx::WriteBoxValue(env, length, "java/lang/Integer", 'I', xmlLength);
+    kx::WriteBoxValue(env, length, kx::java::kInteger, 'I', xmlLength);
     return status;
 }
 
-KX_NATIVE(jstring, KX_1XML_1GetGenICamXMLEx)(JNIEnv* env, jclass, jobject h) {
+jstring kx::natives::XmlGetGenICamXMLEx(JNIEnv* env, jclass, jobject h) {
     if (h == nullptr) {
         kx::ThrowCameraControlException(env, ERR_HANDLE, "handle Failed!");
         return nullptr;
@@ -98,12 +100,12 @@ KX_NATIVE(jstring, KX_1XML_1GetGenICamXMLEx)(JNIEnv* env, jclass, jobject h) {
     return xml.release();  // null with OutOfMemoryError pending
 }
 
-KX_NATIVE(jobject, KX_1XML_1GetNodeInterfaceType)(JNIEnv* env, jclass, jobject h, jstring name) {
+jobject kx::natives::XmlGetNodeInterfaceType(JNIEnv* env, jclass, jobject h, jstring name) {
     return kx::GetNodeMetadata(env, h, name, KX_XML_GetNodeInterfaceType,
-                               KX_ENUM_CLASS("KX_XML_InterfaceType"), "GetNodeInterfaceType fail");
+                               kx::java::kXmlInterfaceType, "GetNodeInterfaceType fail");
 }
 
-KX_NATIVE(jobject, KX_1XML_1GetNodeAccessMode)(JNIEnv* env, jclass, jobject h, jstring name) {
-    return kx::GetNodeMetadata(env, h, name, KX_XML_GetNodeAccessMode, KX_ENUM_CLASS("KX_XML_AccessMode"),
+jobject kx::natives::XmlGetNodeAccessMode(JNIEnv* env, jclass, jobject h, jstring name) {
+    return kx::GetNodeMetadata(env, h, name, KX_XML_GetNodeAccessMode, kx::java::kXmlAccessMode,
                                "GetNodeAccessMode fail");
 }

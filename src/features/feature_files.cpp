@@ -6,15 +6,16 @@
 
 #include "core/fields.h"
 #include "core/forward.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "features/outputs.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
 
-constexpr const char* kLoadErrorClass = "KxCameraControlWrapper/KxCameraControlDefines$KX_FEATURE_LOAD_ERROR";
 constexpr const char* kLoadExFailed = "FeatureLoadEx Failed!";
 
 // The node list of a restricted save: the non-empty "Name" of the elements in array order, packed
@@ -31,7 +32,7 @@ jint BuildNodeList(JNIEnv* env, jobjectArray nodes, KXCC_NODE_LIST* list) {
         ScopedLocalRef<jobject> element(env, env->GetObjectArrayElement(nodes, i));
         if (!element) continue;
         ScopedLocalRef<jstring> name(
-            env, static_cast<jstring>(GetObjectFieldValue(env, element.get(), "Name", "Ljava/lang/String;")));
+            env, static_cast<jstring>(GetObjectFieldValue(env, element.get(), "Name", java::kStringSig)));
         if (env->ExceptionCheck()) {
             env->ExceptionClear();
             return ERR_PARAMETER;
@@ -53,10 +54,10 @@ jint BuildNodeList(JNIEnv* env, jobjectArray nodes, KXCC_NODE_LIST* list) {
 // A new ArrayList with one KX_FEATURE_LOAD_ERROR per entry of the record, in its order; empty when
 // every node was restored. Null with the exception pending when a Java object cannot be made.
 jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result) {
-    ScopedLocalRef<jclass> listClass(env, env->FindClass("java/util/ArrayList"));
+    ScopedLocalRef<jclass> listClass(env, env->FindClass(java::kArrayList));
     if (!listClass) return nullptr;
-    jmethodID init = env->GetMethodID(listClass.get(), "<init>", "()V");
-    jmethodID add = env->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
+    jmethodID init = env->GetMethodID(listClass.get(), java::kInit, java::kNoArgsSig);
+    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
     if (init == nullptr || add == nullptr) return nullptr;
     ScopedLocalRef<jobject> list(env, env->NewObject(listClass.get(), init));
     if (env->ExceptionCheck() || !list) return nullptr;
@@ -64,9 +65,9 @@ jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result
     // The count is the SDK's; the entry table has room for KXCC_LOAD_RESULT_MAX only.
     uint32_t count = std::min<uint32_t>(result.nEntryNum, KXCC_LOAD_RESULT_MAX);
     if (count == 0) return list.release();
-    ScopedLocalRef<jclass> errorClass(env, env->FindClass(kLoadErrorClass));
+    ScopedLocalRef<jclass> errorClass(env, env->FindClass(java::kFeatureLoadError));
     if (!errorClass) return nullptr;
-    jmethodID errorInit = env->GetMethodID(errorClass.get(), "<init>", "()V");
+    jmethodID errorInit = env->GetMethodID(errorClass.get(), java::kInit, java::kNoArgsSig);
     if (errorInit == nullptr) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const KXCC_NODE_LOAD_ERROR& entry = result.entries[i];
@@ -74,7 +75,7 @@ jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result
         if (env->ExceptionCheck() || !error) return nullptr;
         ScopedLocalRef<jstring> name(env, NewStringFromField(env, entry.Name));
         if (!name) return nullptr;
-        SetObjectFieldValue(env, error.get(), "nodeName", "Ljava/lang/String;", name.get());
+        SetObjectFieldValue(env, error.get(), "nodeName", java::kStringSig, name.get());
         if (env->ExceptionCheck()) return nullptr;
         SetFieldValue(env, error.get(), "status", "I", static_cast<uint32_t>(entry.nStatus));
         if (env->ExceptionCheck()) return nullptr;
@@ -92,15 +93,15 @@ using kx::ERR_PARAMETER;
 using kx::ERR_UNKNOWN;
 using namespace kx::fwd;
 
-KX_NATIVE(jint, KX_1CC_1FeatureSave)(JNIEnv* env, jclass, jobject h, jstring file) {
+jint kx::natives::FeatureSave(JNIEnv* env, jclass, jobject h, jstring file) {
     return ForwardWithHandle(env, h, KX_CC_FeatureSave, String{file});
 }
 
-KX_NATIVE(jint, KX_1CC_1FeatureLoad)(JNIEnv* env, jclass, jobject h, jstring file) {
+jint kx::natives::FeatureLoad(JNIEnv* env, jclass, jobject h, jstring file) {
     return ForwardWithHandle(env, h, KX_CC_FeatureLoad, String{file});
 }
 
-KX_NATIVE(jint, KX_1CC_1FeatureSaveEx)(JNIEnv* env, jclass, jobject h, jstring file, jobjectArray nodes) {
+jint kx::natives::FeatureSaveEx(JNIEnv* env, jclass, jobject h, jstring file, jobjectArray nodes) {
     if (h == nullptr) return ERR_HANDLE;
     if (file == nullptr) return ERR_PARAMETER;
     void* sdkHandle = kx::GetSdkHandle(env, h);
@@ -112,7 +113,7 @@ KX_NATIVE(jint, KX_1CC_1FeatureSaveEx)(JNIEnv* env, jclass, jobject h, jstring f
     return KX_CC_FeatureSaveEx(sdkHandle, fileName.c_str(), &list);
 }
 
-KX_NATIVE(jobject, KX_1CC_1FeatureLoadEx)(JNIEnv* env, jclass, jobject h, jstring file) {
+jobject kx::natives::FeatureLoadEx(JNIEnv* env, jclass, jobject h, jstring file) {
     if (h == nullptr || file == nullptr) {
         kx::ThrowCameraControlException(env, h == nullptr ? ERR_HANDLE : ERR_PARAMETER, kx::kLoadExFailed);
         return nullptr;

@@ -7,29 +7,32 @@
 #include "core/boxes.h"
 #include "core/fields.h"
 #include "core/forward.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "features/outputs.h"
 #include "kxcc.h"
+#include "natives.h"
 
 namespace kx {
 namespace {
 
 jint SetObject(JNIEnv* env, jobject obj, const char* name, const char* signature, jobject value) {
-    return SetFieldChecked(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
+    return SetFieldChecked(env, obj, name, signature,
+                           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
 }
 
 // Appends each value to the caller's list as a new Integer, after what the list already holds.
 // An exception (no memory, or thrown by the list's add) stays pending and ends the loop.
 void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t count) {
-    ScopedLocalRef<jclass> listClass(env, env->FindClass("java/util/ArrayList"));
+    ScopedLocalRef<jclass> listClass(env, env->FindClass(java::kArrayList));
     if (!listClass) return;
-    jmethodID add = env->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
+    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
     if (add == nullptr) return;
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jclass> integer(env, env->FindClass("java/lang/Integer"));
+        ScopedLocalRef<jclass> integer(env, env->FindClass(java::kInteger));
         if (!integer) return;
-        jmethodID init = env->GetMethodID(integer.get(), "<init>", "(I)V");
+        jmethodID init = env->GetMethodID(integer.get(), java::kInit, "(I)V");
         if (init == nullptr) return;
         ScopedLocalRef<jobject> value(env, env->NewObject(integer.get(), init, static_cast<jint>(values[i])));
         if (env->ExceptionCheck()) return;
@@ -65,7 +68,7 @@ struct IntBox : Box {
     using Record = KXCC_INTVALUE;
     jint Write(JNIEnv* env, const Record& r) {
         // The box takes the low 32 bits; the record form carries all 64.
-        WriteBoxValue(env, object, "java/lang/Integer", 'I', static_cast<uint64_t>(r.curValue));
+        WriteBoxValue(env, object, java::kInteger, 'I', static_cast<uint64_t>(r.curValue));
         return 0;
     }
 };
@@ -74,7 +77,7 @@ struct EnumBox : Box {
     using Box::Box;
     using Record = KXCC_ENUMVALUE;
     jint Write(JNIEnv* env, const Record& r) {
-        WriteBoxValue(env, object, "java/lang/Integer", 'I', r.curValue);
+        WriteBoxValue(env, object, java::kInteger, 'I', r.curValue);
         return 0;
     }
 };
@@ -83,7 +86,7 @@ struct FloatBox : Box {
     using Box::Box;
     using Record = KXCC_FLOATVALUE;
     jint Write(JNIEnv* env, const Record& r) {
-        WriteBoxValue(env, object, "java/lang/Float", 'F', FloatBits(r.curValue));
+        WriteBoxValue(env, object, java::kFloat, 'F', FloatBits(r.curValue));
         return 0;
     }
 };
@@ -93,7 +96,7 @@ struct BoolBox : Box {
     using Box::Box;
     using Record = unsigned char;
     jint Write(JNIEnv* env, const Record& b) {
-        WriteBoxValue(env, object, "java/lang/Boolean", 'Z', b != 0);
+        WriteBoxValue(env, object, java::kBoolean, 'Z', b != 0);
         return 0;
     }
 };
@@ -142,7 +145,7 @@ struct EnumRecord : Output {
     EnumRecord(JNIEnv* env, jobject o) : Output(env, o), list(env, nullptr) {}
     using Record = KXCC_ENUMVALUE;
     jint Check(JNIEnv* env) {
-        list.reset(GetObjectFieldValue(env, object, "supportValue", "Ljava/util/ArrayList;"));
+        list.reset(GetObjectFieldValue(env, object, "supportValue", java::kArrayListSig));
         if (env->ExceptionCheck()) {
             env->ExceptionClear();
             return ERR_PARAMETER;
@@ -166,7 +169,7 @@ struct StringHolder : Output {
     jint Write(JNIEnv* env, const Record& r) {
         ScopedLocalRef<jstring> text(env, NewStringFromField(env, r.curValue));
         if (!text) return 0;
-        if (jint e = SetObject(env, object, "curValue", "Ljava/lang/String;", text.get())) return e;
+        if (jint e = SetObject(env, object, "curValue", java::kStringSig, text.get())) return e;
         return SetFieldChecked(env, object, "maxLength", "I", static_cast<uint32_t>(r.maxLength));
     }
 };
@@ -182,7 +185,7 @@ struct EnumEntryHolder : Output {
     jint Write(JNIEnv* env, const Record& r) {
         ScopedLocalRef<jstring> symbolic(env, NewStringFromField(env, r.Symbolic));
         if (!symbolic) return 0;
-        if (jint e = SetObject(env, object, "Symbolic", "Ljava/lang/String;", symbolic.get())) return e;
+        if (jint e = SetObject(env, object, "Symbolic", java::kStringSig, symbolic.get())) return e;
         return SetFieldChecked(env, object, "Value", "I", r.Value);
     }
 };
@@ -229,31 +232,31 @@ struct Int64 {
 
 // ---- Setters ----
 
-KX_NATIVE(jint, KX_1CC_1SetIntValue)(JNIEnv* env, jclass, jobject h, jstring name, jlong value) {
+jint kx::natives::SetIntValue(JNIEnv* env, jclass, jobject h, jstring name, jlong value) {
     return ForwardWithHandle(env, h, KX_CC_SetIntValueEx, String{name}, Int64{value});
 }
 
-KX_NATIVE(jint, KX_1CC_1SetEnumValue)(JNIEnv* env, jclass, jobject h, jstring name, jint value) {
+jint kx::natives::SetEnumValue(JNIEnv* env, jclass, jobject h, jstring name, jint value) {
     return ForwardWithHandle(env, h, KX_CC_SetEnumValue, String{name}, Int{value});
 }
 
-KX_NATIVE(jint, KX_1CC_1SetEnumValueByString)(JNIEnv* env, jclass, jobject h, jstring name, jstring entry) {
+jint kx::natives::SetEnumValueByString(JNIEnv* env, jclass, jobject h, jstring name, jstring entry) {
     return ForwardWithHandle(env, h, KX_CC_SetEnumValueByString, String{name}, String{entry});
 }
 
-KX_NATIVE(jint, KX_1CC_1SetFloatValue)(JNIEnv* env, jclass, jobject h, jstring name, jfloat value) {
+jint kx::natives::SetFloatValue(JNIEnv* env, jclass, jobject h, jstring name, jfloat value) {
     return ForwardWithHandle(env, h, KX_CC_SetFloatValue, String{name}, Float{value});
 }
 
-KX_NATIVE(jint, KX_1CC_1SetBoolValue)(JNIEnv* env, jclass, jobject h, jstring name, jboolean value) {
+jint kx::natives::SetBoolValue(JNIEnv* env, jclass, jobject h, jstring name, jboolean value) {
     return ForwardWithHandle(env, h, KX_CC_SetBoolValue, String{name}, Bool{value});
 }
 
-KX_NATIVE(jint, KX_1CC_1SetStringValue)(JNIEnv* env, jclass, jobject h, jstring name, jstring value) {
+jint kx::natives::SetStringValue(JNIEnv* env, jclass, jobject h, jstring name, jstring value) {
     return ForwardWithHandle(env, h, KX_CC_SetStringValue, String{name}, String{value});
 }
 
-KX_NATIVE(jint, KX_1CC_1SetCommandValue)(JNIEnv* env, jclass, jobject h, jstring name) {
+jint kx::natives::SetCommandValue(JNIEnv* env, jclass, jobject h, jstring name) {
     return ForwardWithHandle(env, h, KX_CC_SetCommandValue, String{name});
 }
 
@@ -261,26 +264,21 @@ KX_NATIVE(jint, KX_1CC_1SetCommandValue)(JNIEnv* env, jclass, jobject h, jstring
 
 // The overloaded getters' long names: (Handle, String, <output>); the second step lets a macro
 // name the output.
-#define KX_GETTER_LONG_NAME(name, output) KX_GETTER_LONG_NAME_(name, output)
-#define KX_GETTER_LONG_NAME_(name, output) \
-    name##__LKxCameraControlWrapper_KxCameraControlDefines_00024Handle_2Ljava_lang_String_2##output
-#define KX_DEFINES_ARG(record) LKxCameraControlWrapper_KxCameraControlDefines_00024##record##_2
-
-#define KX_NODE_GETTER(export_name, output, sdk)                                               \
-    KX_NATIVE(jint, export_name)(JNIEnv * env, jclass, jobject h, jstring name, jobject out) { \
-        return kx::GetNodeValue(env, h, name, kx::output(env, out), sdk);                      \
+#define KX_NODE_GETTER(routine, output, sdk)                                               \
+    jint kx::natives::routine(JNIEnv* env, jclass, jobject h, jstring name, jobject out) { \
+        return kx::GetNodeValue(env, h, name, kx::output(env, out), sdk);                  \
     }
 
 // clang-format off
-// Java method, by its export name                                                           output           SDK function
-KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetIntValue, Ljava_lang_Integer_2),               IntBox,          KX_CC_GetIntValueEx)
-KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetIntValue, KX_DEFINES_ARG(KXCC_1INTVALUE)),     IntRecord,       KX_CC_GetIntValueEx)
-KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetEnumValue, Ljava_lang_Integer_2),              EnumBox,         KX_CC_GetEnumValue)
-KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetEnumValue, KX_DEFINES_ARG(KXCC_1ENUMVALUE)),   EnumRecord,      KX_CC_GetEnumValue)
-KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetFloatValue, Ljava_lang_Float_2),               FloatBox,        KX_CC_GetFloatValue)
-KX_NODE_GETTER(KX_GETTER_LONG_NAME(KX_1CC_1GetFloatValue, KX_DEFINES_ARG(KXCC_1FLOATVALUE)), FloatRecord,     KX_CC_GetFloatValue)
-KX_NODE_GETTER(KX_1CC_1GetBoolValue,                                                         BoolBox,         KX_CC_GetBoolValue)
-KX_NODE_GETTER(KX_1CC_1GetBoolValueEx,                                                       BoolHolder,      KX_CC_GetBoolValue)
-KX_NODE_GETTER(KX_1CC_1GetStringValue,                                                       StringHolder,    KX_CC_GetStringValue)
-KX_NODE_GETTER(KX_1CC_1GetEnumEntrySymbolic,                                                 EnumEntryHolder, KX_CC_GetEnumEntrySymbolic)
+// routine                          output           SDK function
+KX_NODE_GETTER(GetIntValueBoxed,    IntBox,          KX_CC_GetIntValueEx)
+KX_NODE_GETTER(GetIntValue,         IntRecord,       KX_CC_GetIntValueEx)
+KX_NODE_GETTER(GetEnumValueBoxed,   EnumBox,         KX_CC_GetEnumValue)
+KX_NODE_GETTER(GetEnumValue,        EnumRecord,      KX_CC_GetEnumValue)
+KX_NODE_GETTER(GetFloatValueBoxed,  FloatBox,        KX_CC_GetFloatValue)
+KX_NODE_GETTER(GetFloatValue,       FloatRecord,     KX_CC_GetFloatValue)
+KX_NODE_GETTER(GetBoolValue,        BoolBox,         KX_CC_GetBoolValue)
+KX_NODE_GETTER(GetBoolValueEx,      BoolHolder,      KX_CC_GetBoolValue)
+KX_NODE_GETTER(GetStringValue,      StringHolder,    KX_CC_GetStringValue)
+KX_NODE_GETTER(GetEnumEntrySymbolic, EnumEntryHolder, KX_CC_GetEnumEntrySymbolic)
 // clang-format on

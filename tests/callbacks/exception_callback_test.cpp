@@ -203,18 +203,25 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
     EXPECT_EQ(sdkCalls, 0);
 }
 
-TEST_F(CallbackException, ReRegistrationAndARefusalKeepTheContext) {
-    jobject first = NewObject(kExceptionRecorder), second = NewObject(kExceptionRecorder);
+// A refused registration changes nothing: no context is kept for it, and a registration that
+// was in place before stays exactly as it was.
+TEST_F(CallbackException, ARefusedRegistrationChangesNothing) {
+    jobject first = NewObject(kExceptionRecorder), second = NewObject(kExceptionRecorder),
+            third = NewObject(kExceptionRecorder);
     answer = KXCC_E_RESOURCE;
     EXPECT_EQ(Register(handle, first, 0), KXCC_E_RESOURCE) << "the SDK's refusal";
-    jlong context = LongField(handle, "exceptionCallParam");
-    ASSERT_NE(context, 0) << "the context stays attached after a refusal";
+    EXPECT_EQ(LongField(handle, "exceptionCallParam"), 0) << "no context is kept for a refused registration";
     answer = 0;
     ASSERT_EQ(Register(handle, second, 1), 0);
-    EXPECT_EQ(LongField(handle, "exceptionCallParam"), context);
+    jlong context = LongField(handle, "exceptionCallParam");
+    ASSERT_NE(context, 0);
     EXPECT_EQ(Address(user), context);
+    answer = KXCC_E_RESOURCE;
+    EXPECT_EQ(Register(handle, third, 0), KXCC_E_RESOURCE);
+    EXPECT_EQ(LongField(handle, "exceptionCallParam"), context);
     RaiseOnNewThread(5);
     EXPECT_EQ(Int(first, "plainCalls"), 0);
+    EXPECT_EQ(Int(third, "plainCalls"), 0) << "the refused registration took over";
     EXPECT_EQ(Int(second, "handleCalls"), 1);
     EXPECT_EQ(Int(second, "lastMsgType"), 5);
 }

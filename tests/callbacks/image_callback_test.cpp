@@ -410,16 +410,33 @@ TEST_F(CallbackImage, ReRegistrationKeepsTheContextAndItsFrameObjectsAndReleases
     EXPECT_TRUE(Collected(weakFirst)) << "the replaced callback object is still referenced";
 }
 
-TEST_F(CallbackImage, RefusedRegistrationReturnsTheSdkStatusAndKeepsTheContext) {
+// A refused registration changes nothing: no context (and no reference) is kept for it, and the
+// registration in place before it stays.
+TEST_F(CallbackImage, RefusedRegistrationReturnsTheSdkStatusAndChangesNothing) {
+    jobject weakRefused = nullptr;
     answer = KXCC_E_RESOURCE;
-    jobject recorder = NewObject(kImageRecorder);
-    EXPECT_EQ(Register(handle, recorder, 1), KXCC_E_RESOURCE);
-    jlong context = LongField(handle, "imageCallParam");
-    EXPECT_NE(context, 0);
-    EXPECT_EQ(Address(user), context);
+    {
+        LocalFrame made(env);
+        jobject refused = NewObject(kImageRecorder);
+        weakRefused = Weak(refused);
+        EXPECT_EQ(Register(handle, refused, 1), KXCC_E_RESOURCE);
+    }
+    EXPECT_EQ(LongField(handle, "imageCallParam"), 0);
+    CollectGarbage();
+    EXPECT_TRUE(Collected(weakRefused)) << "the refused callback object is still referenced";
+
+    jobject kept = NewObject(kImageRecorder), other = NewObject(kImageRecorder);
     answer = 0;
-    EXPECT_EQ(Register(handle, recorder, 1), 0);
+    ASSERT_EQ(Register(handle, kept, 1), 0);
+    jlong context = LongField(handle, "imageCallParam");
+    ASSERT_NE(context, 0);
+    EXPECT_EQ(Address(user), context);
+    answer = KXCC_E_RESOURCE;
+    EXPECT_EQ(Register(handle, other, 0), KXCC_E_RESOURCE);
     EXPECT_EQ(LongField(handle, "imageCallParam"), context);
+    Deliver(8, 3);
+    EXPECT_EQ(Int(kept, "handleCalls"), 1);
+    EXPECT_EQ(Int(other, "plainCalls"), 0);
 }
 
 // ---- Every context of a Handle: delivery, release and what stays reachable ----

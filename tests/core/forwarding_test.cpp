@@ -196,6 +196,13 @@ TEST_F(Forwarding, LogPathGoesAsGbkBytesAndEmptyAsNull) {
         EXPECT_EQ(g_received.textIsNull, c.sdkGetsNull);
         EXPECT_EQ(g_received.text, c.gbk);
     }
+    // A path that GBK cannot carry whole is refused before the SDK hears of it: an emoji, a
+    // letter GBK lacks, an embedded NUL (modified UTF-8 writes it as C0 80).
+    for (const char* utf : {"/tmp/\xED\xA0\xBD\xED\xB8\x80", "/tmp/\xC4\x80", "/tmp/a\xC0\x80" "b"}) {
+        SCOPED_TRACE(utf);
+        jstring path = Str(utf);
+        ExpectRefused("KX_CC_SetSDKLogPath", ERR_PARAMETER, [&] { return CallStatus("KX_CC_SetSDKLogPath", sig, path); });
+    }
 }
 
 TEST_F(Forwarding, UnloadGenTLLibraryRefusesANullPathAndForwardsTheCharacters) {

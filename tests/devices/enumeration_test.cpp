@@ -9,10 +9,10 @@
 
 #include "devices/device_support.h"
 #include "kxemu/control.h"
+#include "natives.h"
 
 // The native entry itself, called without the JVM in between so that whatever local references it
 // leaves stay in the caller's frame, where they can be counted.
-extern "C" jobject Java_KxCameraControlWrapper_KxCameraControl_KX_1CC_1EnumDevices__I(JNIEnv*, jclass, jint);
 
 namespace {
 
@@ -416,10 +416,10 @@ TEST_F(DeviceEnumeration, TwoHundredFiftySixEmulatedDevicesHoldNoReferencePerDev
     }
     env->PopLocalFrame(nullptr);
 
-    // Called directly, the native method leaves in the caller's frame the list it returns, and nothing else.
+    // Called directly, the routine behind the native method leaves in the caller's frame the list it returns, and nothing else.
     jclass api = FindClass(kxtest::kApiClass);
     int before = kxtest::LiveLocalReferences();
-    jobject list = Java_KxCameraControlWrapper_KxCameraControl_KX_1CC_1EnumDevices__I(env, api, kAllTransports);
+    jobject list = kx::natives::EnumDevices(env, api, kAllTransports);
     int after = kxtest::LiveLocalReferences();
     ASSERT_FALSE(env->ExceptionCheck());
     ASSERT_NE(list, nullptr);

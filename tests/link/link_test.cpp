@@ -82,20 +82,39 @@ TEST_F(Link, EveryNativeMethodLinksAndEveryExportIsDeclared) {
     for (const std::string& s : exported) EXPECT_TRUE(declared.count(s)) << s << " has no Java declaration";
 }
 
-// Each export carries the exact name the binding's users link against: short, or long where
-// the list says so.
-TEST(LinkSymbols, EveryExportIsOnTheListOfNames) {
-    std::ifstream list(KX_EXPORT_LIST);
-    ASSERT_TRUE(list.good()) << KX_EXPORT_LIST;
+// The Java_ lines of a list of names, one symbol a line.
+std::set<std::string> NamesIn(const char* path) {
+    std::ifstream list(path);
+    EXPECT_TRUE(list.good()) << path;
     std::set<std::string> names;
     for (std::string line; std::getline(list, line);)
         if (line.rfind("Java_", 0) == 0) names.insert(line);
+    return names;
+}
+
+std::set<std::string> ExportedJavaSymbols() {
+    std::set<std::string> exported;
+    for (const std::string& s : ExportedSymbols(KX_WRAPPER_PATH))
+        if (s.rfind("Java_", 0) == 0) exported.insert(s);
+    return exported;
+}
+
+// Each export carries the exact name the binding's users link against: short, or long where
+// the list says so.
+TEST(LinkSymbols, EveryExportIsOnTheListOfNames) {
+    std::set<std::string> names = NamesIn(KX_EXPORT_LIST);
     EXPECT_EQ(names.size(), 162u);
-    for (const std::string& s : ExportedSymbols(KX_WRAPPER_PATH)) {
-        if (s.rfind("Java_", 0) == 0) {
-            EXPECT_TRUE(names.count(s)) << s << " is not a name of the binding";
-        }
-    }
+    for (const std::string& s : ExportedJavaSymbols()) EXPECT_TRUE(names.count(s)) << s << " is not a name of the binding";
+}
+
+// What the natives table generated is exactly what the library exports, and every generated
+// name is on the list.
+TEST(LinkSymbols, TheGeneratedExportsAreTheExportedOnes) {
+    std::set<std::string> generated = NamesIn(KX_GENERATED_EXPORTS);
+    std::set<std::string> names = NamesIn(KX_EXPORT_LIST);
+    ASSERT_FALSE(generated.empty());
+    EXPECT_EQ(generated, ExportedJavaSymbols());
+    for (const std::string& s : generated) EXPECT_TRUE(names.count(s)) << s << " is not a name of the binding";
 }
 
 TEST(LinkSymbols, OnlyJniEntryPointsAreExported) {
