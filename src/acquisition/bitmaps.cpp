@@ -48,7 +48,7 @@ jint GetConvertedImage(JNIEnv* env, jobject handle, jbyteArray data, jobject inf
     // Also on failure: Java then sees the zeroed record, or what the SDK left in it.
     if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
     if (record.UnparsedChunkNum == 0) return status;
-    if (jint failed = CopyChunksToJava(env, &record, info, ChunkVariant::B)) return failed;
+    if (jint failed = CopyChunksToJava(env, &record, info, ChunkPolicy::ReuseOrReplaceArray)) return failed;
     return status;
 }
 
@@ -82,7 +82,7 @@ jint GetBitmap(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint 
     int probe =
         KX_CC_GetOneFrameTimeout(sdkHandle, &probeByte, 1, &record, static_cast<unsigned int>(timeout));
     if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
-    if (jint failed = CopyChunksToJava(env, &record, info, ChunkVariant::C)) return failed;
+    if (jint failed = CopyChunksToJava(env, &record, info, ChunkPolicy::FirstIntoCallersArray)) return failed;
     if (probe != ERR_BUFFER) return probe;
     if (length < record.frameLen) return RefuseShortArray(env, info, record.frameLen);
     // The raw frame may be smaller than its 24-bit bitmap: the headers and every pixel the colour
@@ -100,7 +100,7 @@ jint GetBitmap(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint 
     KX_FRAME_OUT_INFO shown = record;
     shown.frameLen = headerLength + record.frameLen;  // Java sees the size of the whole bitmap
     if (jint failed = CopyFrameInfoToJava(env, &shown, info, false)) return failed;
-    if (jint failed = CopyChunksToJava(env, &record, info, ChunkVariant::C)) return failed;
+    if (jint failed = CopyChunksToJava(env, &record, info, ChunkPolicy::FirstIntoCallersArray)) return failed;
     if (rgb8) SwapRedAndBlue(bytes + headerLength, length - headerLength, record.width, record.height);
     return status;
 }

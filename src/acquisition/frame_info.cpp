@@ -142,14 +142,14 @@ jint StoreNewChunkArray(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTEN
 }
 
 // ID, length and payload of one chunk into a freshly constructed list element.
-jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& chunk, ChunkVariant variant) {
+jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& chunk, ChunkPolicy policy) {
     if (SetFieldChecked(env, element, "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
     if (SetFieldChecked(env, element, "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
     ScopedLocalRef<jbyteArray> data(
         env, static_cast<jbyteArray>(GetObjectFieldValue(env, element, "ChunkData", java::kByteArraySig)));
     if (ClearLookupFailure(env)) return ERR_PARAMETER;
     if (!data) return StoreNewChunkArray(env, element, chunk);
-    if (variant == ChunkVariant::A) return ERR_PARAMETER;
+    if (policy == ChunkPolicy::RefusePresetArray) return ERR_PARAMETER;
     // The constructor's array is filled when the payload fits; a shorter one is replaced by an
     // array of exactly the payload's length, so neither its end is overrun nor the chunk cut.
     if (static_cast<uint32_t>(env->GetArrayLength(data.get())) < chunk.nChunkLen)
@@ -157,7 +157,7 @@ jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& 
     return CopyPayload(env, data.get(), chunk, static_cast<jsize>(chunk.nChunkLen));
 }
 
-jint CopyChunkList(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant) {
+jint CopyChunkList(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkPolicy policy) {
     ScopedLocalRef<jobject> list(env,
                                  GetObjectFieldValue(env, target, "chuckInfos", java::kArrayListSig));
     if (ClearLookupFailure(env) || !list) return ERR_PARAMETER;
@@ -179,7 +179,7 @@ jint CopyChunkList(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target,
     for (uint32_t i = 0; i < record->UnparsedChunkNum; ++i) {
         ScopedLocalRef<jobject> element(env, env->NewObject(chunkClass.get(), init));
         if (env->ExceptionCheck() || !element) return ERR_UNKNOWN;
-        if (jint status = FillListElement(env, element.get(), table[i], variant)) return status;
+        if (jint status = FillListElement(env, element.get(), table[i], policy)) return status;
         env->CallBooleanMethod(list.get(), add, element.get());
         if (env->ExceptionCheck()) return ERR_UNKNOWN;
     }
@@ -230,11 +230,11 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
     return 0;
 }
 
-jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant) {
+jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkPolicy policy) {
     if (record == nullptr || target == nullptr) return ERR_PARAMETER;
     if (record->UnparsedChunkNum == 0) return 0;
-    return variant == ChunkVariant::C ? CopyFirstChunk(env, record, target)
-                                      : CopyChunkList(env, record, target, variant);
+    return policy == ChunkPolicy::FirstIntoCallersArray ? CopyFirstChunk(env, record, target)
+                                      : CopyChunkList(env, record, target, policy);
 }
 
 jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* record) {

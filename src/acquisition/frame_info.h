@@ -24,17 +24,18 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
                          jclass pixelTypeClass);
 
 // How the chunk table reaches Java.
-enum class ChunkVariant {
-    A,  // list "chuckInfos"; a constructor that already sets "ChunkData" is refused
-    B,  // list "chuckInfos"; an array the constructor sets is filled (or replaced if too short)
-    C,  // the one object "chuckInfo", the first chunk only, into its own array
+enum class ChunkPolicy {
+    RefusePresetArray,      // list "chuckInfos"; a constructor that already sets "ChunkData" is refused
+    ReuseOrReplaceArray,    // list "chuckInfos"; an array the constructor sets is filled (or replaced if too short)
+    FirstIntoCallersArray,  // the one object "chuckInfo", the first chunk only, into the array it holds
 };
 
 // Copies the record's chunks (none when "UnparsedChunkNum" is 0, and then nothing is touched).
-// 0, ERR_PARAMETER (no list, no array in variant C, an array already present in variant A),
+// 0, ERR_PARAMETER (no list; no array under FirstIntoCallersArray; an array already present under
+// RefusePresetArray),
 // ERR_RESOURCE (no chunk table or payload from the SDK, or no memory for an array), or the
 // convention above.
-jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkVariant variant);
+jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkPolicy policy);
 
 // Rebuilds a zeroed record from `source`; the chunk count and table stay zero. 0, ERR_PARAMETER
 // (null "pixelType" among others), or ERR_UNKNOWN with getnValue's exception pending.

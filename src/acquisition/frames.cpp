@@ -29,7 +29,7 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
     }
     if (status != 0) return status;
     if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
-    return CopyChunksToJava(env, &record, info, ChunkVariant::A);
+    return CopyChunksToJava(env, &record, info, ChunkPolicy::RefusePresetArray);
 }
 
 // The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
@@ -78,7 +78,7 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOut, jint timeout)
     array.reset();
 
     if (jint failed = CopyFrameInfoToJava(env, &out.kxFrameOutInfo, info.get(), true)) return failed;
-    return CopyChunksToJava(env, &out.kxFrameOutInfo, info.get(), ChunkVariant::B);
+    return CopyChunksToJava(env, &out.kxFrameOutInfo, info.get(), ChunkPolicy::ReuseOrReplaceArray);
 }
 
 jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOut) {

@@ -1,4 +1,4 @@
-// Family (c): the boxed getters and their Ex twins.
+// The boxed getters and their Ex twins: one SDK result into the int field "value" of an object.
 #include "core/boxes.h"
 #include "core/forward.h"
 #include "core/java_names.h"

@@ -1,4 +1,4 @@
-// The forwarding families: a native method tests its arguments, converts them, reads the SDK
+// Forwards: a native method tests its arguments, converts them, reads the SDK
 // handle and calls one SDK function. Each argument is wrapped in an adapter that carries its
 // test (Valid) and, through Prepared<>, its conversion to the SDK's form.
 #pragma once
@@ -98,7 +98,7 @@ jint FirstFailure(const Tuple& prepared) {
     }, prepared);
 }
 
-// Family (a): no Handle. Tests, conversions, the SDK call, its status.
+// Plain forwards, without a Handle: tests, conversions, the SDK call, its status.
 template <typename R, typename... P, typename... A>
 jint ForwardPlain(JNIEnv* env, R (*sdk)(P...), const A&... args) {
     (void)env;  // unused when no argument needs converting
@@ -108,7 +108,7 @@ jint ForwardPlain(JNIEnv* env, R (*sdk)(P...), const A&... args) {
     return std::apply([&](const auto&... p) { return static_cast<jint>(sdk(p.Sdk()...)); }, prepared);
 }
 
-// Family (b): a null Handle gives ERR_HANDLE, then the value tests, the conversions, the SDK
+// Handle forwards: a null Handle gives ERR_HANDLE, then the value tests, the conversions, the SDK
 // handle read from the Handle, and the SDK call with the handle first.
 template <typename R, typename... P, typename... A>
 jint ForwardWithHandle(JNIEnv* env, jobject handle, R (*sdk)(void*, P...), const A&... args) {
@@ -121,7 +121,7 @@ jint ForwardWithHandle(JNIEnv* env, jobject handle, R (*sdk)(void*, P...), const
     return std::apply([&](const auto&... p) { return static_cast<jint>(sdk(sdkHandle, p.Sdk()...)); }, prepared);
 }
 
-// Family (c): one 32-bit result written into the int field "value" of the output object.
+// Boxed getters: one 32-bit result written into the int field "value" of the output object.
 enum class Box { Integer, OwnClass };        // java.lang.Integer, or any object with an int "value"
 enum class Write { Always, OnSuccess };
 jint GetIntoBox(JNIEnv* env, jobject handle, jobject out, int (*sdk)(void*, unsigned int*), Box box, Write write);

@@ -1,4 +1,4 @@
-// Families (a) and (b): plain forwards, one entry per Java method, in the order of KxCameraControl.
+// Plain and handle forwards, one routine per Java method, in the order of KxCameraControl.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,7 +15,7 @@ using kx::ERR_PARAMETER;
 using kx::ERR_RESOURCE;
 using kx::ERR_UNKNOWN;
 
-// ---- Family (a): no Handle ----
+// ---- Plain forwards: no Handle ----
 
 jint kx::natives::Initialize(JNIEnv* env, jclass) { return ForwardPlain(env, KX_CC_Initialize); }
 
@@ -53,7 +53,7 @@ jint kx::natives::UnloadGenTLLibrary(JNIEnv* env, jclass, jstring path) {
     return ForwardPlain(env, KX_CC_UnloadGenTLLibrary, String{path});
 }
 
-// ---- Family (b): a Handle and plain values ----
+// ---- Handle forwards: a Handle and plain values ----
 
 jint kx::natives::OpenDevice(JNIEnv* env, jclass, jobject h) {
     return ForwardWithHandle(env, h, KX_CC_OpenDevice, Const<unsigned int>{1}, Const<unsigned short>{0});

@@ -4,6 +4,7 @@
 
 #include "core/fields.h"
 #include "core/java_names.h"
+#include "core/lists.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "devices/device_info.h"
@@ -17,14 +18,8 @@ namespace {
 // The filled list as a java.util.ArrayList of new KX_CC_DEVICE_INFO objects, in the SDK's order.
 // Each device's references are released before the next, so 256 devices hold no more than one.
 jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
-    ScopedLocalRef<jclass> listClass(env, env->FindClass(java::kArrayList));
-    if (!listClass) return nullptr;
-    jmethodID init = env->GetMethodID(listClass.get(), java::kInit, java::kNoArgsSig);
-    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
-    if (init == nullptr || add == nullptr) return nullptr;
-    ScopedLocalRef<jobject> result(env, env->NewObject(listClass.get(), init));
-    if (env->ExceptionCheck() || !result) return nullptr;
-    listClass.reset();
+    ListBuilder result(env);
+    if (!result.Create()) return nullptr;
     // The count is the SDK's; the array behind it has room for KXCC_MAX_DEVICE_NUM entries only.
     uint32_t count = std::min<uint32_t>(list.nDeviceNum, KXCC_MAX_DEVICE_NUM);
     for (uint32_t i = 0; i < count; ++i) {
@@ -37,8 +32,7 @@ jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
         infoClass.reset();
         if (list.pDeviceInfo[i] != nullptr) CopyDeviceInfoToJava(env, list.pDeviceInfo[i], device.get());
         if (env->ExceptionCheck()) return nullptr;
-        env->CallBooleanMethod(result.get(), add, device.get());
-        if (env->ExceptionCheck()) return nullptr;
+        if (!result.Add(device.get())) return nullptr;
     }
     return result.release();
 }

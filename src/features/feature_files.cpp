@@ -7,6 +7,7 @@
 #include "core/fields.h"
 #include "core/forward.h"
 #include "core/java_names.h"
+#include "core/lists.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "features/outputs.h"
@@ -54,14 +55,8 @@ jint BuildNodeList(JNIEnv* env, jobjectArray nodes, KXCC_NODE_LIST* list) {
 // A new ArrayList with one KX_FEATURE_LOAD_ERROR per entry of the record, in its order; empty when
 // every node was restored. Null with the exception pending when a Java object cannot be made.
 jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result) {
-    ScopedLocalRef<jclass> listClass(env, env->FindClass(java::kArrayList));
-    if (!listClass) return nullptr;
-    jmethodID init = env->GetMethodID(listClass.get(), java::kInit, java::kNoArgsSig);
-    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
-    if (init == nullptr || add == nullptr) return nullptr;
-    ScopedLocalRef<jobject> list(env, env->NewObject(listClass.get(), init));
-    if (env->ExceptionCheck() || !list) return nullptr;
-    listClass.reset();
+    ListBuilder list(env);
+    if (!list.Create()) return nullptr;
     // The count is the SDK's; the entry table has room for KXCC_LOAD_RESULT_MAX only.
     uint32_t count = std::min<uint32_t>(result.nEntryNum, KXCC_LOAD_RESULT_MAX);
     if (count == 0) return list.release();
@@ -79,8 +74,7 @@ jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result
         if (env->ExceptionCheck()) return nullptr;
         SetFieldValue(env, error.get(), "status", "I", static_cast<uint32_t>(entry.nStatus));
         if (env->ExceptionCheck()) return nullptr;
-        env->CallBooleanMethod(list.get(), add, error.get());
-        if (env->ExceptionCheck()) return nullptr;
+        if (!list.Add(error.get())) return nullptr;
     }
     return list.release();
 }

@@ -8,6 +8,7 @@
 #include "core/fields.h"
 #include "core/forward.h"
 #include "core/java_names.h"
+#include "core/lists.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 #include "features/outputs.h"
@@ -25,19 +26,16 @@ jint SetObject(JNIEnv* env, jobject obj, const char* name, const char* signature
 // Appends each value to the caller's list as a new Integer, after what the list already holds.
 // An exception (no memory, or thrown by the list's add) stays pending and ends the loop.
 void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t count) {
-    ScopedLocalRef<jclass> listClass(env, env->FindClass(java::kArrayList));
-    if (!listClass) return;
-    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
-    if (add == nullptr) return;
+    ListBuilder target(env);
+    if (!target.Extend(list)) return;
     for (uint32_t i = 0; i < count; ++i) {
         ScopedLocalRef<jclass> integer(env, env->FindClass(java::kInteger));
         if (!integer) return;
-        jmethodID init = env->GetMethodID(integer.get(), java::kInit, "(I)V");
+        jmethodID init = env->GetMethodID(integer.get(), java::kInit, java::kIntegerInitSig);
         if (init == nullptr) return;
         ScopedLocalRef<jobject> value(env, env->NewObject(integer.get(), init, static_cast<jint>(values[i])));
         if (env->ExceptionCheck()) return;
-        env->CallBooleanMethod(list, add, value.get());
-        if (env->ExceptionCheck()) return;
+        if (!target.Add(value.get())) return;
     }
 }
 

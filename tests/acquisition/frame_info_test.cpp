@@ -1,10 +1,10 @@
 // The frame-information record between its C layout and KX_FRAME_OUT_INFO, and the chunk table
 // as KX_CHUNK_DATA_CONTENT objects, through the conversion routines themselves.
 //
-// Not reachable from Java: variant A's refusal of a "ChunkData" array that a fresh chunk object
-// already carries, and variant B's filling (or replacing) of such an array. The library makes the
+// Not reachable from Java: the refusing policy's refusal of a "ChunkData" array that a fresh chunk object
+// already carries, and the reusing policy's filling (or replacing) of such an array. The library makes the
 // chunk objects by class name, so they are always of the API's own class, whose constructor
-// leaves "ChunkData" null; both variants therefore take the array-creation path covered here.
+// leaves "ChunkData" null; both policies therefore take the array-creation path covered here.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -272,9 +272,9 @@ TEST_F(FrameInfoFromJava, NullPixelTypeStopsTheFreeBeforeTheSdk) {
 
 TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
     ChunkTable table = ThreeChunks();
-    for (auto variant : {kx::ChunkVariant::A, kx::ChunkVariant::B}) {
+    for (auto policy : {kx::ChunkPolicy::RefusePresetArray, kx::ChunkPolicy::ReuseOrReplaceArray}) {
         LocalFrame frame(env);
-        SCOPED_TRACE(variant == kx::ChunkVariant::A ? "variant A" : "variant B");
+        SCOPED_TRACE(policy == kx::ChunkPolicy::RefusePresetArray ? "refusing policy" : "reusing policy");
         std::vector<jobject> old;
         jobject info = InfoWithOldChunks(&old);
         jobject list = Get(info, "chuckInfos", kListSig);
@@ -282,7 +282,7 @@ TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
         std::memset(&record, 0, sizeof record);
         table.Describe(&record);
 
-        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, variant), 0);
+        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, policy), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfos", kListSig), list)) << "the caller's list, refilled";
         ExpectList(list, table, old);
@@ -292,10 +292,10 @@ TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
 
 TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
     ChunkTable table = ThreeChunks();
-    for (auto variant : {kx::ChunkVariant::A, kx::ChunkVariant::B, kx::ChunkVariant::C})
+    for (auto policy : {kx::ChunkPolicy::RefusePresetArray, kx::ChunkPolicy::ReuseOrReplaceArray, kx::ChunkPolicy::FirstIntoCallersArray})
         for (bool nullList : {false, true}) {
             LocalFrame frame(env);
-            SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(variant) << (nullList ? ", null list" : ""));
+            SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(policy) << (nullList ? ", null list" : ""));
             std::vector<jobject> old;
             jobject info = InfoWithOldChunks(&old);
             jobject list = Get(info, "chuckInfos", kListSig);
@@ -308,7 +308,7 @@ TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
             table.Describe(&record);
             record.UnparsedChunkNum = 0;  // a table is there, but the count says none
 
-            EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, variant), 0);
+            EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, policy), 0);
             ASSERT_FALSE(env->ExceptionCheck());
             ASSERT_EQ(ListSize(list), 2);
             for (jint i = 0; i < 2; ++i) EXPECT_TRUE(env->IsSameObject(ListGet(list, i), old[static_cast<size_t>(i)]));
@@ -321,18 +321,18 @@ TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
 TEST_F(ChunkList, MissingListOrTableIsRefused) {
     ChunkTable table = ThreeChunks();
     const struct {
-        kx::ChunkVariant variant;
+        kx::ChunkPolicy policy;
         bool nullList, nullTable;
         jint status;
     } cases[] = {
-        {kx::ChunkVariant::A, true, false, ERR_PARAMETER},
-        {kx::ChunkVariant::B, true, false, ERR_PARAMETER},
-        {kx::ChunkVariant::A, false, true, ERR_RESOURCE},
-        {kx::ChunkVariant::B, false, true, ERR_RESOURCE},
+        {kx::ChunkPolicy::RefusePresetArray, true, false, ERR_PARAMETER},
+        {kx::ChunkPolicy::ReuseOrReplaceArray, true, false, ERR_PARAMETER},
+        {kx::ChunkPolicy::RefusePresetArray, false, true, ERR_RESOURCE},
+        {kx::ChunkPolicy::ReuseOrReplaceArray, false, true, ERR_RESOURCE},
     };
     for (const auto& c : cases) {
         LocalFrame frame(env);
-        SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(c.variant) << " list "
+        SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(c.policy) << " list "
                                         << (c.nullList ? "null" : "set") << " table " << (c.nullTable ? "null" : "set"));
         std::vector<jobject> old;
         jobject info = InfoWithOldChunks(&old);
@@ -343,7 +343,7 @@ TEST_F(ChunkList, MissingListOrTableIsRefused) {
         table.Describe(&record);
         if (c.nullTable) record.chuckInfos = nullptr;
 
-        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, c.variant), c.status);
+        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, c.policy), c.status);
         EXPECT_FALSE(env->ExceptionCheck()) << "a status, no exception";
         // The list is cleared before the table is looked at.
         if (!c.nullList) {
@@ -367,7 +367,7 @@ TEST_F(ChunkSingle, FirstChunkOnlyIntoTheCallersArrayNeverPastItsEnd) {
         std::memset(&record, 0, sizeof record);
         table.Describe(&record);
 
-        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkVariant::C), 0);
+        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkPolicy::FirstIntoCallersArray), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfo", kChunkSig), single));
         EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))), table.chunks[0].id);
@@ -376,7 +376,7 @@ TEST_F(ChunkSingle, FirstChunkOnlyIntoTheCallersArrayNeverPastItsEnd) {
         std::vector<uint8_t> want(length, 0x5A);
         std::memcpy(want.data(), first.data(), std::min(length, first.size()));
         EXPECT_EQ(Bytes(data), want);
-        EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 2) << "the list is not variant C's";
+        EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 2) << "the list is not the first-chunk policy's";
     }
 }
 
@@ -404,7 +404,7 @@ TEST_F(ChunkSingle, NoObjectIsNoErrorButAnObjectNeedsATableAndAnArray) {
         table.Describe(&record);
         if (!c.tableGiven) record.chuckInfos = nullptr;
 
-        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkVariant::C), c.status);
+        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkPolicy::FirstIntoCallersArray), c.status);
         EXPECT_FALSE(env->ExceptionCheck());
         if (single != nullptr) {
             EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))),

@@ -1,0 +1,35 @@
+#include "core/lists.h"
+
+#include "core/java_names.h"
+
+namespace kx {
+
+bool ListBuilder::FindAdd(jclass listClass) {
+    add_ = env_->GetMethodID(listClass, "add", java::kAddSig);
+    return add_ != nullptr;
+}
+
+bool ListBuilder::Create() {
+    ScopedLocalRef<jclass> listClass(env_, env_->FindClass(java::kArrayList));
+    if (!listClass) return false;
+    jmethodID init = env_->GetMethodID(listClass.get(), java::kInit, java::kNoArgsSig);
+    if (init == nullptr || !FindAdd(listClass.get())) return false;
+    list_.reset(env_->NewObject(listClass.get(), init));
+    if (env_->ExceptionCheck() || !list_) return false;
+    target_ = list_.get();
+    return true;
+}
+
+bool ListBuilder::Extend(jobject list) {
+    ScopedLocalRef<jclass> listClass(env_, env_->FindClass(java::kArrayList));
+    if (!listClass || !FindAdd(listClass.get())) return false;
+    target_ = list;
+    return true;
+}
+
+bool ListBuilder::Add(jobject element) {
+    env_->CallBooleanMethod(target_, add_, element);
+    return !env_->ExceptionCheck();
+}
+
+}  // namespace kx

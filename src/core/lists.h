@@ -1,0 +1,33 @@
+// The java.util.ArrayList results the library builds or extends.
+#pragma once
+
+#include <jni.h>
+
+#include "core/jni_helpers.h"
+
+namespace kx {
+
+// An ArrayList being filled: a new one (Create) or the caller's (Extend), with add() found once.
+// Every step answers false with the JVM's exception pending (or, for a class or method that
+// cannot be found, its lookup error), so the caller returns at once.
+class ListBuilder {
+public:
+    explicit ListBuilder(JNIEnv* env) : env_(env), list_(env, nullptr) {}
+
+    bool Create();
+    // Appends to `list`, which the caller still owns.
+    bool Extend(jobject list);
+    bool Add(jobject element);
+    // The new list as a local reference the caller returns.
+    jobject release() { return list_.release(); }
+
+private:
+    bool FindAdd(jclass listClass);
+
+    JNIEnv* env_;
+    ScopedLocalRef<jobject> list_;
+    jobject target_ = nullptr;
+    jmethodID add_ = nullptr;
+};
+
+}  // namespace kx
