@@ -39,6 +39,12 @@ class Types:
         with open(os.path.join(package_dir, "KxCameraControlDefines.java"), encoding="utf-8") as f:
             self.nested = set(re.findall(r"\b(?:class|enum|interface)\s+(\w+)", f.read()))
 
+    def api_classes(self):
+        """The JNI names of the package's top-level classes and of the records' nested classes."""
+        top = sorted(f[:-5] for f in os.listdir(self.package_dir) if f.endswith(".java"))
+        nested = sorted(n for n in self.nested if n != "KxCameraControlDefines")
+        return [PACKAGE + "/" + t for t in top] + [DEFINES + "$" + n for n in nested]
+
     def class_name(self, simple):
         if simple in JAVA_LANG:
             return "java/lang/" + simple
@@ -153,6 +159,11 @@ def generate(natives, types, out_dir):
     write_if_changed(os.path.join(out_dir, "natives.h"), "\n".join(header))
     write_if_changed(os.path.join(out_dir, "natives_exports.cpp"), "\n".join(source))
     write_if_changed(os.path.join(out_dir, "natives.txt"), "\n".join(names) + "\n")
+    classes = ["// Generated from the Java API's sources: the classes whose identifiers the library keeps.",
+               "#pragma once", "", "namespace kx::ids {", "", "constexpr const char* kJavaApiClasses[] = {"]
+    classes += ['    "%s",' % name for name in types.api_classes()]
+    classes += ["};", "", "}  // namespace kx::ids", ""]
+    write_if_changed(os.path.join(out_dir, "java_classes.h"), "\n".join(classes))
 
 
 def write_if_changed(path, text):

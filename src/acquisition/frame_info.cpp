@@ -7,6 +7,7 @@
 
 #include "core/enums.h"
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -106,7 +107,7 @@ void WriteBits(uint8_t* at, size_t width, uint64_t bits) {
 
 // An enum class that cannot be scanned is treated like a format without a constant: the field
 // keeps its value and the other fields are still written.
-void SetPixelType(JNIEnv* env, jobject target, const Field& f, jclass cls, uint32_t format) {
+void SetPixelType(JNIEnv* env, ObjectFields& target, const Field& f, jclass cls, uint32_t format) {
     if (cls == nullptr) return;
     ScopedLocalRef<jobject> constant(env,
                                      EnumConstantByValue(env, cls, java::kPixelType, "value", "I", format));
@@ -114,7 +115,7 @@ void SetPixelType(JNIEnv* env, jobject target, const Field& f, jclass cls, uint3
         env->ExceptionClear();
         return;
     }
-    if (constant) SetObjectFieldValue(env, target, f.name, f.signature, constant.get());
+    if (constant) target.SetObject(f.name, f.signature, constant.get());
 }
 
 // Copies `count` payload bytes into the array from index 0. A chunk that claims bytes without a
@@ -158,20 +159,20 @@ jint FillListElement(JNIEnv* env, jobject element, const KX_CHUNK_DATA_CONTENT& 
 }
 
 jint CopyChunkList(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, ChunkPolicy policy) {
-    ScopedLocalRef<jobject> list(env,
-                                 GetObjectFieldValue(env, target, "chuckInfos", java::kArrayListSig));
+    ScopedLocalRef<jobject> list(env, GetObjectFieldValue(env, target, "chuckInfos", java::kArrayListSig));
     if (ClearLookupFailure(env) || !list) return ERR_PARAMETER;
     ScopedLocalRef<jclass> listClass(env, env->GetObjectClass(list.get()));
-    jmethodID clear = env->GetMethodID(listClass.get(), "clear", java::kNoArgsSig);
+    jmethodID clear = ids::MethodId(env, listClass.get(), "clear", java::kNoArgsSig);
     if (ClearLookupFailure(env) || clear == nullptr) return ERR_PARAMETER;
     env->CallVoidMethod(list.get(), clear);
     if (env->ExceptionCheck()) return ERR_UNKNOWN;
-    jmethodID add = env->GetMethodID(listClass.get(), "add", java::kAddSig);
+    jmethodID add = ids::MethodId(env, listClass.get(), "add", java::kAddSig);
     if (ClearLookupFailure(env) || add == nullptr) return ERR_PARAMETER;
     listClass.reset();
 
-    ScopedLocalRef<jclass> chunkClass(env, env->FindClass(java::kChunkDataContent));
-    jmethodID init = chunkClass ? env->GetMethodID(chunkClass.get(), java::kInit, java::kNoArgsSig) : nullptr;
+    ScopedLocalRef<jclass> chunkClass(env, ids::FindClass(env, java::kChunkDataContent));
+    jmethodID init =
+        chunkClass ? ids::MethodId(env, chunkClass.get(), java::kInit, java::kNoArgsSig) : nullptr;
     if (ClearLookupFailure(env) || init == nullptr) return ERR_PARAMETER;
 
     const KX_CHUNK_DATA_CONTENT* table = record->chuckInfos;
@@ -195,8 +196,8 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
     const KX_CHUNK_DATA_CONTENT& chunk = table[0];
     if (SetFieldChecked(env, object.get(), "nChunkID", "I", chunk.nChunkID)) return ERR_PARAMETER;
     if (SetFieldChecked(env, object.get(), "nChunkLen", "I", chunk.nChunkLen)) return ERR_PARAMETER;
-    ScopedLocalRef<jbyteArray> data(
-        env, static_cast<jbyteArray>(GetObjectFieldValue(env, object.get(), "ChunkData", java::kByteArraySig)));
+    ScopedLocalRef<jbyteArray> data(env, static_cast<jbyteArray>(GetObjectFieldValue(
+                                             env, object.get(), "ChunkData", java::kByteArraySig)));
     if (ClearLookupFailure(env) || !data) return ERR_PARAMETER;
     // The array is the caller's and stays in place: it receives what fits, and "nChunkLen" tells
     // the caller whether the chunk was longer.
@@ -209,7 +210,7 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
 }  // namespace
 
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kPixelType));
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, java::kPixelType));
     if (!cls) env->ExceptionClear();  // as a format without a constant
     return CopyFrameInfoToJava(env, record, target, withChunkCount, cls.get());
 }
@@ -218,13 +219,14 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
                          jclass pixelTypeClass) {
     if (record == nullptr || target == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<const uint8_t*>(record);
+    ObjectFields fields(env, target);
     for (const Field& f : kFields) {
         if (f.rule == Rule::ChunkCount && !withChunkCount) continue;
         uint64_t bits = ReadBits(bytes + f.offset, f.width);
         if (f.rule == Rule::PixelType)
-            SetPixelType(env, target, f, pixelTypeClass, static_cast<uint32_t>(bits));
+            SetPixelType(env, fields, f, pixelTypeClass, static_cast<uint32_t>(bits));
         else
-            SetFieldValue(env, target, f.name, f.signature, bits);
+            fields.Set(f.name, f.signature, bits);
         if (ClearLookupFailure(env)) return ERR_PARAMETER;
     }
     return 0;
@@ -234,13 +236,14 @@ jint CopyChunksToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject targ
     if (record == nullptr || target == nullptr) return ERR_PARAMETER;
     if (record->UnparsedChunkNum == 0) return 0;
     return policy == ChunkPolicy::FirstIntoCallersArray ? CopyFirstChunk(env, record, target)
-                                      : CopyChunkList(env, record, target, policy);
+                                                        : CopyChunkList(env, record, target, policy);
 }
 
 jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* record) {
     if (source == nullptr || record == nullptr) return ERR_PARAMETER;
     std::memset(record, 0, sizeof *record);
     auto bytes = reinterpret_cast<uint8_t*>(record);
+    ObjectFields fields(env, source);
     for (const Field& f : kFields) {
         if (f.rule == Rule::ChunkCount) continue;
         uint64_t bits;
@@ -249,7 +252,7 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
             if (jint status = EnumFieldToSdk(env, java::kPixelType, source, f.name, &format)) return status;
             bits = static_cast<uint64_t>(static_cast<int64_t>(format));
         } else {
-            bits = GetFieldValue(env, source, f.name, f.signature);
+            bits = fields.Get(f.name, f.signature);
             if (ClearLookupFailure(env)) return ERR_PARAMETER;
         }
         WriteBits(bytes + f.offset, f.width, bits);

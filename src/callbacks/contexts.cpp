@@ -1,9 +1,11 @@
 #include "callbacks/contexts.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/status.h"
 #include "kxcc.h"
@@ -26,7 +28,7 @@ LiveContexts& Live() {
 // A class kept in a context, found at its creation so that SDK threads need no class lookup;
 // one that is not found leaves the field empty.
 void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(name));
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, name));
     if (cls)
         field.Reset(env, cls.get());
     else
@@ -35,11 +37,27 @@ void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
 
 }  // namespace
 
-Registration::Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle)
-    : withHandle(withHandle) {
+Registration::Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle,
+                           const CallbackMethods& callbackMethods)
+    : withHandle(withHandle), signature(callbackMethods.signatures[withHandle]) {
     env->GetJavaVM(&javaVm);
     callbackObject.Reset(env, callback);
     handleObject.Reset(env, handle);
+    ScopedLocalRef<jclass> cls(env, env->GetObjectClass(callback));
+    for (int i = 0; i < 2; ++i) {
+        const char* name = callbackMethods.names[i];
+        if (name == nullptr || !cls) continue;
+        jmethodID id = env->GetMethodID(cls.get(), name, signature);
+        if (id == nullptr) env->ExceptionClear();  // reported at each delivery instead
+        methods[i] = {name, id};
+    }
+}
+
+jmethodID Registration::Method(JNIEnv* env, const char* name) const {
+    for (const auto& m : methods)
+        if (m.name != nullptr && m.id != nullptr && std::strcmp(m.name, name) == 0) return m.id;
+    ScopedLocalRef<jclass> cls(env, env->GetObjectClass(callbackObject.get()));
+    return cls ? env->GetMethodID(cls.get(), name, signature) : nullptr;
 }
 
 Registration::~Registration() {
@@ -79,9 +97,14 @@ std::shared_ptr<CallbackContext> FindLiveContext(const void* address) {
     return it != Live().byAddress.end() ? it->second : nullptr;
 }
 
-std::shared_ptr<const Registration> CurrentRegistration(const CallbackContext& context) {
+std::shared_ptr<CallbackContext> FindLiveContext(const void* address,
+                                                 std::shared_ptr<const Registration>* registration) {
+    if (address == nullptr) return nullptr;
     std::lock_guard<std::mutex> hold(Live().lock);
-    return context.registration;
+    auto it = Live().byAddress.find(address);
+    if (it == Live().byAddress.end()) return nullptr;
+    *registration = it->second->registration;
+    return it->second;
 }
 
 void Publish(const std::shared_ptr<CallbackContext>& context) {
@@ -110,9 +133,9 @@ void* ContextAddressOf(JNIEnv* env, jobject handle, const char* field) {
 }
 
 void SetContextField(JNIEnv* env, jobject handle, const char* field, const void* context) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kHandle));
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, java::kHandle));
     if (!cls) return;
-    jfieldID id = env->GetFieldID(cls.get(), field, "J");
+    jfieldID id = ids::FieldId(env, cls.get(), field, "J");
     if (id != nullptr) env->SetLongField(handle, id, PointerToLong(context));
 }
 
@@ -126,7 +149,7 @@ void RetireContext(JNIEnv* env, jobject handle, const char* field) {
 jobject ReusedRecord(JNIEnv* env, GlobalRef& record, const GlobalRef& cls) {
     if (record.get() == nullptr) {
         auto c = static_cast<jclass>(cls.get());
-        jmethodID init = c != nullptr ? env->GetMethodID(c, java::kInit, java::kNoArgsSig) : nullptr;
+        jmethodID init = c != nullptr ? ids::MethodId(env, c, java::kInit, java::kNoArgsSig) : nullptr;
         ScopedLocalRef<jobject> object(env, init != nullptr ? env->NewObject(c, init) : nullptr);
         if (!object) {
             ReportCallbackException(env);

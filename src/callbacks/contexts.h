@@ -16,18 +16,36 @@
 
 namespace kx {
 
-// One registration: the callback object, the Handle handed to it, and which method signature is
-// called. Immutable once made; its global references go with the last holder.
+// The Java methods a registration's trampolines may call, by name, with the signature that
+// takes the Handle last or not at all.
+struct CallbackMethods {
+    const char* names[2];
+    const char* const* signatures;  // by withHandle
+};
+
+// One registration: the callback object, the Handle handed to it, which signature is called, and
+// the callback's methods, found once on the class of the registered object. Immutable once made;
+// its global references go with the last holder.
 struct Registration {
-    Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle);
+    Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle,
+                 const CallbackMethods& methods);
     ~Registration();
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
+
+    // The method `name` of the callback object. One that was not found at registration is looked
+    // up again, so that its NoSuchMethodError is pending for the trampoline to report.
+    jmethodID Method(JNIEnv* env, const char* name) const;
 
     JavaVM* javaVm = nullptr;
     GlobalRef callbackObject;
     GlobalRef handleObject;
     int withHandle = 0;
+    const char* signature = nullptr;
+    struct {
+        const char* name;
+        jmethodID id;
+    } methods[2] = {};
 };
 
 struct CallbackContext {
@@ -37,7 +55,7 @@ struct CallbackContext {
     CallbackContext& operator=(const CallbackContext&) = delete;
 
     JavaVM* const javaVm;
-    // Read and swapped only under the registry's lock (CurrentRegistration, Replace).
+    // Read and swapped only under the registry's lock (FindLiveContext, Replace).
     std::shared_ptr<const Registration> registration;
 
   protected:
@@ -88,7 +106,7 @@ Delivery<Context> BeginDelivery(void* user);
 // new context is freed and the field left as it was, and an existing registration stays.
 template <typename Context, typename SdkRegister>
 jint RegisterCallback(JNIEnv* env, jobject handle, const char* field, jobject callback, int withHandle,
-                      SdkRegister sdkRegister);
+                      const CallbackMethods& methods, SdkRegister sdkRegister);
 
 // Takes the context in the Handle's field out of the registry and zeroes the field. It is freed
 // when the last trampoline holding it returns.
@@ -105,7 +123,9 @@ void ReportCallbackException(JNIEnv* env);
 
 // ---- the registry's primitives, used by the templates below ----
 std::shared_ptr<CallbackContext> FindLiveContext(const void* address);
-std::shared_ptr<const Registration> CurrentRegistration(const CallbackContext& context);
+// The live context at `address` and its current registration, read together under one lock.
+std::shared_ptr<CallbackContext> FindLiveContext(const void* address,
+                                                 std::shared_ptr<const Registration>* registration);
 void Publish(const std::shared_ptr<CallbackContext>& context);
 void Replace(CallbackContext& context, std::shared_ptr<const Registration> registration);
 void Withdraw(const void* address);
@@ -114,15 +134,16 @@ void SetContextField(JNIEnv* env, jobject handle, const char* field, const void*
 
 template <typename Context>
 Delivery<Context> BeginDelivery(void* user) {
-    auto context = std::dynamic_pointer_cast<Context>(FindLiveContext(user));
+    std::shared_ptr<const Registration> registration;
+    auto context = std::dynamic_pointer_cast<Context>(FindLiveContext(user, &registration));
     if (!context) return {};
-    return {context, CurrentRegistration(*context)};
+    return {std::move(context), std::move(registration)};
 }
 
 template <typename Context, typename SdkRegister>
 jint RegisterCallback(JNIEnv* env, jobject handle, const char* field, jobject callback, int withHandle,
-                      SdkRegister sdkRegister) {
-    auto registration = std::make_shared<const Registration>(env, callback, handle, withHandle);
+                      const CallbackMethods& methods, SdkRegister sdkRegister) {
+    auto registration = std::make_shared<const Registration>(env, callback, handle, withHandle, methods);
     auto existing = std::dynamic_pointer_cast<Context>(FindLiveContext(ContextAddressOf(env, handle, field)));
     if (existing) {
         // Frames delivered before the SDK has accepted still go to the registration they found.

@@ -4,6 +4,7 @@
 
 #include "callbacks/contexts.h"
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/status.h"
 #include "kxcc.h"
@@ -11,6 +12,9 @@
 
 namespace kx {
 namespace {
+
+// The named-event and the all-event registrations share one record: each finds both methods.
+const CallbackMethods kEventMethods = {{"OnEventCallBack", "OnAllEventCallBack"}, java::kEventCallbackSigs};
 
 // Fills the context's one event object and calls `method` of the registration current when the
 // delivery began. Runs on an SDK thread: every local reference is deleted, every exception cleared.
@@ -20,8 +24,6 @@ void DeliverEvent(const KX_EVENT_OUT_INFO* event, JNIEnv* env, void* user, const
     if (!d) return;
     EventCallbackContext* c = d.context.get();
     const Registration& r = *d.registration;
-    ScopedLocalRef<jclass> callbackClass(env, env->GetObjectClass(r.callbackObject.get()));
-    if (!callbackClass) return;
     jobject info = ReusedRecord(env, c->eventInfoObject, c->eventInfoClass);
     if (info == nullptr) return;
 
@@ -54,8 +56,7 @@ void DeliverEvent(const KX_EVENT_OUT_INFO* event, JNIEnv* env, void* user, const
     SetFieldValue(env, info, "eventDataSize", "I", event->eventDataSize);
     ReportCallbackException(env);
 
-    jmethodID id = env->GetMethodID(callbackClass.get(), method, java::kEventCallbackSigs[r.withHandle]);
-    callbackClass.reset();
+    jmethodID id = r.Method(env, method);
     if (id == nullptr) {
         ReportCallbackException(env);
         return;
@@ -83,7 +84,7 @@ jint RegisterEventCallBackBase(JNIEnv* env, jobject handle, jstring name, jobjec
     if (chars.c_str() == nullptr) return ERR_UNKNOWN;
     if (callback == nullptr) return KX_CC_RegisterEventCallBackEx(sdkHandle, chars.c_str(), nullptr, nullptr);
     return RegisterCallback<EventCallbackContext>(
-        env, handle, kEventContextField, callback, withHandle, [&](EventCallbackContext* c) {
+        env, handle, kEventContextField, callback, withHandle, kEventMethods, [&](EventCallbackContext* c) {
             return KX_CC_RegisterEventCallBackExJava(sdkHandle, chars.c_str(), EventCallbackTrampoline, c);
         });
 }
@@ -93,7 +94,7 @@ jint RegisterAllEventCallBackBase(JNIEnv* env, jobject handle, jobject callback,
     void* sdkHandle = GetSdkHandle(env, handle);
     if (callback == nullptr) return KX_CC_RegisterAllEventCallBack(sdkHandle, nullptr, nullptr);
     return RegisterCallback<EventCallbackContext>(
-        env, handle, kEventContextField, callback, withHandle, [&](EventCallbackContext* c) {
+        env, handle, kEventContextField, callback, withHandle, kEventMethods, [&](EventCallbackContext* c) {
             return KX_CC_RegisterAllEventCallBackJava(sdkHandle, AllEventCallbackTrampoline, c);
         });
 }

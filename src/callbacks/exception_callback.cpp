@@ -1,6 +1,7 @@
 // The exception callback: the SDK calls it without a JNIEnv, so the trampoline enters the JVM itself.
 #include "callbacks/contexts.h"
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/status.h"
 #include "kxcc.h"
@@ -9,16 +10,14 @@
 namespace kx {
 namespace {
 
+const CallbackMethods kExceptionMethods = {{"OnExceptionCallBack", nullptr}, java::kExceptionCallbackSigs};
+
 // Calls the registration current when the delivery began, on a thread that is in the JVM.
 void DeliverException(JNIEnv* env, unsigned int msgType, void* user) {
     Delivery<ExceptionCallbackContext> d = BeginDelivery<ExceptionCallbackContext>(user);
     if (!d) return;
     const Registration& r = *d.registration;
-    ScopedLocalRef<jclass> cls(env, env->GetObjectClass(r.callbackObject.get()));
-    jmethodID method =
-        cls ? env->GetMethodID(cls.get(), "OnExceptionCallBack", java::kExceptionCallbackSigs[r.withHandle])
-            : nullptr;
-    cls.reset();
+    jmethodID method = r.Method(env, "OnExceptionCallBack");
     if (method != nullptr) {
         if (r.withHandle)
             env->CallIntMethod(r.callbackObject.get(), method, static_cast<jint>(msgType),
@@ -47,7 +46,8 @@ jint RegisterExceptionCallBackBase(JNIEnv* env, jobject handle, jobject callback
     void* sdkHandle = GetSdkHandle(env, handle);
     if (callback == nullptr) return KX_CC_RegisterExceptionCallBack(sdkHandle, nullptr, nullptr);
     return RegisterCallback<ExceptionCallbackContext>(
-        env, handle, kExceptionContextField, callback, withHandle, [&](ExceptionCallbackContext* c) {
+        env, handle, kExceptionContextField, callback, withHandle, kExceptionMethods,
+        [&](ExceptionCallbackContext* c) {
             return KX_CC_RegisterExceptionCallBack(sdkHandle, ExceptionCallbackTrampoline, c);
         });
 }

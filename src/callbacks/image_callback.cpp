@@ -2,6 +2,7 @@
 #include "acquisition/frame_info.h"
 #include "callbacks/contexts.h"
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/status.h"
 #include "core/trace.h"
@@ -10,6 +11,8 @@
 
 namespace kx {
 namespace {
+
+const CallbackMethods kImageMethods = {{"OnImageCallBack", nullptr}, java::kImageCallbackSigs};
 
 // The context's reused byte array, grown to hold `length` bytes; null when the JVM has no memory.
 jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length) {
@@ -37,8 +40,6 @@ void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIE
     if (!d) return;
     ImageCallbackContext& c = *d.context;
     const Registration& r = *d.registration;
-    ScopedLocalRef<jclass> callbackClass(env, env->GetObjectClass(r.callbackObject.get()));
-    if (!callbackClass) return;
     uint32_t length = info->frameLen;
     jbyteArray buffer = FrameBufferFor(env, c, length);
     if (buffer == nullptr) return;
@@ -48,9 +49,7 @@ void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIE
     if (record == nullptr) return;
     CopyFrameInfoToJava(env, info, record, false, static_cast<jclass>(c.pixelTypeClass.get()));
     ReportCallbackException(env);
-    jmethodID method =
-        env->GetMethodID(callbackClass.get(), "OnImageCallBack", java::kImageCallbackSigs[r.withHandle]);
-    callbackClass.reset();
+    jmethodID method = r.Method(env, "OnImageCallBack");
     if (method == nullptr) {
         ReportCallbackException(env);
         return;
@@ -74,7 +73,7 @@ jint RegisterImageCallBackBase(JNIEnv* env, jobject handle, jobject callback, in
     }
     // A re-registration replaces the registration; the frame buffer and the record stay.
     return RegisterCallback<ImageCallbackContext>(
-        env, handle, kImageContextField, callback, withHandle, [&](ImageCallbackContext* c) {
+        env, handle, kImageContextField, callback, withHandle, kImageMethods, [&](ImageCallbackContext* c) {
             return KX_CC_RegisterImageCallBackExJava(sdkHandle, ImageCallbackTrampoline, c);
         });
 }

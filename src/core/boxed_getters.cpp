@@ -1,6 +1,7 @@
 // The boxed getters and their Ex twins: one SDK result into the int field "value" of an object.
 #include "core/boxes.h"
 #include "core/forward.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "kxcc.h"
 #include "natives.h"
@@ -15,8 +16,8 @@ jint GetIntoBox(JNIEnv* env, jobject handle, jobject out, int (*sdk)(void*, unsi
     // The field is found before the SDK is called, so an object without an int "value" is
     // refused as a bad argument instead of failing after the call.
     ScopedLocalRef<jclass> cls(
-        env, box == Box::Integer ? env->FindClass(java::kInteger) : env->GetObjectClass(out));
-    jfieldID field = cls ? env->GetFieldID(cls.get(), "value", "I") : nullptr;
+        env, box == Box::Integer ? ids::FindClass(env, java::kInteger) : env->GetObjectClass(out));
+    jfieldID field = cls ? ids::FieldId(env, cls.get(), "value", "I") : nullptr;
     cls.reset();
     if (field == nullptr) {
         env->ExceptionClear();

@@ -1,5 +1,6 @@
 #include "core/boxes.h"
 
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -8,8 +9,8 @@ namespace kx {
 namespace {
 
 bool IsCachedInteger(JNIEnv* env, jclass integer, jobject box) {
-    jfieldID value = env->GetFieldID(integer, "value", "I");
-    jmethodID valueOf = env->GetStaticMethodID(integer, "valueOf", java::kIntegerValueOfSig);
+    jfieldID value = ids::FieldId(env, integer, "value", "I");
+    jmethodID valueOf = ids::StaticMethodId(env, integer, "valueOf", java::kIntegerValueOfSig);
     if (value == nullptr || valueOf == nullptr) return false;
     ScopedLocalRef<jobject> canonical(env, env->CallStaticObjectMethod(integer, valueOf, env->GetIntField(box, value)));
     if (env->ExceptionCheck()) {
@@ -21,7 +22,7 @@ bool IsCachedInteger(JNIEnv* env, jclass integer, jobject box) {
 
 bool IsBooleanConstant(JNIEnv* env, jclass boolean, jobject box) {
     for (const char* name : {"TRUE", "FALSE"}) {
-        jfieldID id = env->GetStaticFieldID(boolean, name, java::kBooleanSig);
+        jfieldID id = ids::StaticFieldId(env, boolean, name, java::kBooleanSig);
         if (id == nullptr) return false;
         ScopedLocalRef<jobject> constant(env, env->GetStaticObjectField(boolean, id));
         if (env->IsSameObject(constant.get(), box)) return true;
@@ -33,10 +34,10 @@ bool IsBooleanConstant(JNIEnv* env, jclass boolean, jobject box) {
 
 jint RefuseSharedBox(JNIEnv* env, jobject box) {
     if (box == nullptr) return ERR_PARAMETER;
-    ScopedLocalRef<jclass> integer(env, env->FindClass(java::kInteger));
+    ScopedLocalRef<jclass> integer(env, ids::FindClass(env, java::kInteger));
     if (integer && env->IsInstanceOf(box, integer.get()))
         return IsCachedInteger(env, integer.get(), box) ? ERR_PARAMETER : 0;
-    ScopedLocalRef<jclass> boolean(env, env->FindClass(java::kBoolean));
+    ScopedLocalRef<jclass> boolean(env, ids::FindClass(env, java::kBoolean));
     if (boolean && env->IsInstanceOf(box, boolean.get()))
         return IsBooleanConstant(env, boolean.get(), box) ? ERR_PARAMETER : 0;
     return 0;

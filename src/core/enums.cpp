@@ -1,9 +1,16 @@
 #include "core/enums.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -13,12 +20,14 @@ namespace {
 
 struct ValuesSignature {
     char text[512] = {};
-    explicit ValuesSignature(const char* className) { std::snprintf(text, sizeof text, "()[L%s;", className); }
+    explicit ValuesSignature(const char* className) {
+        std::snprintf(text, sizeof text, "()[L%s;", className);
+    }
 };
 
 jobjectArray CallValues(JNIEnv* env, jclass enumClass, const char* className) {
     ValuesSignature signature(className);
-    jmethodID values = env->GetStaticMethodID(enumClass, "values", signature.text);
+    jmethodID values = ids::StaticMethodId(env, enumClass, "values", signature.text);
     if (values == nullptr) return nullptr;
     return static_cast<jobjectArray>(env->CallStaticObjectMethod(enumClass, values));
 }
@@ -32,12 +41,12 @@ jint CallGetnValue(JNIEnv* env, jmethodID getnValue, jobject constant, int32_t* 
 }
 
 jmethodID FindGetnValue(JNIEnv* env, const char* className) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(className));
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, className));
     if (!cls) {
         env->ExceptionClear();  // a missing enum class is answered with a status
         return nullptr;
     }
-    return env->GetMethodID(cls.get(), "getnValue", java::kGetnValueSig);
+    return ids::MethodId(env, cls.get(), "getnValue", java::kGetnValueSig);
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ jint EnumToSdkOwnClass(JNIEnv* env, jobject constant, int32_t* out) {
     if (constant == nullptr) return ERR_PARAMETER;
     ScopedLocalRef<jclass> cls(env, env->GetObjectClass(constant));
     if (!cls) return ERR_UNKNOWN;
-    jmethodID getnValue = env->GetMethodID(cls.get(), "getnValue", java::kGetnValueSig);
+    jmethodID getnValue = ids::MethodId(env, cls.get(), "getnValue", java::kGetnValueSig);
     if (getnValue == nullptr) return ERR_UNKNOWN;
     return CallGetnValue(env, getnValue, constant, out);
 }
@@ -72,7 +81,7 @@ jint EnumToSdkOwnClass(JNIEnv* env, jobject constant, int32_t* out) {
 uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                          const char* signature, jobject constant) {
     if (enumClass == nullptr || constant == nullptr) return 0;
-    jmethodID name = env->GetMethodID(enumClass, "name", java::kNameSig);
+    jmethodID name = ids::MethodId(env, enumClass, "name", java::kNameSig);
     if (name == nullptr) return 0;
     ScopedLocalRef<jstring> wanted(env, static_cast<jstring>(env->CallObjectMethod(constant, name)));
     if (env->ExceptionCheck() || !wanted) return 0;
@@ -81,7 +90,8 @@ uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, c
     if (env->ExceptionCheck() || !values || wantedChars.c_str() == nullptr) return 0;
     for (jsize i = 0; i < env->GetArrayLength(values.get()); ++i) {
         ScopedLocalRef<jobject> element(env, env->GetObjectArrayElement(values.get(), i));
-        ScopedLocalRef<jstring> elementName(env, static_cast<jstring>(env->CallObjectMethod(element.get(), name)));
+        ScopedLocalRef<jstring> elementName(env,
+                                            static_cast<jstring>(env->CallObjectMethod(element.get(), name)));
         if (env->ExceptionCheck()) return 0;
         ScopedUtfChars elementChars(env, elementName.get());
         if (elementChars.c_str() != nullptr && std::strcmp(elementChars.c_str(), wantedChars.c_str()) == 0)
@@ -90,9 +100,86 @@ uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, c
     return 0;
 }
 
+namespace {
+
+// The constants of a known enum class in declaration order, each with the value of one of its
+// fields, found once; what a values() scan would see, without its array per call.
+struct ConstantTable {
+    jclass cls;  // the identifier cache's global reference
+    const char* field;
+    const char* signature;
+    std::vector<std::pair<jobject, uint64_t>> constants;  // global references
+};
+
+// Tables are only ever appended, and never freed (SDK threads read them without a lock).
+constexpr size_t kMaxTables = 64;
+std::atomic<const ConstantTable*> g_tables[kMaxTables];
+std::atomic<size_t> g_tableCount{0};
+std::mutex g_appendLock;
+
+const ConstantTable* FindTable(JNIEnv* env, jclass known, const char* field, const char* signature) {
+    size_t count = g_tableCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i) {
+        const ConstantTable* t = g_tables[i].load(std::memory_order_acquire);
+        if (t != nullptr && t->cls == known && std::strcmp(t->field, field) == 0 &&
+            std::strcmp(t->signature, signature) == 0)
+            return t;
+    }
+    (void)env;
+    return nullptr;
+}
+
+void Discard(JNIEnv* env, ConstantTable& table) {
+    for (auto& c : table.constants) env->DeleteGlobalRef(c.first);
+    std::free(const_cast<char*>(table.field));
+    std::free(const_cast<char*>(table.signature));
+}
+
+// Null, with nothing kept, when a step throws: the caller then scans as without the table.
+const ConstantTable* MakeTable(JNIEnv* env, jclass known, const char* className, const char* field,
+                               const char* signature) {
+    ScopedLocalRef<jobjectArray> values(env, CallValues(env, known, className));
+    if (env->ExceptionCheck() || !values) return nullptr;
+    auto table = std::make_unique<ConstantTable>();
+    table->cls = known;
+    table->field = strdup(field);
+    table->signature = strdup(signature);
+    for (jsize i = 0; i < env->GetArrayLength(values.get()); ++i) {
+        ScopedLocalRef<jobject> element(env, env->GetObjectArrayElement(values.get(), i));
+        uint64_t value = GetFieldValue(env, element.get(), field, signature);
+        if (env->ExceptionCheck()) {
+            Discard(env, *table);
+            return nullptr;
+        }
+        table->constants.emplace_back(env->NewGlobalRef(element.get()), value);
+    }
+    std::lock_guard<std::mutex> hold(g_appendLock);
+    const ConstantTable* kept = FindTable(env, known, field, signature);  // made meanwhile by another thread
+    size_t slot = g_tableCount.load(std::memory_order_relaxed);
+    if (kept == nullptr && slot < kMaxTables) {
+        g_tables[slot].store(table.get(), std::memory_order_release);
+        g_tableCount.store(slot + 1, std::memory_order_release);
+        return table.release();
+    }
+    Discard(env, *table);  // a full cache leaves this class to the scan
+    return kept;
+}
+
+}  // namespace
+
 jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                             const char* signature, uint64_t value) {
     if (enumClass == nullptr) return nullptr;
+    if (jclass known = ids::KnownClassOf(env, enumClass)) {
+        const ConstantTable* table = FindTable(env, known, field, signature);
+        if (table == nullptr) table = MakeTable(env, known, className, field, signature);
+        if (table != nullptr) {
+            for (const auto& c : table->constants)
+                if (c.second == value) return env->NewLocalRef(c.first);
+            return nullptr;
+        }
+        if (env->ExceptionCheck()) return nullptr;
+    }
     // Every reference made here is deleted: this runs on SDK threads that never return to Java.
     ScopedLocalRef<jobjectArray> values(env, CallValues(env, enumClass, className));
     if (env->ExceptionCheck() || !values) return nullptr;

@@ -1,4 +1,5 @@
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -6,9 +7,9 @@
 namespace kx {
 
 void ThrowCameraControlException(JNIEnv* env, jint code, const char* message) {
-    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kCameraControlException));
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, java::kCameraControlException));
     if (!cls) return;  // NoClassDefFoundError is pending instead
-    jmethodID init = env->GetMethodID(cls.get(), java::kInit, java::kNoArgsSig);
+    jmethodID init = ids::MethodId(env, cls.get(), java::kInit, java::kNoArgsSig);
     if (init == nullptr) return;
     ScopedLocalRef<jobject> exception(env, env->NewObject(cls.get(), init));
     if (env->ExceptionCheck() || !exception) return;  // OutOfMemoryError is pending instead

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -11,14 +12,11 @@
 namespace kx {
 namespace {
 
-bool Is(const char* signature, const char* one) { return std::strcmp(signature, one) == 0; }
-bool IsReference(const char* signature) { return signature[0] == '[' || signature[0] == 'L'; }
-
-jfieldID LookUpField(JNIEnv* env, jobject obj, const char* name, const char* signature) {
-    jclass cls = env->GetObjectClass(obj);
-    jfieldID id = env->GetFieldID(cls, name, signature);
-    env->DeleteLocalRef(cls);
-    return id;  // null with NoSuchFieldError pending: the caller's Java sees it
+bool Is(const char* signature, const char* one) {
+    return std::strcmp(signature, one) == 0;
+}
+bool IsReference(const char* signature) {
+    return signature[0] == '[' || signature[0] == 'L';
 }
 
 // Length of the longest prefix of s[0..n) that ends on a UTF-8 character boundary.
@@ -55,10 +53,19 @@ double DoubleFromBits(uint64_t bits) {
     return d;
 }
 
-uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
-    if (obj == nullptr || name == nullptr || signature == nullptr) return 0;
-    jfieldID id = LookUpField(env, obj, name, signature);
+ObjectFields::ObjectFields(JNIEnv* env, jobject obj)
+    : env_(env), obj_(obj), cls_(env, obj != nullptr ? env->GetObjectClass(obj) : nullptr) {}
+
+jfieldID ObjectFields::Find(const char* name, const char* signature) {
+    if (!cls_ || name == nullptr || signature == nullptr) return nullptr;
+    return ids::FieldId(env_, cls_.get(), name, signature, &known_);  // null with NoSuchFieldError pending
+}
+
+uint64_t ObjectFields::Get(const char* name, const char* signature) {
+    jfieldID id = Find(name, signature);
     if (id == nullptr) return 0;
+    JNIEnv* env = env_;
+    jobject obj = obj_;
     if (Is(signature, "I")) return static_cast<uint32_t>(env->GetIntField(obj, id));
     if (IsReference(signature)) return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
     if (Is(signature, "C")) return env->GetCharField(obj, id);
@@ -71,10 +78,11 @@ uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* s
     return 0;
 }
 
-void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value) {
-    if (obj == nullptr || name == nullptr || signature == nullptr) return;
-    jfieldID id = LookUpField(env, obj, name, signature);
+void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
+    jfieldID id = Find(name, signature);
     if (id == nullptr) return;
+    JNIEnv* env = env_;
+    jobject obj = obj_;
     if (Is(signature, "I")) {
         env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value)));
     } else if (IsReference(signature)) {
@@ -96,6 +104,16 @@ void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signa
     }
 }
 
+uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
+    if (obj == nullptr || name == nullptr || signature == nullptr) return 0;
+    return ObjectFields(env, obj).Get(name, signature);
+}
+
+void SetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, uint64_t value) {
+    if (obj == nullptr || name == nullptr || signature == nullptr) return;
+    ObjectFields(env, obj).Set(name, signature, value);
+}
+
 bool ClearLookupFailure(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
@@ -112,7 +130,8 @@ void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, siz
         TraceSink(Trace::Long, "NULL parameters");
         return;
     }
-    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, name, java::kStringSig)));
+    ScopedLocalRef<jstring> s(env,
+                              static_cast<jstring>(GetObjectFieldValue(env, obj, name, java::kStringSig)));
     if (!s || size == 0) return;
     ScopedUtfChars chars(env, s.get());
     if (chars.c_str() == nullptr) return;
@@ -128,14 +147,14 @@ char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
         return nullptr;
     };
     if (s == nullptr) return fail();
-    ScopedLocalRef<jclass> stringClass(env, env->FindClass(java::kString));
+    ScopedLocalRef<jclass> stringClass(env, ids::FindClass(env, java::kString));
     if (!stringClass) return fail();
     ScopedLocalRef<jstring> charset(env, env->NewStringUTF("gbk"));
     if (!charset) return fail();
-    jmethodID getBytes = env->GetMethodID(stringClass.get(), "getBytes", java::kGetBytesSig);
+    jmethodID getBytes = ids::MethodId(env, stringClass.get(), "getBytes", java::kGetBytesSig);
     if (getBytes == nullptr) return fail();
-    ScopedLocalRef<jbyteArray> bytes(env,
-                                     static_cast<jbyteArray>(env->CallObjectMethod(s, getBytes, charset.get())));
+    ScopedLocalRef<jbyteArray> bytes(
+        env, static_cast<jbyteArray>(env->CallObjectMethod(s, getBytes, charset.get())));
     if (env->ExceptionCheck() || !bytes) return fail();
     jsize length = env->GetArrayLength(bytes.get());
     if (length < 1) return nullptr;
@@ -148,22 +167,25 @@ char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
 
 bool HasFaithfulGbkForm(JNIEnv* env, jstring s) {
     if (s == nullptr) return false;
-    ScopedLocalRef<jclass> stringClass(env, env->FindClass(java::kString));
-    jmethodID indexOf = stringClass ? env->GetMethodID(stringClass.get(), "indexOf", "(I)I") : nullptr;
+    ScopedLocalRef<jclass> stringClass(env, ids::FindClass(env, java::kString));
+    jmethodID indexOf = stringClass ? ids::MethodId(env, stringClass.get(), "indexOf", "(I)I") : nullptr;
     if (indexOf == nullptr || env->CallIntMethod(s, indexOf, 0) >= 0 || env->ExceptionCheck()) return false;
-    ScopedLocalRef<jclass> charsetClass(env, env->FindClass(java::kCharset));
-    jmethodID forName = charsetClass ? env->GetStaticMethodID(charsetClass.get(), "forName", java::kCharsetForNameSig) : nullptr;
+    ScopedLocalRef<jclass> charsetClass(env, ids::FindClass(env, java::kCharset));
+    jmethodID forName =
+        charsetClass ? ids::StaticMethodId(env, charsetClass.get(), "forName", java::kCharsetForNameSig)
+                     : nullptr;
     if (forName == nullptr) return false;
     ScopedLocalRef<jstring> name(env, env->NewStringUTF("gbk"));
     if (!name) return false;
-    ScopedLocalRef<jobject> charset(env, env->CallStaticObjectMethod(charsetClass.get(), forName, name.get()));
+    ScopedLocalRef<jobject> charset(env,
+                                    env->CallStaticObjectMethod(charsetClass.get(), forName, name.get()));
     if (env->ExceptionCheck() || !charset) return false;
-    jmethodID newEncoder = env->GetMethodID(charsetClass.get(), "newEncoder", java::kNewEncoderSig);
+    jmethodID newEncoder = ids::MethodId(env, charsetClass.get(), "newEncoder", java::kNewEncoderSig);
     if (newEncoder == nullptr) return false;
     ScopedLocalRef<jobject> encoder(env, env->CallObjectMethod(charset.get(), newEncoder));
     if (env->ExceptionCheck() || !encoder) return false;
     ScopedLocalRef<jclass> encoderClass(env, env->GetObjectClass(encoder.get()));
-    jmethodID canEncode = env->GetMethodID(encoderClass.get(), "canEncode", java::kCanEncodeSig);
+    jmethodID canEncode = ids::MethodId(env, encoderClass.get(), "canEncode", java::kCanEncodeSig);
     if (canEncode == nullptr) return false;
     return env->CallBooleanMethod(encoder.get(), canEncode, s) && !env->ExceptionCheck();
 }

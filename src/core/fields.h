@@ -6,7 +6,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/jni_helpers.h"
+
 namespace kx {
+
+// The fields of one object, for reading or writing several: its class is found once, and each
+// field ID through the identifier cache. Get and Set are the carrier below; a field the object
+// lacks reads 0 or writes nothing, with NoSuchFieldError pending.
+class ObjectFields {
+  public:
+    ObjectFields(JNIEnv* env, jobject obj);
+    uint64_t Get(const char* name, const char* signature);
+    void Set(const char* name, const char* signature, uint64_t value);
+    jobject GetObject(const char* name, const char* signature) {
+        return reinterpret_cast<jobject>(static_cast<uintptr_t>(Get(name, signature)));
+    }
+    void SetObject(const char* name, const char* signature, jobject v) {
+        Set(name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
+    }
+    JNIEnv* env() const { return env_; }
+
+  private:
+    jfieldID Find(const char* name, const char* signature);
+    JNIEnv* env_;
+    jobject obj_;
+    ScopedLocalRef<jclass> cls_;
+    jclass known_ = nullptr;  // the known class cls_ was found to be
+};
 
 // Reads any field, named by name and JNI signature, widened into 64 bits: ints, chars, shorts,
 // booleans, bytes and float bit patterns zero-extended; references zero-extended pointers.
@@ -24,7 +50,8 @@ jint SetFieldChecked(JNIEnv* env, jobject obj, const char* name, const char* sig
 inline jobject GetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
     return reinterpret_cast<jobject>(static_cast<uintptr_t>(GetFieldValue(env, obj, name, signature)));
 }
-inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature, jobject v) {
+inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature,
+                                jobject v) {
     SetFieldValue(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
 }
 uint64_t FloatBits(float f);
@@ -53,7 +80,11 @@ uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit);
 // The SDK handle in the Handle object's field "handle".
 void* GetSdkHandle(JNIEnv* env, jobject handle);
 // A native pointer as stored in a Handle's long field: zero-extended, and back from the low bits.
-inline jlong PointerToLong(const void* p) { return static_cast<jlong>(reinterpret_cast<uintptr_t>(p)); }
-inline void* LongToPointer(jlong v) { return reinterpret_cast<void*>(static_cast<uintptr_t>(v)); }
+inline jlong PointerToLong(const void* p) {
+    return static_cast<jlong>(reinterpret_cast<uintptr_t>(p));
+}
+inline void* LongToPointer(jlong v) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+}
 
 }  // namespace kx

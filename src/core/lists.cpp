@@ -1,18 +1,19 @@
 #include "core/lists.h"
 
+#include "core/ids.h"
 #include "core/java_names.h"
 
 namespace kx {
 
 bool ListBuilder::FindAdd(jclass listClass) {
-    add_ = env_->GetMethodID(listClass, "add", java::kAddSig);
+    add_ = ids::MethodId(env_, listClass, "add", java::kAddSig);
     return add_ != nullptr;
 }
 
 bool ListBuilder::Create() {
-    ScopedLocalRef<jclass> listClass(env_, env_->FindClass(java::kArrayList));
+    ScopedLocalRef<jclass> listClass(env_, ids::FindClass(env_, java::kArrayList));
     if (!listClass) return false;
-    jmethodID init = env_->GetMethodID(listClass.get(), java::kInit, java::kNoArgsSig);
+    jmethodID init = ids::MethodId(env_, listClass.get(), java::kInit, java::kNoArgsSig);
     if (init == nullptr || !FindAdd(listClass.get())) return false;
     list_.reset(env_->NewObject(listClass.get(), init));
     if (env_->ExceptionCheck() || !list_) return false;
@@ -21,7 +22,7 @@ bool ListBuilder::Create() {
 }
 
 bool ListBuilder::Extend(jobject list) {
-    ScopedLocalRef<jclass> listClass(env_, env_->FindClass(java::kArrayList));
+    ScopedLocalRef<jclass> listClass(env_, ids::FindClass(env_, java::kArrayList));
     if (!listClass || !FindAdd(listClass.get())) return false;
     target_ = list;
     return true;

@@ -11,7 +11,7 @@ namespace kx {
 // Every step answers false with the JVM's exception pending (or, for a class or method that
 // cannot be found, its lookup error), so the caller returns at once.
 class ListBuilder {
-public:
+  public:
     explicit ListBuilder(JNIEnv* env) : env_(env), list_(env, nullptr) {}
 
     bool Create();
@@ -21,7 +21,7 @@ public:
     // The new list as a local reference the caller returns.
     jobject release() { return list_.release(); }
 
-private:
+  private:
     bool FindAdd(jclass listClass);
 
     JNIEnv* env_;

@@ -1,5 +1,4 @@
 // The six transport layouts are data: one table of fields per layout, converted by rule.
-#include "core/java_names.h"
 #include "devices/device_info.h"
 
 #include <arpa/inet.h>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "core/fields.h"
+#include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
 
@@ -17,13 +17,13 @@ namespace kx {
 namespace {
 
 enum class Rule {
-    Int,        // "I", 32 bits both ways
-    Short,      // "S", 16 bits both ways
-    Char,       // "C", the C byte zero-extended; toward C the low 8 bits
-    BcdUsb,     // "I": all 32 bits toward Java, the low 16 bits zero-extended toward C
-    Text,       // bounded by the field both ways
+    Int,          // "I", 32 bits both ways
+    Short,        // "S", 16 bits both ways
+    Char,         // "C", the C byte zero-extended; toward C the low 8 bits
+    BcdUsb,       // "I": all 32 bits toward Java, the low 16 bits zero-extended toward C
+    Text,         // bounded by the field both ways
     CheckedText,  // as Text, with only the valid UTF-8 prefix reaching Java
-    Address,    // IPv4 number <-> dotted text
+    Address,      // IPv4 number <-> dotted text
 };
 
 struct Field {
@@ -33,8 +33,10 @@ struct Field {
     size_t width;
 };
 
-#define KX_FIELD(name, rule, member) \
-    Field { name, rule, offsetof(KX_CC_DEVICE_INFO, member), sizeof(std::declval<KX_CC_DEVICE_INFO>().member) }
+#define KX_FIELD(name, rule, member)                                                                      \
+    Field {                                                                                               \
+        name, rule, offsetof(KX_CC_DEVICE_INFO, member), sizeof(std::declval<KX_CC_DEVICE_INFO>().member) \
+    }
 #define KX_PART(part, name, rule, field) KX_FIELD(name, rule, part.field)
 
 const Field kHeader[] = {
@@ -107,7 +109,6 @@ const Field kGrabber[] = {
 };
 constexpr unsigned kCmlNotTowardC = (1u << 1) | (1u << 3);  // vendorName, manufacturerInfo
 
-
 struct Layout {
     uint32_t types[3];  // the transportLayerType values that select it (0 ends the list)
     const char* object;
@@ -135,11 +136,15 @@ const Layout* FindLayout(uint32_t transportLayerType) {
 
 const char* Signature(Rule rule) {
     switch (rule) {
-        case Rule::Short: return "S";
-        case Rule::Char: return "C";
+        case Rule::Short:
+            return "S";
+        case Rule::Char:
+            return "C";
         case Rule::Int:
-        case Rule::BcdUsb: return "I";
-        default: return java::kStringSig;
+        case Rule::BcdUsb:
+            return "I";
+        default:
+            return java::kStringSig;
     }
 }
 
@@ -160,19 +165,19 @@ void WriteNumber(uint8_t* at, size_t width, uint32_t v) {
     if (width == 4) std::memcpy(at, &v, 4);
 }
 
-void SetString(JNIEnv* env, jobject obj, const char* name, const char* text) {
-    ScopedLocalRef<jstring> s(env, env->NewStringUTF(text));
-    if (s) SetObjectFieldValue(env, obj, name, java::kStringSig, s.get());
+void SetString(ObjectFields& obj, const char* name, const char* text) {
+    ScopedLocalRef<jstring> s(obj.env(), obj.env()->NewStringUTF(text));
+    if (s) obj.SetObject(name, java::kStringSig, s.get());
 }
 
-void FieldToJava(JNIEnv* env, const uint8_t* record, const Field& f, jobject obj) {
+void FieldToJava(const uint8_t* record, const Field& f, ObjectFields& obj) {
     const uint8_t* at = record + f.offset;
     switch (f.rule) {
         case Rule::Int:
         case Rule::Short:
         case Rule::Char:
         case Rule::BcdUsb:
-            SetFieldValue(env, obj, f.name, Signature(f.rule), ReadNumber(at, f.width));
+            obj.Set(f.name, Signature(f.rule), ReadNumber(at, f.width));
             return;
         case Rule::Text:
         case Rule::CheckedText: {
@@ -182,9 +187,9 @@ void FieldToJava(JNIEnv* env, const uint8_t* record, const Field& f, jobject obj
             if (f.rule == Rule::CheckedText) {
                 char valid[65] = {};
                 CopyValidUtf8(valid, bounded, static_cast<uint32_t>(width));
-                SetString(env, obj, f.name, valid);
+                SetString(obj, f.name, valid);
             } else {
-                SetString(env, obj, f.name, bounded);
+                SetString(obj, f.name, bounded);
             }
             return;
         }
@@ -192,20 +197,21 @@ void FieldToJava(JNIEnv* env, const uint8_t* record, const Field& f, jobject obj
             uint32_t network = htonl(ReadNumber(at, 4));
             char text[16] = {};
             inet_ntop(AF_INET, &network, text, sizeof text);
-            SetString(env, obj, f.name, text);
+            SetString(obj, f.name, text);
             return;
         }
     }
 }
 
-void FieldToC(JNIEnv* env, jobject obj, const Field& f, uint8_t* record) {
+void FieldToC(ObjectFields& obj, const Field& f, uint8_t* record) {
+    JNIEnv* env = obj.env();
     uint8_t* at = record + f.offset;
     if (f.rule != Rule::Text && f.rule != Rule::CheckedText && f.rule != Rule::Address) {
-        uint32_t v = static_cast<uint32_t>(GetFieldValue(env, obj, f.name, Signature(f.rule)));
+        uint32_t v = static_cast<uint32_t>(obj.Get(f.name, Signature(f.rule)));
         WriteNumber(at, f.width, f.rule == Rule::BcdUsb ? (v & 0xFFFF) : v);
         return;
     }
-    ScopedLocalRef<jstring> s(env, static_cast<jstring>(GetObjectFieldValue(env, obj, f.name, java::kStringSig)));
+    ScopedLocalRef<jstring> s(env, static_cast<jstring>(obj.GetObject(f.name, java::kStringSig)));
     if (!s) return;  // a null String leaves the field zero
     ScopedUtfChars chars(env, s.get());
     if (chars.c_str() == nullptr) return;
@@ -221,24 +227,28 @@ void FieldToC(JNIEnv* env, jobject obj, const Field& f, uint8_t* record) {
 
 void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
     auto bytes = reinterpret_cast<const uint8_t*>(record);
-    for (const Field& f : kHeader) FieldToJava(env, bytes, f, target);
+    ObjectFields header(env, target);
+    for (const Field& f : kHeader) FieldToJava(bytes, f, header);
     const Layout* layout = FindLayout(record->transportLayerType);
     if (layout == nullptr) return;
-    ScopedLocalRef<jobject> nested(env, GetObjectFieldValue(env, target, layout->object, layout->signature));
+    ScopedLocalRef<jobject> nested(env, header.GetObject(layout->object, layout->signature));
     if (!nested) return;
-    for (size_t i = 0; i < layout->count; ++i) FieldToJava(env, bytes, layout->fields[i], nested.get());
+    ObjectFields part(env, nested.get());
+    for (size_t i = 0; i < layout->count; ++i) FieldToJava(bytes, layout->fields[i], part);
 }
 
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {
     if (record == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<uint8_t*>(record);
-    for (const Field& f : kHeader) FieldToC(env, source, f, bytes);
+    ObjectFields header(env, source);
+    for (const Field& f : kHeader) FieldToC(header, f, bytes);
     const Layout* layout = FindLayout(record->transportLayerType);
     if (layout == nullptr) return ERR_SUPPORT;
-    ScopedLocalRef<jobject> nested(env, GetObjectFieldValue(env, source, layout->object, layout->signature));
+    ScopedLocalRef<jobject> nested(env, header.GetObject(layout->object, layout->signature));
     if (!nested) return 0;
+    ObjectFields part(env, nested.get());
     for (size_t i = 0; i < layout->count; ++i)
-        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(env, nested.get(), layout->fields[i], bytes);
+        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(part, layout->fields[i], bytes);
     return 0;
 }
 

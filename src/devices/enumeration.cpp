@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/lists.h"
 #include "core/jni_helpers.h"
@@ -23,9 +24,9 @@ jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
     // The count is the SDK's; the array behind it has room for KXCC_MAX_DEVICE_NUM entries only.
     uint32_t count = std::min<uint32_t>(list.nDeviceNum, KXCC_MAX_DEVICE_NUM);
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jclass> infoClass(env, env->FindClass(java::kDeviceInfo));
+        ScopedLocalRef<jclass> infoClass(env, ids::FindClass(env, java::kDeviceInfo));
         if (!infoClass) return nullptr;
-        jmethodID infoInit = env->GetMethodID(infoClass.get(), java::kInit, java::kNoArgsSig);
+        jmethodID infoInit = ids::MethodId(env, infoClass.get(), java::kInit, java::kNoArgsSig);
         if (infoInit == nullptr) return nullptr;
         ScopedLocalRef<jobject> device(env, env->NewObject(infoClass.get(), infoInit));
         if (env->ExceptionCheck() || !device) return nullptr;

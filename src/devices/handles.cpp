@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -28,8 +29,8 @@ jobject CreateHandle(JNIEnv* env, jobject info, bool withLog) {
         ThrowCameraControlException(env, status, "CreateHandle fail");
         return nullptr;
     }
-    ScopedLocalRef<jclass> cls(env, env->FindClass(java::kHandle));
-    jmethodID init = cls ? env->GetMethodID(cls.get(), java::kInit, java::kNoArgsSig) : nullptr;
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, java::kHandle));
+    jmethodID init = cls ? ids::MethodId(env, cls.get(), java::kInit, java::kNoArgsSig) : nullptr;
     jobject handle = init ? env->NewObject(cls.get(), init) : nullptr;
     if (env->ExceptionCheck() || handle == nullptr) {
         KX_CC_DestroyHandle(sdkHandle);  // no Java object will ever carry it

@@ -5,6 +5,7 @@
 #include "core/boxes.h"
 #include "core/enums.h"
 #include "core/fields.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
 #include "core/status.h"
@@ -43,7 +44,7 @@ jobject GetNodeMetadata(JNIEnv* env, jobject handle, jstring name,
         ThrowCameraControlException(env, status, message);
         return nullptr;
     }
-    ScopedLocalRef<jclass> cls(env, env->FindClass(enumClass));
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, enumClass));
     if (!cls) return nullptr;
     return EnumConstantByValue(env, cls.get(), enumClass, "value", "I", value);
 }

@@ -6,6 +6,7 @@
 
 #include "core/fields.h"
 #include "core/forward.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/lists.h"
 #include "core/jni_helpers.h"
@@ -60,9 +61,9 @@ jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result
     // The count is the SDK's; the entry table has room for KXCC_LOAD_RESULT_MAX only.
     uint32_t count = std::min<uint32_t>(result.nEntryNum, KXCC_LOAD_RESULT_MAX);
     if (count == 0) return list.release();
-    ScopedLocalRef<jclass> errorClass(env, env->FindClass(java::kFeatureLoadError));
+    ScopedLocalRef<jclass> errorClass(env, ids::FindClass(env, java::kFeatureLoadError));
     if (!errorClass) return nullptr;
-    jmethodID errorInit = env->GetMethodID(errorClass.get(), java::kInit, java::kNoArgsSig);
+    jmethodID errorInit = ids::MethodId(env, errorClass.get(), java::kInit, java::kNoArgsSig);
     if (errorInit == nullptr) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const KXCC_NODE_LOAD_ERROR& entry = result.entries[i];

@@ -7,6 +7,7 @@
 #include "core/boxes.h"
 #include "core/fields.h"
 #include "core/forward.h"
+#include "core/ids.h"
 #include "core/java_names.h"
 #include "core/lists.h"
 #include "core/jni_helpers.h"
@@ -29,9 +30,9 @@ void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t co
     ListBuilder target(env);
     if (!target.Extend(list)) return;
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jclass> integer(env, env->FindClass(java::kInteger));
+        ScopedLocalRef<jclass> integer(env, ids::FindClass(env, java::kInteger));
         if (!integer) return;
-        jmethodID init = env->GetMethodID(integer.get(), java::kInit, java::kIntegerInitSig);
+        jmethodID init = ids::MethodId(env, integer.get(), java::kInit, java::kIntegerInitSig);
         if (init == nullptr) return;
         ScopedLocalRef<jobject> value(env, env->NewObject(integer.get(), init, static_cast<jint>(values[i])));
         if (env->ExceptionCheck()) return;

@@ -1,13 +1,14 @@
 #include "features/outputs.h"
 
+#include "core/ids.h"
 #include "core/jni_helpers.h"
 
 namespace kx {
 
 void WriteBoxValue(JNIEnv* env, jobject box, const char* boxClass, char type, uint64_t bits) {
     const char signature[] = {type, '\0'};
-    ScopedLocalRef<jclass> cls(env, env->FindClass(boxClass));
-    jfieldID value = cls ? env->GetFieldID(cls.get(), "value", signature) : nullptr;
+    ScopedLocalRef<jclass> cls(env, ids::FindClass(env, boxClass));
+    jfieldID value = cls ? ids::FieldId(env, cls.get(), "value", signature) : nullptr;
     cls.reset();
     if (value == nullptr) return;  // the JDK's own box classes always have it
     switch (type) {
