@@ -13,6 +13,7 @@
 
 #include "acquisition/bitmaps.h"
 #include "acquisition/frame_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -470,15 +471,10 @@ TEST_F(BitmapFetch, EmulatedFramesBecomeTopDownBlueGreenRedBitmaps) {
         LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format);
         KxEmu_Reset();
-        void* h = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        ASSERT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-        s.width = W;
-        s.height = H;
-        s.pixelFormat = format;
-        ASSERT_EQ(KxEmu_SetImageSettings(h, &s), 0);
+        ScopedCamera camera;
+        ASSERT_TRUE(camera.Open());
+        ASSERT_TRUE(camera.Configure(W, H, format));
+        void* h = camera.Handle();
         ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
         jbyteArray data = NewBytes(54 + 3 * W * H, kMark);
         jobject info = NewObject(kInfoClass);

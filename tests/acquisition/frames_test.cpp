@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/frame_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -222,16 +223,11 @@ TEST_F(FrameFetch, ChunkErrorsEndTheFetchAfterTheFieldsWereWritten) {
 
 // The emulated camera itself, in chunk mode: the timestamp and frame-counter chunks of a frame.
 TEST_F(FrameFetch, EmulatedChunkModeFrameCarriesTimestampAndCounterChunks) {
-    void* h = KxEmu_CreateHandleForDevice(0);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-    KXEMU_IMAGE_SETTINGS s{};
-    ASSERT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-    s.width = 16;
-    s.height = 4;
-    s.pixelFormat = KXCC_PIXEL_MONO8;
-    s.chunkMode = 1;
-    ASSERT_EQ(KxEmu_SetImageSettings(h, &s), 0);
+    ScopedCamera camera;
+    ASSERT_TRUE(camera.Open());
+    camera.settings.chunkMode = 1;
+    ASSERT_TRUE(camera.Configure(16, 4, KXCC_PIXEL_MONO8));
+    void* h = camera.Handle();
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     jobject handle = NewHandle(h);
     jbyteArray data = NewBytes(64, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -340,20 +341,16 @@ class CallbackEventStream : public CallbackEvent {
 protected:
     void SetUp() override {
         CallbackFixture::SetUp();  // no overrides: the emulator registers and delivers
-        sdk = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(sdk, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(sdk, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        ASSERT_EQ(KxEmu_GetImageSettings(sdk, &s), 0);
-        s.width = 16;
-        s.height = 1;
-        s.pixelFormat = KXCC_PIXEL_MONO8;
-        s.triggerMode = 1;
-        s.exposureTime = 1234.5f;
-        ASSERT_EQ(KxEmu_SetImageSettings(sdk, &s), 0);
+        ASSERT_TRUE(camera.Open());
+        camera.settings.triggerMode = 1;
+        camera.settings.exposureTime = 1234.5f;
+        ASSERT_TRUE(camera.Configure(16, 1, KXCC_PIXEL_MONO8));
+        sdk = camera.Handle();
         handle = NewHandle(sdk);
     }
     std::string Log(jobject recorder) { return CallStringMethod(recorder, "log"); }
+
+    ScopedCamera camera;
 };
 
 TEST_F(CallbackEventStream, DeviceEventsOfAStreamReachTheLatestRegistration) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -224,20 +225,6 @@ TEST_F(CallbackException, ReRegistrationAndARefusalKeepTheContext) {
 class CallbackExceptionStream : public CallbackException {
 protected:
     void SetUp() override { CallbackFixture::SetUp(); }  // no overrides: the emulator registers and reports
-
-    // An open handle of device 0 making small frames as fast as they are taken.
-    void* OpenDevice() {
-        void* h = KxEmu_CreateHandleForDevice(0);
-        EXPECT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        EXPECT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-        s.width = 32;
-        s.height = 2;
-        s.pixelFormat = KXCC_PIXEL_MONO8;
-        s.frameRate = 0;
-        EXPECT_EQ(KxEmu_SetImageSettings(h, &s), 0);
-        return h;
-    }
 };
 
 TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDetachedAfterwards) {
@@ -250,7 +237,11 @@ TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDet
         LocalFrame step(env);
         SCOPED_TRACE(testing::Message() << c.cls << " through export " << c.withHandle);
         ASSERT_EQ(KxEmu_SetDeviceConnected(0, 1), 0);
-        void* own = OpenDevice();
+        ScopedCamera camera;  // small frames, as fast as they are taken
+        ASSERT_TRUE(camera.Open());
+        camera.settings.frameRate = 0;
+        ASSERT_TRUE(camera.Configure(32, 2, KXCC_PIXEL_MONO8));
+        void* own = camera.Handle();
         jobject h = NewHandle(own);
         jobject frames = NewObject(kImageRecorder);
         jobject callback = NewObject(c.cls);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -741,25 +742,20 @@ class CallbackImageStream : public CallbackTest {
 protected:
     void SetUp() override {
         CallbackTest::SetUp();
-        sdk = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(sdk, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(sdk, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        ASSERT_EQ(KxEmu_GetImageSettings(sdk, &settings), 0);
+        ASSERT_TRUE(camera.Open());
+        sdk = camera.Handle();
         handle = NewHandle(sdk);
     }
     void Configure(uint32_t width, uint32_t height, bool trigger) {
-        settings.width = width;
-        settings.height = height;
-        settings.pixelFormat = KXCC_PIXEL_MONO8;
-        settings.frameRate = 0;
-        settings.triggerMode = trigger ? 1 : 0;
-        ASSERT_EQ(KxEmu_SetImageSettings(sdk, &settings), 0);
+        camera.settings.frameRate = 0;
+        camera.settings.triggerMode = trigger ? 1 : 0;
+        ASSERT_TRUE(camera.Configure(width, height, KXCC_PIXEL_MONO8));
     }
     jint Destroy() { return CallStatus("KX_CC_DestroyHandle", kDestroy, handle); }
 
+    ScopedCamera camera;
     void* sdk = nullptr;
     jobject handle = nullptr;
-    KXEMU_IMAGE_SETTINGS settings{};
 };
 
 TEST_F(CallbackImageStream, FramesReachJavaOnTheProducerThreadWithTheRegisteredHandle) {
