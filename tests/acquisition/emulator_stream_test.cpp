@@ -14,17 +14,7 @@ namespace {
 // The documented test pattern, recomputed here.
 uint32_t V(uint32_t x, uint32_t y, uint32_t n) { return x + 2 * y + 3 * (n % 4); }
 
-class Stream : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KxEmu_Reset();
-        ASSERT_TRUE(camera.Open());
-        h = camera.Handle();
-    }
-    void TearDown() override { KxEmu_Reset(); }
-    kxtest::ScopedCamera camera;
-    void* h = nullptr;
-};
+using Stream = kxtest::CameraTest;
 
 TEST_F(Stream, FramesArriveInOrderWithThePatternAndAFullRecord) {
     ASSERT_TRUE(camera.Configure(64, 16, KXCC_PIXEL_MONO8));
@@ -89,8 +79,7 @@ TEST_F(Stream, ConversionsToRgb) {
     };
     for (const Case& c : cases) {
         KxEmu_Reset();
-        ASSERT_TRUE(camera.Open());
-        h = camera.Handle();
+        ASSERT_TRUE(Open());
         ASSERT_TRUE(camera.Configure(8, 4, c.format));
         ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
         std::vector<unsigned char> rgb(8 * 4 * 3);

@@ -156,7 +156,7 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return Int(frames, "plainCalls") > seen; }, kWaitSeconds));
             EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kHandleOnly, h), 0);
             jint framesAtDestroy = Int(frames, "plainCalls"), eventsAtDestroy = Int(events, "allHandleCalls");
-            for (const char* field : kContextFields) EXPECT_EQ(LongField(h, field), 0) << field;
+            for (const char* field : kContextFields) EXPECT_EQ(Long(h, field), 0) << field;
 
             // The callers go on against the destroyed handle for a while; no callback may come.
             ASSERT_TRUE(WaitUntil([&] {

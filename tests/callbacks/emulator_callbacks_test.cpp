@@ -60,16 +60,8 @@ bool WaitFor(F done) {
     return done();
 }
 
-class Callbacks : public ::testing::Test {
+class Callbacks : public kxtest::CameraTest {
 protected:
-    void SetUp() override {
-        KxEmu_Reset();
-        ASSERT_TRUE(camera.Open());
-        h = camera.Handle();
-    }
-    void TearDown() override { KxEmu_Reset(); }
-    kxtest::ScopedCamera camera;
-    void* h = nullptr;
     Seen seen;
 };
 

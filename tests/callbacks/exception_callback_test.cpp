@@ -91,7 +91,7 @@ TEST_F(CallbackException, MessageTypeArrivesBitForBitWithTheRegisteredHandle) {
         jobject recorder = NewObject(kExceptionRecorder);
         ASSERT_EQ(Register(h, recorder, c.withHandle), 0);
         EXPECT_EQ(sdkSeen, sdk);
-        EXPECT_EQ(Address(user), LongField(h, "exceptionCallParam"));
+        EXPECT_EQ(Address(user), Long(h, "exceptionCallParam"));
         RaiseOnNewThread(c.msgType);
         EXPECT_EQ(Int(recorder, c.withHandle ? "handleCalls" : "plainCalls"), 1);
         EXPECT_EQ(Int(recorder, c.withHandle ? "plainCalls" : "handleCalls"), 0);
@@ -174,7 +174,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         }
         KXCC_EXCEPTION_CALLBACK registered = trampoline;
         void* context = user;
-        jlong field = LongField(h, "exceptionCallParam");
+        jlong field = Long(h, "exceptionCallParam");
         EXPECT_EQ(field != 0, c.registeredBefore);
         sdkCalls = 0;
         answer = 0x3456;
@@ -184,7 +184,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         EXPECT_EQ(sdkSeen, sdk);
         EXPECT_EQ(trampoline, nullptr);
         EXPECT_EQ(user, nullptr);
-        EXPECT_EQ(LongField(h, "exceptionCallParam"), field);
+        EXPECT_EQ(Long(h, "exceptionCallParam"), field);
         if (c.registeredBefore) {
             // The kept context still holds the callback for a report the SDK had in flight.
             trampoline = registered;
@@ -208,11 +208,11 @@ TEST_F(CallbackException, ReRegistrationAndARefusalKeepTheContext) {
     jobject first = NewObject(kExceptionRecorder), second = NewObject(kExceptionRecorder);
     answer = KXCC_E_RESOURCE;
     EXPECT_EQ(Register(handle, first, 0), KXCC_E_RESOURCE) << "the SDK's refusal";
-    jlong context = LongField(handle, "exceptionCallParam");
+    jlong context = Long(handle, "exceptionCallParam");
     ASSERT_NE(context, 0) << "the context stays attached after a refusal";
     answer = 0;
     ASSERT_EQ(Register(handle, second, 1), 0);
-    EXPECT_EQ(LongField(handle, "exceptionCallParam"), context);
+    EXPECT_EQ(Long(handle, "exceptionCallParam"), context);
     EXPECT_EQ(Address(user), context);
     RaiseOnNewThread(5);
     EXPECT_EQ(Int(first, "plainCalls"), 0);

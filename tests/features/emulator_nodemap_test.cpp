@@ -23,19 +23,9 @@ namespace {
 
 constexpr unsigned kGigE = 0, kUsb3 = 2;
 
-class NodeMap : public ::testing::Test {
+// `h` starts as a handle of device 0, kGigE.
+class NodeMap : public kxtest::CameraTest {
   protected:
-    void SetUp() override {
-        KxEmu_Reset();
-        Open(kGigE);
-    }
-    void TearDown() override { KxEmu_Reset(); }
-
-    // `h` becomes a handle of `device`, open for exclusive use.
-    void Open(unsigned device) {
-        ASSERT_TRUE(camera.Open(device));
-        h = camera.Handle();
-    }
     int64_t Int(const char* name) {
         KXCC_INTVALUE v{};
         EXPECT_EQ(KX_CC_GetIntValueEx(h, name, &v), 0) << name;
@@ -78,9 +68,6 @@ class NodeMap : public ::testing::Test {
         EXPECT_EQ(KX_XML_GetGenICamXML(h, buf.data(), length, &length), 0);
         return std::string(reinterpret_cast<char*>(buf.data()));
     }
-
-    kxtest::ScopedCamera camera;
-    void* h = nullptr;
 };
 
 TEST_F(NodeMap, EachTypeReadsBackAndBacksTheImageSettings) {
@@ -238,7 +225,7 @@ TEST_F(NodeMap, RefusalsCarryTheirCodesAndChangeNothing) {
     // Node calls need an open device; some nodes exist on GigE devices only.
     void* closed = KxEmu_CreateHandleForDevice(kGigE);
     EXPECT_EQ(KX_CC_GetIntValueEx(closed, "Width", &iv), KXCC_E_CALL_ORDER);
-    Open(kUsb3);
+    ASSERT_TRUE(Open(kUsb3));
     EXPECT_EQ(KX_CC_GetIntValueEx(h, "GevSCPSPacketSize", &iv), KXCC_E_NOT_FOUND);
     EXPECT_EQ(KX_CC_GetIntValueEx(h, "Width", &iv), 0);
 }
@@ -481,7 +468,7 @@ TEST_F(NodeMap, DescriptionNamesEveryNodeAndMeasuresItself) {
         EXPECT_NE(xml.find(std::string("Name=\"") + n + "\""), std::string::npos) << n;
     EXPECT_NE(xml.find("<pFeature>Width</pFeature>"), std::string::npos);
 
-    Open(kUsb3);
+    ASSERT_TRUE(Open(kUsb3));
     xml = Xml();
     EXPECT_TRUE(TagsBalance(xml));
     EXPECT_EQ(xml.find("GevSCPSPacketSize"), std::string::npos) << "GigE only";
@@ -580,14 +567,14 @@ TEST_F(NodeMapFiles, SaveChangeLoadRestoresEveryWritableNode) {
 
     // Back to the defaults of a fresh handle, then the file restores it all.
     KxEmu_Reset();
-    Open(kGigE);
+    ASSERT_TRUE(Open(kGigE));
     ASSERT_NE(Snapshot(), saved);
     KXCC_FEATURE_LOAD_RESULT result{};
     ASSERT_EQ(KX_CC_FeatureLoadEx(h, file.c_str(), &result), 0);
     EXPECT_EQ(result.nFailedNum, 0u);
     EXPECT_EQ(Snapshot(), saved);
     KxEmu_Reset();
-    Open(kGigE);
+    ASSERT_TRUE(Open(kGigE));
     ASSERT_EQ(KX_CC_FeatureLoad(h, file.c_str()), 0);
     EXPECT_EQ(Snapshot(), saved);
 }
@@ -629,7 +616,7 @@ TEST_F(NodeMapFiles, LoadReportsWhatItCouldNotRestoreAndGoesOn) {
 
     // Without a result record, the first node's reason is the status; the rest is restored all the same.
     KxEmu_Reset();
-    Open(kGigE);
+    ASSERT_TRUE(Open(kGigE));
     EXPECT_EQ(KX_CC_FeatureLoad(h, file.c_str()), KXCC_E_ACCESS_MODE);
     EXPECT_EQ(Int("Height"), 600);
 }

@@ -61,4 +61,24 @@ private:
     void* handle_ = nullptr;
 };
 
+// A test of the emulator through the SDK functions, on a reset emulator with device 0 open as `h`.
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KxEmu_Reset();
+        ASSERT_TRUE(Open());
+    }
+    void TearDown() override { KxEmu_Reset(); }
+
+    // `h` becomes a handle of the device at `index`, open for exclusive use.
+    bool Open(unsigned index = 0) {
+        const bool opened = camera.Open(index);
+        h = camera.Handle();
+        return opened;
+    }
+
+    ScopedCamera camera;
+    void* h = nullptr;
+};
+
 }  // namespace kxtest
