@@ -11,7 +11,7 @@
 
 namespace {
 
-// The documented test pattern, recomputed here.
+// The test pattern that kxemu/control.h describes, recomputed here.
 uint32_t V(uint32_t x, uint32_t y, uint32_t n) { return x + 2 * y + 3 * (n % 4); }
 
 using Stream = kxtest::CameraTest;

@@ -1,10 +1,10 @@
 // The frame-information record between its C layout and KX_FRAME_OUT_INFO, and the chunk table
 // as KX_CHUNK_DATA_CONTENT objects, through the conversion routines themselves.
 //
-// Not reachable from Java: variant A's refusal of a "ChunkData" array that a fresh chunk object
-// already carries, and variant B's filling (or replacing) of such an array. The library makes the
-// chunk objects by class name, so they are always of the API's own class, whose constructor
-// leaves "ChunkData" null; both variants therefore take the array-creation path covered here.
+// Not reachable from Java: the refusal of a "ChunkData" array that a fresh chunk object already
+// carries, and the filling (or replacing) of such an array. The library makes the chunk objects by
+// class name, so they are always of the API's own class, whose constructor leaves "ChunkData"
+// null; both list conversions therefore take the array-creation path covered here.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,17 @@ namespace {
 
 using namespace kxtest;
 using namespace kxtest::frames;
+
+// The three ways the chunk table reaches Java, by what each does.
+constexpr kx::ChunkVariant kListRefusingAPresetArray = kx::ChunkVariant::A;
+constexpr kx::ChunkVariant kListFillingAPresetArray = kx::ChunkVariant::B;
+constexpr kx::ChunkVariant kFirstChunkIntoTheCallersObject = kx::ChunkVariant::C;
+
+const char* WayOf(kx::ChunkVariant v) {
+    if (v == kListRefusingAPresetArray) return "list, a preset array refused";
+    if (v == kListFillingAPresetArray) return "list, a preset array filled";
+    return "first chunk into the caller's object";
+}
 
 // One number field: where it sits in the C record, the bits it holds there and the value Java
 // reads for them. The same pairs hold in the other direction.
@@ -272,9 +283,9 @@ TEST_F(FrameInfoFromJava, NullPixelTypeStopsTheFreeBeforeTheSdk) {
 
 TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
     ChunkTable table = ThreeChunks();
-    for (auto variant : {kx::ChunkVariant::A, kx::ChunkVariant::B}) {
+    for (auto way : {kListRefusingAPresetArray, kListFillingAPresetArray}) {
         LocalFrame frame(env);
-        SCOPED_TRACE(variant == kx::ChunkVariant::A ? "variant A" : "variant B");
+        SCOPED_TRACE(WayOf(way));
         std::vector<jobject> old;
         jobject info = InfoWithOldChunks(&old);
         jobject list = Obj(info, "chuckInfos", kListSig);
@@ -282,7 +293,7 @@ TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
         std::memset(&record, 0, sizeof record);
         table.Describe(&record);
 
-        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, variant), 0);
+        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, way), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfos", kListSig), list)) << "the caller's list, refilled";
         ExpectList(list, table, old);
@@ -292,10 +303,10 @@ TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
 
 TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
     ChunkTable table = ThreeChunks();
-    for (auto variant : {kx::ChunkVariant::A, kx::ChunkVariant::B, kx::ChunkVariant::C})
+    for (auto way : {kListRefusingAPresetArray, kListFillingAPresetArray, kFirstChunkIntoTheCallersObject})
         for (bool nullList : {false, true}) {
             LocalFrame frame(env);
-            SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(variant) << (nullList ? ", null list" : ""));
+            SCOPED_TRACE(testing::Message() << WayOf(way) << (nullList ? ", null list" : ""));
             std::vector<jobject> old;
             jobject info = InfoWithOldChunks(&old);
             jobject list = Obj(info, "chuckInfos", kListSig);
@@ -308,7 +319,7 @@ TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
             table.Describe(&record);
             record.UnparsedChunkNum = 0;  // a table is there, but the count says none
 
-            EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, variant), 0);
+            EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, way), 0);
             ASSERT_FALSE(env->ExceptionCheck());
             ASSERT_EQ(ListSize(list), 2);
             for (jint i = 0; i < 2; ++i) EXPECT_TRUE(env->IsSameObject(ListGet(list, i), old[static_cast<size_t>(i)]));
@@ -321,19 +332,19 @@ TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
 TEST_F(ChunkList, MissingListOrTableIsRefused) {
     ChunkTable table = ThreeChunks();
     const struct {
-        kx::ChunkVariant variant;
+        kx::ChunkVariant way;
         bool nullList, nullTable;
         jint status;
     } cases[] = {
-        {kx::ChunkVariant::A, true, false, ERR_PARAMETER},
-        {kx::ChunkVariant::B, true, false, ERR_PARAMETER},
-        {kx::ChunkVariant::A, false, true, ERR_RESOURCE},
-        {kx::ChunkVariant::B, false, true, ERR_RESOURCE},
+        {kListRefusingAPresetArray, true, false, ERR_PARAMETER},
+        {kListFillingAPresetArray, true, false, ERR_PARAMETER},
+        {kListRefusingAPresetArray, false, true, ERR_RESOURCE},
+        {kListFillingAPresetArray, false, true, ERR_RESOURCE},
     };
     for (const auto& c : cases) {
         LocalFrame frame(env);
-        SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(c.variant) << " list "
-                                        << (c.nullList ? "null" : "set") << " table " << (c.nullTable ? "null" : "set"));
+        SCOPED_TRACE(testing::Message() << WayOf(c.way) << ", list " << (c.nullList ? "null" : "set")
+                                        << " table " << (c.nullTable ? "null" : "set"));
         std::vector<jobject> old;
         jobject info = InfoWithOldChunks(&old);
         jobject list = Obj(info, "chuckInfos", kListSig);
@@ -343,7 +354,7 @@ TEST_F(ChunkList, MissingListOrTableIsRefused) {
         table.Describe(&record);
         if (c.nullTable) record.chuckInfos = nullptr;
 
-        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, c.variant), c.status);
+        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, c.way), c.status);
         EXPECT_FALSE(env->ExceptionCheck()) << "a status, no exception";
         // The list is cleared before the table is looked at.
         if (!c.nullList) {
@@ -367,7 +378,7 @@ TEST_F(ChunkSingle, FirstChunkOnlyIntoTheCallersArrayNeverPastItsEnd) {
         std::memset(&record, 0, sizeof record);
         table.Describe(&record);
 
-        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkVariant::C), 0);
+        ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, kFirstChunkIntoTheCallersObject), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfo", kChunkSig), single));
         EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))), table.chunks[0].id);
@@ -376,7 +387,7 @@ TEST_F(ChunkSingle, FirstChunkOnlyIntoTheCallersArrayNeverPastItsEnd) {
         std::vector<uint8_t> want(length, 0x5A);
         std::memcpy(want.data(), first.data(), std::min(length, first.size()));
         EXPECT_EQ(Bytes(data), want);
-        EXPECT_EQ(ListSize(Obj(info, "chuckInfos", kListSig)), 2) << "the list is not variant C's";
+        EXPECT_EQ(ListSize(Obj(info, "chuckInfos", kListSig)), 2) << "this way leaves the list alone";
     }
 }
 
@@ -404,7 +415,7 @@ TEST_F(ChunkSingle, NoObjectIsNoErrorButAnObjectNeedsATableAndAnArray) {
         table.Describe(&record);
         if (!c.tableGiven) record.chuckInfos = nullptr;
 
-        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkVariant::C), c.status);
+        EXPECT_EQ(kx::CopyChunksToJava(env, &record, info, kFirstChunkIntoTheCallersObject), c.status);
         EXPECT_FALSE(env->ExceptionCheck());
         if (single != nullptr) {
             EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))),

@@ -1,4 +1,4 @@
-// The emulator's callback delivery: frames, events and exceptions, through the plain C variants.
+// The emulator's callback delivery: frames, events and exceptions, through the plain C registrations.
 #include <gtest/gtest.h>
 
 #include <atomic>

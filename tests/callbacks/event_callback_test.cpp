@@ -309,7 +309,7 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         EXPECT_EQ(seen.h, sdk);
         EXPECT_EQ(seen.name, c.sdkName);
         EXPECT_TRUE(seen.fnNull && seen.userNull);
-        EXPECT_EQ(registrations.size(), javaRegistrations) << "no Java-variant registration";
+        EXPECT_EQ(registrations.size(), javaRegistrations) << "no registration of a Java trampoline";
         EXPECT_EQ(Long(h, "eventCallParam"), context);
         // The kept context still holds the callback for an event the SDK had in flight.
         KX_EVENT_OUT_INFO e = Event("FrameEnd");

@@ -26,9 +26,9 @@ enum class Kind { Int, Short, Char, Bcd, Text, CheckedText, Address };
 struct FieldSpec {
     const char* name;
     Kind kind;
-    size_t documentedOffset;  // from the start of the record, as the SDK documents it
-    size_t documentedWidth;
-    size_t offset;            // of the C struct member, which the conversions are checked against
+    size_t recordOffset;  // where the SDK's binary record holds the field, the same on both targets
+    size_t recordWidth;
+    size_t offset;        // of the C struct member, which the conversions are checked against
     size_t width;
     bool towardC;
 };
@@ -364,14 +364,14 @@ protected:
     }
 };
 
-TEST_F(DeviceInfo, LayoutsSitAtTheirDocumentedOffsets) {
+TEST_F(DeviceInfo, StructMembersSitWhereTheSdkRecordHoldsTheFields) {
     EXPECT_EQ(sizeof(KX_CC_DEVICE_INFO), 636u);
     std::vector<const std::vector<FieldSpec>*> tables = {&kHeader};
     for (const LayoutSpec& l : Layouts()) tables.push_back(&l.fields);
     for (const auto* table : tables)
         for (const FieldSpec& f : *table) {
-            EXPECT_EQ(f.offset, f.documentedOffset) << f.name;
-            EXPECT_EQ(f.width, f.documentedWidth) << f.name;
+            EXPECT_EQ(f.offset, f.recordOffset) << f.name;
+            EXPECT_EQ(f.width, f.recordWidth) << f.name;
         }
 }
 
