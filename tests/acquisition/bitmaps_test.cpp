@@ -4,7 +4,6 @@
 // A Java array's elements reach the SDK as a copy that -Xcheck:jni guards on both sides; a write
 // past the array's end would be reported by the JVM when the elements are released, which fails
 // the test like any JNI warning.
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "acquisition/bitmaps.h"
 #include "acquisition/frame_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -115,17 +115,8 @@ using FrameConverted = BitmapTest;
 TEST_F(FrameConverted, ArgumentsAreRefusedBeforeTheSdkForAllThreeMethods) {
     ConvertingSdk sdk;
     sdk.Install();
-    const struct {
-        bool handle, array, info;
-        jint timeout;
-        jint status;
-    } cases[] = {
-        {false, true, true, 10, ERR_HANDLE},    {false, false, false, -1, ERR_HANDLE},
-        {true, false, true, 10, ERR_PARAMETER}, {true, true, false, 10, ERR_PARAMETER},
-        {true, true, true, -1, ERR_PARAMETER},  {true, true, true, INT_MIN, ERR_PARAMETER},
-    };
     for (const char* method : {"KX_CC_GetImageForRGB", "KX_CC_GetImageForBGR", "KX_CC_GetBitmapTimeout"})
-        for (const auto& c : cases) {
+        for (const RefusedFetch& c : kRefusedFetches) {
             LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << method << ": handle " << c.handle << " array " << c.array << " info "
                                             << c.info << " timeout " << c.timeout);
@@ -155,7 +146,7 @@ TEST_F(FrameConverted, InfoAndChunksAreWrittenWhateverTheStatus) {
             sdk.Install();
             jbyteArray data = NewBytes(30, kMark);
             jobject info = MarkedInfo();
-            jobject list = Get(info, "chuckInfos", kListSig);
+            jobject list = Obj(info, "chuckInfos", kListSig);
 
             EXPECT_EQ(Convert(method, NewHandle(kSdkHandle), data, info, 700), status);
             EXPECT_EQ(KxEmu_CallCount(method), 1u);
@@ -170,13 +161,13 @@ TEST_F(FrameConverted, InfoAndChunksAreWrittenWhateverTheStatus) {
             KX_FRAME_OUT_INFO shown = sdk.record;
             shown.UnparsedChunkNum = static_cast<uint32_t>(kChunks.size());
             ExpectInfo(info, shown);
-            EXPECT_TRUE(env->IsSameObject(Get(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_BGR8")));
-            EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfos", kListSig), list));
+            EXPECT_TRUE(env->IsSameObject(Obj(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_BGR8")));
+            EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfos", kListSig), list));
             ASSERT_EQ(ListSize(list), static_cast<jint>(kChunks.size()));
             for (size_t k = 0; k < kChunks.size(); ++k) {
                 jobject c = ListGet(list, static_cast<jint>(k));
                 EXPECT_EQ(static_cast<uint32_t>(Int(c, "nChunkID")), kChunks[k].id);
-                EXPECT_EQ(Bytes(static_cast<jbyteArray>(Get(c, "ChunkData", "[B"))), kChunks[k].payload);
+                EXPECT_EQ(Bytes(static_cast<jbyteArray>(Obj(c, "ChunkData", "[B"))), kChunks[k].payload);
             }
         }
 }
@@ -193,8 +184,8 @@ TEST_F(FrameConverted, FailureBeforeTheSdkWroteGivesJavaTheZeroedRecord) {
         Set(info, "pixelType", kPixelSig, PixelType("PixelType_Gvsp_RGB8"));
         EXPECT_EQ(Convert(method, NewHandle(kSdkHandle), NewBytes(8, kMark), info, 0), KXCC_E_NO_DATA);
         for (const Field& f : kFields) EXPECT_EQ(Number(info, f), 0) << f.name;
-        EXPECT_TRUE(env->IsSameObject(Get(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_Undefined")));
-        EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 1) << "no chunks: the list stays";
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_Undefined")));
+        EXPECT_EQ(ListSize(Obj(info, "chuckInfos", kListSig)), 1) << "no chunks: the list stays";
     }
 }
 
@@ -446,7 +437,7 @@ TEST_F(BitmapFetch, ChunksGoToTheSingleObjectFirstChunkOnlyAfterEachPass) {
         EXPECT_EQ(GetBitmap(NewHandle(kSdkHandle), data, info, 50), c.status);
         EXPECT_EQ(camera.calls.size(), c.calls);
         EXPECT_EQ(Int(info, "UnparsedChunkNum"), 3) << "all chunks counted, from the probe";
-        EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 1) << "the list is not this method's";
+        EXPECT_EQ(ListSize(Obj(info, "chuckInfos", kListSig)), 1) << "the list is not this method's";
         if (single == nullptr) continue;
         if (c.calls == 1) {  // ended by the probe's chunk
             EXPECT_EQ(static_cast<uint32_t>(Int(single, "nChunkID")), kChunks[0].id);
@@ -455,7 +446,7 @@ TEST_F(BitmapFetch, ChunksGoToTheSingleObjectFirstChunkOnlyAfterEachPass) {
         }
         EXPECT_EQ(static_cast<uint32_t>(Int(single, "nChunkID")), 0x0A0000FFu);
         EXPECT_EQ(Int(single, "nChunkLen"), 2);
-        EXPECT_TRUE(env->IsSameObject(Get(single, "ChunkData", "[B"), chunkData));
+        EXPECT_TRUE(env->IsSameObject(Obj(single, "ChunkData", "[B"), chunkData));
         std::vector<uint8_t> want = kChunks[0].payload;  // the probe's chunk, then the fetch's over it
         want[0] = 0xAA;
         want[1] = 0xBB;
@@ -470,15 +461,10 @@ TEST_F(BitmapFetch, EmulatedFramesBecomeTopDownBlueGreenRedBitmaps) {
         LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format);
         KxEmu_Reset();
-        void* h = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        ASSERT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-        s.width = W;
-        s.height = H;
-        s.pixelFormat = format;
-        ASSERT_EQ(KxEmu_SetImageSettings(h, &s), 0);
+        ScopedCamera camera;
+        ASSERT_TRUE(camera.Open());
+        ASSERT_TRUE(camera.Configure(W, H, format));
+        void* h = camera.Handle();
         ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
         jbyteArray data = NewBytes(54 + 3 * W * H, kMark);
         jobject info = NewObject(kInfoClass);

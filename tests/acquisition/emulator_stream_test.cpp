@@ -6,35 +6,18 @@
 #include <thread>
 #include <vector>
 
+#include "harness/camera.h"
 #include "kxemu/control.h"
 
 namespace {
 
-// The documented test pattern, recomputed here.
+// The test pattern that kxemu/control.h describes, recomputed here.
 uint32_t V(uint32_t x, uint32_t y, uint32_t n) { return x + 2 * y + 3 * (n % 4); }
 
-class Stream : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KxEmu_Reset();
-        h = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        ASSERT_EQ(KxEmu_GetImageSettings(h, &settings), 0);
-    }
-    void TearDown() override { KxEmu_Reset(); }
-    void Configure(uint32_t w, uint32_t hgt, int64_t format) {
-        settings.width = w;
-        settings.height = hgt;
-        settings.pixelFormat = format;
-        ASSERT_EQ(KxEmu_SetImageSettings(h, &settings), 0);
-    }
-    void* h = nullptr;
-    KXEMU_IMAGE_SETTINGS settings{};
-};
+using Stream = kxtest::CameraTest;
 
 TEST_F(Stream, FramesArriveInOrderWithThePatternAndAFullRecord) {
-    Configure(64, 16, KXCC_PIXEL_MONO8);
+    ASSERT_TRUE(camera.Configure(64, 16, KXCC_PIXEL_MONO8));
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buf(64 * 16);
     uint64_t lastDevice = 0;
@@ -50,7 +33,7 @@ TEST_F(Stream, FramesArriveInOrderWithThePatternAndAFullRecord) {
         EXPECT_GE(device, lastDevice);
         lastDevice = device;
         EXPECT_GT(info.hostTimeStamp, 0);
-        EXPECT_EQ(info.exposureTime, settings.exposureTime);
+        EXPECT_EQ(info.exposureTime, camera.settings.exposureTime);
         for (uint32_t y = 0; y < 16; y += 5)
             for (uint32_t x = 0; x < 64; x += 7) ASSERT_EQ(buf[y * 64 + x], V(x, y, n) & 0xFF) << n;
     }
@@ -60,7 +43,7 @@ TEST_F(Stream, FramesArriveInOrderWithThePatternAndAFullRecord) {
 }
 
 TEST_F(Stream, TooSmallBufferDescribesTheFrameAndKeepsIt) {
-    Configure(32, 8, KXCC_PIXEL_RGB8);
+    ASSERT_TRUE(camera.Configure(32, 8, KXCC_PIXEL_RGB8));
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     unsigned char one = 0;
     KX_FRAME_OUT_INFO probe{};
@@ -96,9 +79,8 @@ TEST_F(Stream, ConversionsToRgb) {
     };
     for (const Case& c : cases) {
         KxEmu_Reset();
-        h = KxEmu_CreateHandleForDevice(0);
-        ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        Configure(8, 4, c.format);
+        ASSERT_TRUE(Open());
+        ASSERT_TRUE(camera.Configure(8, 4, c.format));
         ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
         std::vector<unsigned char> rgb(8 * 4 * 3);
         KX_FRAME_OUT_INFO info{};
@@ -112,7 +94,7 @@ TEST_F(Stream, ConversionsToRgb) {
 }
 
 TEST_F(Stream, LentBuffersComeBackByAddressOnly) {
-    Configure(16, 4, KXCC_PIXEL_MONO8);
+    ASSERT_TRUE(camera.Configure(16, 4, KXCC_PIXEL_MONO8));
     ASSERT_EQ(KX_CC_SetImageNodeNum(h, 2), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     KX_FRAME_OUT a{}, b{}, c{};
@@ -132,9 +114,9 @@ TEST_F(Stream, LentBuffersComeBackByAddressOnly) {
 }
 
 TEST_F(Stream, TriggerModeWaitsForTheSoftwareTrigger) {
-    settings.triggerMode = 1;
-    settings.chunkMode = 1;
-    ASSERT_EQ(KxEmu_SetImageSettings(h, &settings), 0);
+    camera.settings.triggerMode = 1;
+    camera.settings.chunkMode = 1;
+    ASSERT_TRUE(camera.Apply());
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buf(640 * 480);
     KX_FRAME_OUT_INFO info{};
@@ -152,8 +134,8 @@ TEST_F(Stream, TriggerModeWaitsForTheSoftwareTrigger) {
 }
 
 TEST_F(Stream, AFullPoolDropsByTheStrategy) {
-    settings.frameRate = 2000;
-    ASSERT_EQ(KxEmu_SetImageSettings(h, &settings), 0);
+    camera.settings.frameRate = 2000;
+    ASSERT_TRUE(camera.Apply());
     ASSERT_EQ(KX_CC_SetGrabStrategy(h, KXCC_GRAB_LATEST_IMAGES_ONLY), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     // Waits (bounded) until the strategy has had to drop, however slowly the machine runs.
@@ -178,7 +160,7 @@ TEST_F(Stream, CallOrderAndDestroyWhileGrabbing) {
     KX_FRAME_OUT_INFO info{};
     EXPECT_EQ(KX_CC_GetOneFrameTimeout(h, buf.data(), buf.size(), &info, 0), KXCC_E_CALL_ORDER);
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
-    EXPECT_EQ(KxEmu_SetImageSettings(h, &settings), KXCC_E_CALL_ORDER);
+    EXPECT_EQ(KxEmu_SetImageSettings(h, &camera.settings), KXCC_E_CALL_ORDER);
     EXPECT_EQ(KX_CC_DestroyHandle(h), 0);
     EXPECT_EQ(KX_CC_GetOneFrameTimeout(h, buf.data(), buf.size(), &info, 0), KXCC_E_INVALID_HANDLE);
 }

@@ -19,6 +19,17 @@ namespace {
 using namespace kxtest;
 using namespace kxtest::frames;
 
+// The three ways the chunk table reaches Java, by what each does.
+constexpr kx::ChunkPolicy kListRefusingAPresetArray = kx::ChunkPolicy::RefusePresetArray;
+constexpr kx::ChunkPolicy kListFillingAPresetArray = kx::ChunkPolicy::ReuseOrReplaceArray;
+constexpr kx::ChunkPolicy kFirstChunkIntoTheCallersObject = kx::ChunkPolicy::FirstIntoCallersArray;
+
+const char* WayOf(kx::ChunkPolicy v) {
+    if (v == kListRefusingAPresetArray) return "list, a preset array refused";
+    if (v == kListFillingAPresetArray) return "list, a preset array filled";
+    return "first chunk into the caller's object";
+}
+
 // One number field: where it sits in the C record, the bits it holds there and the value Java
 // reads for them. The same pairs hold in the other direction.
 struct NumberField {
@@ -120,7 +131,7 @@ protected:
     // An info object whose list already holds two elements.
     jobject InfoWithOldChunks(std::vector<jobject>* old) {
         jobject info = NewObject(kInfoClass);
-        jobject list = Get(info, "chuckInfos", kListSig);
+        jobject list = Obj(info, "chuckInfos", kListSig);
         for (jint id : {-7, -8}) {
             jobject c = NewChunk(id, NewBytes(2, 0x5A));
             ListAdd(list, c);
@@ -139,7 +150,7 @@ protected:
             for (jobject o : old) EXPECT_FALSE(env->IsSameObject(c, o)) << "an old element survived";
             EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(c, FieldId(c, "nChunkID", "I"))), want.chunks[i].id);
             EXPECT_EQ(env->GetIntField(c, FieldId(c, "nChunkLen", "I")), static_cast<jint>(want.chunks[i].payload.size()));
-            auto data = static_cast<jbyteArray>(Get(c, "ChunkData", "[B"));
+            auto data = static_cast<jbyteArray>(Obj(c, "ChunkData", "[B"));
             ASSERT_NE(data, nullptr);
             EXPECT_EQ(Bytes(data), want.chunks[i].payload) << "exactly nChunkLen bytes, the payload";
             for (jobject a : arrays) EXPECT_FALSE(env->IsSameObject(a, data)) << "chunks share an array";
@@ -172,14 +183,14 @@ TEST_F(FrameInfoToJava, EveryFieldArrivesAsTheSameBitsAndTheCountOnlyWhenAsked) 
         jobject info = NewObject(kInfoClass);
         for (const NumberField& f : kNumbers) SetNumber(info, f, 0x5A5A);
         SetNumber(info, kChunkCount, 77);
-        jobject list = Get(info, "chuckInfos", kListSig);
+        jobject list = Obj(info, "chuckInfos", kListSig);
 
         ASSERT_EQ(kx::CopyFrameInfoToJava(env, &record, info, withCount), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         for (const NumberField& f : kNumbers) EXPECT_EQ(Number(info, f), f.java) << f.name;
         EXPECT_EQ(Number(info, kChunkCount), withCount ? 3 : 77);
-        EXPECT_TRUE(env->IsSameObject(Get(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_RGB8")));
-        EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfos", kListSig), list));
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_RGB8")));
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfos", kListSig), list));
         EXPECT_EQ(ListSize(list), 0) << "the record alone never touches the chunks";
     }
 }
@@ -210,7 +221,7 @@ TEST_F(FrameInfoToJava, PixelTypeIsTheConstantOfTheLow32BitsOrStaysAsItWas) {
         ASSERT_EQ(kx::CopyFrameInfoToJava(env, &record, info, true), 0);
         ASSERT_FALSE(env->ExceptionCheck());
         jobject want = c.after ? PixelType(c.after) : before;
-        EXPECT_TRUE(env->IsSameObject(Get(info, "pixelType", kPixelSig), want));
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "pixelType", kPixelSig), want));
     }
 }
 
@@ -218,7 +229,7 @@ TEST_F(FrameInfoFromJava, EveryFieldComesBackAndTheChunkAndReservedBytesAreZero)
     jobject info = NewObject(kInfoClass);
     for (const NumberField& f : kNumbers) SetNumber(info, f, f.java);
     SetNumber(info, kChunkCount, 3);
-    ListAdd(Get(info, "chuckInfos", kListSig), NewChunk(1, NewBytes(4, 1)));
+    ListAdd(Obj(info, "chuckInfos", kListSig), NewChunk(1, NewBytes(4, 1)));
     Set(info, "chuckInfo", kChunkSig, NewChunk(2, NewBytes(4, 2)));
     Set(info, "pixelType", kPixelSig, PixelType("PixelType_Gvsp_RGB8"));
 
@@ -259,7 +270,7 @@ TEST_F(FrameInfoFromJava, TimestampsKeepTheirLow32Bits) {
 
 TEST_F(FrameInfoFromJava, NullPixelTypeStopsTheFreeBeforeTheSdk) {
     jobject frameOut = NewObject(kFrameOutClass);
-    jobject info = Get(frameOut, "kxFrameOutInfo", kInfoSig);
+    jobject info = Obj(frameOut, "kxFrameOutInfo", kInfoSig);
     ASSERT_NE(info, nullptr);
     Set(info, "pixelType", kPixelSig, nullptr);
     env->SetLongField(frameOut, FieldId(frameOut, "bufAddr", "J"), 0x1000);
@@ -272,33 +283,33 @@ TEST_F(FrameInfoFromJava, NullPixelTypeStopsTheFreeBeforeTheSdk) {
 
 TEST_F(ChunkList, ThreeChunksReplaceTheOldElementsEachWithItsOwnExactArray) {
     ChunkTable table = ThreeChunks();
-    for (auto policy : {kx::ChunkPolicy::RefusePresetArray, kx::ChunkPolicy::ReuseOrReplaceArray}) {
+    for (auto policy : {kListRefusingAPresetArray, kListFillingAPresetArray}) {
         LocalFrame frame(env);
-        SCOPED_TRACE(policy == kx::ChunkPolicy::RefusePresetArray ? "refusing policy" : "reusing policy");
+        SCOPED_TRACE(WayOf(policy));
         std::vector<jobject> old;
         jobject info = InfoWithOldChunks(&old);
-        jobject list = Get(info, "chuckInfos", kListSig);
+        jobject list = Obj(info, "chuckInfos", kListSig);
         KX_FRAME_OUT_INFO record;
         std::memset(&record, 0, sizeof record);
         table.Describe(&record);
 
         ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, policy), 0);
         ASSERT_FALSE(env->ExceptionCheck());
-        EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfos", kListSig), list)) << "the caller's list, refilled";
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfos", kListSig), list)) << "the caller's list, refilled";
         ExpectList(list, table, old);
-        EXPECT_EQ(Get(info, "chuckInfo", kChunkSig), nullptr);
+        EXPECT_EQ(Obj(info, "chuckInfo", kChunkSig), nullptr);
     }
 }
 
 TEST_F(ChunkList, NoChunksLeaveListAndObjectAlone) {
     ChunkTable table = ThreeChunks();
-    for (auto policy : {kx::ChunkPolicy::RefusePresetArray, kx::ChunkPolicy::ReuseOrReplaceArray, kx::ChunkPolicy::FirstIntoCallersArray})
+    for (auto policy : {kListRefusingAPresetArray, kListFillingAPresetArray, kFirstChunkIntoTheCallersObject})
         for (bool nullList : {false, true}) {
             LocalFrame frame(env);
             SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(policy) << (nullList ? ", null list" : ""));
             std::vector<jobject> old;
             jobject info = InfoWithOldChunks(&old);
-            jobject list = Get(info, "chuckInfos", kListSig);
+            jobject list = Obj(info, "chuckInfos", kListSig);
             if (nullList) Set(info, "chuckInfos", kListSig, nullptr);
             jbyteArray data = NewBytes(4, 0x5A);
             jobject single = NewChunk(-9, data);
@@ -336,7 +347,7 @@ TEST_F(ChunkList, MissingListOrTableIsRefused) {
                                         << (c.nullList ? "null" : "set") << " table " << (c.nullTable ? "null" : "set"));
         std::vector<jobject> old;
         jobject info = InfoWithOldChunks(&old);
-        jobject list = Get(info, "chuckInfos", kListSig);
+        jobject list = Obj(info, "chuckInfos", kListSig);
         if (c.nullList) Set(info, "chuckInfos", kListSig, nullptr);
         KX_FRAME_OUT_INFO record;
         std::memset(&record, 0, sizeof record);
@@ -369,14 +380,14 @@ TEST_F(ChunkSingle, FirstChunkOnlyIntoTheCallersArrayNeverPastItsEnd) {
 
         ASSERT_EQ(kx::CopyChunksToJava(env, &record, info, kx::ChunkPolicy::FirstIntoCallersArray), 0);
         ASSERT_FALSE(env->ExceptionCheck());
-        EXPECT_TRUE(env->IsSameObject(Get(info, "chuckInfo", kChunkSig), single));
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfo", kChunkSig), single));
         EXPECT_EQ(static_cast<uint32_t>(env->GetIntField(single, FieldId(single, "nChunkID", "I"))), table.chunks[0].id);
         EXPECT_EQ(env->GetIntField(single, FieldId(single, "nChunkLen", "I")), 8);
-        EXPECT_TRUE(env->IsSameObject(Get(single, "ChunkData", "[B"), data)) << "the caller's array stays";
+        EXPECT_TRUE(env->IsSameObject(Obj(single, "ChunkData", "[B"), data)) << "the caller's array stays";
         std::vector<uint8_t> want(length, 0x5A);
         std::memcpy(want.data(), first.data(), std::min(length, first.size()));
         EXPECT_EQ(Bytes(data), want);
-        EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 2) << "the list is not the first-chunk policy's";
+        EXPECT_EQ(ListSize(Obj(info, "chuckInfos", kListSig)), 2) << "the list is not the first-chunk policy's";
     }
 }
 

@@ -2,6 +2,7 @@
 // SDK hands them over, and a fixture that reads and writes KX_FRAME_OUT_INFO objects.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +103,18 @@ inline std::vector<KX_CHUNK_DATA_CONTENT> ChunkRecords(const std::vector<Chunk>&
     return records;
 }
 
+// Arguments of a frame fetch that the library refuses before it calls the SDK.
+struct RefusedFetch {
+    bool handle, array, info;
+    jint timeout;
+    jint status;
+};
+inline const RefusedFetch kRefusedFetches[] = {
+    {false, true, true, 100, ERR_HANDLE},    {false, false, false, -1, ERR_HANDLE},
+    {true, false, true, 100, ERR_PARAMETER}, {true, true, false, 100, ERR_PARAMETER},
+    {true, true, true, -1, ERR_PARAMETER},   {true, true, true, INT_MIN, ERR_PARAMETER},
+};
+
 inline bool AllZero(const void* p, size_t n) {
     auto b = static_cast<const uint8_t*>(p);
     for (size_t i = 0; i < n; ++i)
@@ -127,16 +140,9 @@ protected:
             default: return env->GetIntField(obj, id);
         }
     }
-    jobject Get(jobject obj, const char* name, const char* sig) {
-        return env->GetObjectField(obj, FieldId(obj, name, sig));
-    }
     void Set(jobject obj, const char* name, const char* sig, jobject v) {
         env->SetObjectField(obj, FieldId(obj, name, sig), v);
     }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, FieldId(obj, name, "I")); }
-    jlong Long(jobject obj, const char* name) { return env->GetLongField(obj, FieldId(obj, name, "J")); }
-    jshort Short(jobject obj, const char* name) { return env->GetShortField(obj, FieldId(obj, name, "S")); }
-
     jobject PixelType(const char* constant) {
         jclass cls = FindClass(kPixelClass);
         jobject v = env->GetStaticObjectField(cls, env->GetStaticFieldID(cls, constant, kPixelSig));
@@ -144,28 +150,6 @@ protected:
         return v;
     }
 
-    jint ListSize(jobject list) {
-        jint n = env->CallIntMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "size", "()I"));
-        EXPECT_FALSE(env->ExceptionCheck());
-        return n;
-    }
-    jobject ListGet(jobject list, jint i) {
-        jobject o = env->CallObjectMethod(
-            list, env->GetMethodID(FindClass("java/util/ArrayList"), "get", "(I)Ljava/lang/Object;"), i);
-        EXPECT_FALSE(env->ExceptionCheck());
-        return o;
-    }
-    void ListAdd(jobject list, jobject o) {
-        env->CallBooleanMethod(list, env->GetMethodID(FindClass("java/util/ArrayList"), "add", "(Ljava/lang/Object;)Z"),
-                               o);
-        EXPECT_FALSE(env->ExceptionCheck());
-    }
-
-    std::vector<uint8_t> Bytes(jbyteArray a) {
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
-        return out;
-    }
     jbyteArray NewBytes(size_t n, uint8_t fill) {
         jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
         EXPECT_FALSE(env->ExceptionCheck());
@@ -186,7 +170,7 @@ protected:
                 default: env->SetIntField(info, id, 0x5A5A5A5A);
             }
         }
-        ListAdd(Get(info, "chuckInfos", kListSig), NewObject(kChunkClass));
+        ListAdd(Obj(info, "chuckInfos", kListSig), NewObject(kChunkClass));
         return info;
     }
     // Every number field still holds the mark of MarkedInfo.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/frame_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -62,22 +63,22 @@ protected:
     // The marks, and the old chunk still the list's one element.
     void ExpectMarked(jobject info) {
         FrameFixture::ExpectMarked(info);
-        EXPECT_EQ(ListSize(Get(info, "chuckInfos", kListSig)), 1);
+        EXPECT_EQ(ListSize(Obj(info, "chuckInfos", kListSig)), 1);
     }
     void ExpectInfo(jobject info, const KX_FRAME_OUT_INFO& r) {
         FrameFixture::ExpectInfo(info, r);
-        EXPECT_TRUE(env->IsSameObject(Get(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_RGB8")));
+        EXPECT_TRUE(env->IsSameObject(Obj(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_RGB8")));
     }
     // The list holds one new object per chunk of kChunks, each with an array of its own.
     void ExpectChunks(jobject info) {
-        jobject list = Get(info, "chuckInfos", kListSig);
+        jobject list = Obj(info, "chuckInfos", kListSig);
         ASSERT_EQ(ListSize(list), static_cast<jint>(kChunks.size()));
         jobject firstArray = nullptr;
         for (size_t i = 0; i < kChunks.size(); ++i) {
             jobject c = ListGet(list, static_cast<jint>(i));
             EXPECT_EQ(static_cast<uint32_t>(Int(c, "nChunkID")), kChunks[i].id) << i;
             EXPECT_EQ(Int(c, "nChunkLen"), static_cast<jint>(kChunks[i].payload.size())) << i;
-            auto data = static_cast<jbyteArray>(Get(c, "ChunkData", "[B"));
+            auto data = static_cast<jbyteArray>(Obj(c, "ChunkData", "[B"));
             ASSERT_NE(data, nullptr) << i;
             EXPECT_EQ(Bytes(data), kChunks[i].payload) << i;
             if (i == 0) firstArray = data;
@@ -138,16 +139,7 @@ using FrameFetch = FrameTest;
 TEST_F(FrameFetch, ArgumentsAreRefusedBeforeTheSdk) {
     OneFrameSdk sdk;
     sdk.Install();
-    const struct {
-        bool handle, array, info;
-        jint timeout;
-        jint status;
-    } cases[] = {
-        {false, true, true, 100, ERR_HANDLE},     {false, false, false, -1, ERR_HANDLE},
-        {true, false, true, 100, ERR_PARAMETER},  {true, true, false, 100, ERR_PARAMETER},
-        {true, true, true, -1, ERR_PARAMETER},    {true, true, true, INT_MIN, ERR_PARAMETER},
-    };
-    for (const auto& c : cases) {
+    for (const RefusedFetch& c : kRefusedFetches) {
         LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "handle " << c.handle << " array " << c.array << " info " << c.info
                                         << " timeout " << c.timeout);
@@ -222,16 +214,11 @@ TEST_F(FrameFetch, ChunkErrorsEndTheFetchAfterTheFieldsWereWritten) {
 
 // The emulated camera itself, in chunk mode: the timestamp and frame-counter chunks of a frame.
 TEST_F(FrameFetch, EmulatedChunkModeFrameCarriesTimestampAndCounterChunks) {
-    void* h = KxEmu_CreateHandleForDevice(0);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-    KXEMU_IMAGE_SETTINGS s{};
-    ASSERT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-    s.width = 16;
-    s.height = 4;
-    s.pixelFormat = KXCC_PIXEL_MONO8;
-    s.chunkMode = 1;
-    ASSERT_EQ(KxEmu_SetImageSettings(h, &s), 0);
+    ScopedCamera camera;
+    ASSERT_TRUE(camera.Open());
+    camera.settings.chunkMode = 1;
+    ASSERT_TRUE(camera.Configure(16, 4, KXCC_PIXEL_MONO8));
+    void* h = camera.Handle();
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
     jobject handle = NewHandle(h);
     jbyteArray data = NewBytes(64, 0);
@@ -246,7 +233,7 @@ TEST_F(FrameFetch, EmulatedChunkModeFrameCarriesTimestampAndCounterChunks) {
         for (uint32_t x = 0; x < 16; ++x)
             ASSERT_EQ(pixels[y * 16 + x], (x + 2 * y + 3 * (n % 4)) & 0xFF) << x << "," << y;
     ASSERT_EQ(Int(info, "UnparsedChunkNum"), 2);
-    jobject list = Get(info, "chuckInfos", kListSig);
+    jobject list = Obj(info, "chuckInfos", kListSig);
     ASSERT_EQ(ListSize(list), 2);
     const uint64_t stamp = static_cast<uint64_t>(Long(info, "devTimeStampHigh")) << 32 |
                            static_cast<uint64_t>(Long(info, "devTimeStampLow"));
@@ -259,7 +246,7 @@ TEST_F(FrameFetch, EmulatedChunkModeFrameCarriesTimestampAndCounterChunks) {
         jobject c = ListGet(list, i);
         EXPECT_EQ(static_cast<uint32_t>(Int(c, "nChunkID")), want[i].id);
         ASSERT_EQ(Int(c, "nChunkLen"), want[i].length);
-        std::vector<uint8_t> payload = Bytes(static_cast<jbyteArray>(Get(c, "ChunkData", "[B")));
+        std::vector<uint8_t> payload = Bytes(static_cast<jbyteArray>(Obj(c, "ChunkData", "[B")));
         ASSERT_EQ(payload.size(), static_cast<size_t>(want[i].length));
         uint64_t value = 0;
         std::memcpy(&value, payload.data(), payload.size());
@@ -348,7 +335,7 @@ TEST_F(FrameBuffer, ArgumentsAreRefusedBeforeTheSdk) {
         EXPECT_EQ(GetImageBuffer(handle, arg, 100), c.status);
         EXPECT_EQ(FreeImageBuffer(handle, arg), c.status);
         EXPECT_EQ(Long(frameOut, "bufAddr"), 0x1000);
-        EXPECT_EQ(Get(frameOut, "buffer", "[B"), nullptr);
+        EXPECT_EQ(Obj(frameOut, "buffer", "[B"), nullptr);
     }
     EXPECT_EQ(KxEmu_CallCount("KX_CC_GetImageBuffer"), 0u);
     EXPECT_EQ(KxEmu_CallCount("KX_CC_FreeImageBuffer"), 0u);
@@ -378,7 +365,7 @@ TEST_F(FrameBuffer, CopyReusesALongEnoughArrayOrMakesOneOfExactlyFrameLen) {
         ASSERT_EQ(GetImageBuffer(NewHandle(kSdkHandle), frameOut, 2500), 0);
         EXPECT_EQ(sdk.handle, kSdkHandle);
         EXPECT_TRUE(sdk.recordZeroed);
-        auto buffer = static_cast<jbyteArray>(Get(frameOut, "buffer", "[B"));
+        auto buffer = static_cast<jbyteArray>(Obj(frameOut, "buffer", "[B"));
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(env->IsSameObject(buffer, before), c.reused);
         std::vector<uint8_t> want(page.bytes, page.bytes + kLen);
@@ -387,7 +374,7 @@ TEST_F(FrameBuffer, CopyReusesALongEnoughArrayOrMakesOneOfExactlyFrameLen) {
         const jlong address = Long(frameOut, "bufAddr");
         EXPECT_GE(address, 0);
         EXPECT_EQ(address, Address(page.bytes));
-        jobject info = Get(frameOut, "kxFrameOutInfo", kInfoSig);
+        jobject info = Obj(frameOut, "kxFrameOutInfo", kInfoSig);
         ExpectInfo(info, sdk.Shown());
         ExpectChunks(info);
         EXPECT_EQ(sdk.frees, 0u) << "the buffer stays lent";
@@ -429,7 +416,7 @@ TEST_F(FrameBuffer, SdkFailureIsReturnedWithTheFrameOutUntouched) {
         env->SetLongField(frameOut, FieldId(frameOut, "bufAddr", "J"), 77);
 
         EXPECT_EQ(GetImageBuffer(NewHandle(kSdkHandle), frameOut, 10), status);
-        EXPECT_TRUE(env->IsSameObject(Get(frameOut, "buffer", "[B"), before));
+        EXPECT_TRUE(env->IsSameObject(Obj(frameOut, "buffer", "[B"), before));
         EXPECT_EQ(Bytes(before), std::vector<uint8_t>(4, 0x5A));
         EXPECT_EQ(Long(frameOut, "bufAddr"), 77);
         ExpectMarked(info);
@@ -447,7 +434,7 @@ TEST_F(FrameBuffer, FreeHandsBackTheSameAddressAndFrameInformationWithoutChunks)
     jobject handle = NewHandle(kSdkHandle);
     jobject frameOut = NewObject(kFrameOutClass);
     ASSERT_EQ(GetImageBuffer(handle, frameOut, 10), 0);
-    jobject buffer = Get(frameOut, "buffer", "[B");
+    jobject buffer = Obj(frameOut, "buffer", "[B");
     std::vector<uint8_t> copy = Bytes(static_cast<jbyteArray>(buffer));
 
     EXPECT_EQ(FreeImageBuffer(handle, frameOut), 0x1234) << "the SDK's status";
@@ -466,7 +453,7 @@ TEST_F(FrameBuffer, FreeHandsBackTheSameAddressAndFrameInformationWithoutChunks)
     auto got = reinterpret_cast<const uint8_t*>(&sdk.freed);
     auto w = reinterpret_cast<const uint8_t*>(&want);
     for (size_t i = 0; i < sizeof want; ++i) ASSERT_EQ(got[i], w[i]) << "first difference at byte " << i;
-    EXPECT_TRUE(env->IsSameObject(Get(frameOut, "buffer", "[B"), buffer));
+    EXPECT_TRUE(env->IsSameObject(Obj(frameOut, "buffer", "[B"), buffer));
     EXPECT_EQ(Bytes(static_cast<jbyteArray>(buffer)), copy);
 }
 
@@ -488,12 +475,12 @@ TEST_F(FrameBuffer, ChunkErrorComesAfterTheBufferAndItsAddressWereWritten) {
         sdk.Install();
         jobject handle = NewHandle(kSdkHandle);
         jobject frameOut = NewObject(kFrameOutClass);
-        jobject info = Get(frameOut, "kxFrameOutInfo", kInfoSig);
+        jobject info = Obj(frameOut, "kxFrameOutInfo", kInfoSig);
         if (c.nullList) Set(info, "chuckInfos", kListSig, nullptr);
 
         EXPECT_EQ(GetImageBuffer(handle, frameOut, 10), c.status);
         EXPECT_EQ(Long(frameOut, "bufAddr"), Address(page.bytes));
-        auto buffer = static_cast<jbyteArray>(Get(frameOut, "buffer", "[B"));
+        auto buffer = static_cast<jbyteArray>(Obj(frameOut, "buffer", "[B"));
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(Bytes(buffer), std::vector<uint8_t>(page.bytes, page.bytes + 6));
         EXPECT_EQ(Int(info, "UnparsedChunkNum"), 2);
@@ -524,7 +511,7 @@ TEST_F(FrameBuffer, ArrayTheJvmCannotMakeHandsTheBufferBackBeforeErrBuffer) {
         ASSERT_EQ(sdk.frees, 1u);
         EXPECT_EQ(sdk.freeHandle, kSdkHandle);
         EXPECT_EQ(sdk.freed.bufAddr, page.bytes);
-        EXPECT_TRUE(env->IsSameObject(Get(frameOut, "buffer", "[B"), before));
+        EXPECT_TRUE(env->IsSameObject(Obj(frameOut, "buffer", "[B"), before));
         EXPECT_EQ(Long(frameOut, "bufAddr"), 77);
         ExpectMarked(info);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -121,18 +122,12 @@ protected:
     // frames are still being delivered.
     void Round(int liveReferencesBefore) {
         LocalFrame frame(env);
-        void* sdk = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(sdk, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(sdk, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        ASSERT_EQ(KxEmu_GetImageSettings(sdk, &s), 0);
-        s.width = 64;
-        s.height = 8;
-        s.pixelFormat = KXCC_PIXEL_MONO8;
-        s.frameRate = 0;  // as fast as they are taken
-        ASSERT_EQ(KxEmu_SetImageSettings(sdk, &s), 0);
+        ScopedCamera camera;
+        ASSERT_TRUE(camera.Open());
+        camera.settings.frameRate = 0;  // as fast as they are taken
+        ASSERT_TRUE(camera.Configure(64, 8, KXCC_PIXEL_MONO8));
 
-        jobject h = NewHandle(sdk);
+        jobject h = NewHandle(camera.Handle());
         jobject frames = NewObject(kImageRecorder);
         jobject events = NewObject(kEventRecorder);
         jobject exceptions = NewObject(kExceptionRecorder);
@@ -161,7 +156,7 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return Int(frames, "plainCalls") > seen; }, kWaitSeconds));
             EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kHandleOnly, h), 0);
             jint framesAtDestroy = Int(frames, "plainCalls"), eventsAtDestroy = Int(events, "allHandleCalls");
-            for (const char* field : kContextFields) EXPECT_EQ(LongField(h, field), 0) << field;
+            for (const char* field : kContextFields) EXPECT_EQ(Long(h, field), 0) << field;
 
             // The callers go on against the destroyed handle for a while; no callback may come.
             ASSERT_TRUE(WaitUntil([&] {

@@ -1,11 +1,10 @@
 // What the callback tests share: the registration exports, the recorder fixtures of the Java side,
-// and a fixture that reads what a recorder saw.
+// and the wait for what SDK threads deliver.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <thread>
-#include <vector>
 
 #include "harness/jvm.h"
 #include "kxemu/control.h"
@@ -50,24 +49,8 @@ bool WaitUntil(F done, int seconds = 30) {
     return true;
 }
 
-// Field access on top of the harness, each deleting the class references it makes so that long
-// loops stay within the test's local frame.
 class CallbackFixture : public JniTest {
 protected:
-    jobject Obj(jobject obj, const char* name, const char* sig) {
-        return env->GetObjectField(obj, FieldId(obj, name, sig));
-    }
-    jint Int(jobject obj, const char* name) { return env->GetIntField(obj, FieldId(obj, name, "I")); }
-    jshort Short(jobject obj, const char* name) { return env->GetShortField(obj, FieldId(obj, name, "S")); }
-    bool Same(jobject a, jobject b) { return env->IsSameObject(a, b) == JNI_TRUE; }
-
-    std::vector<uint8_t> Bytes(jobject array) {
-        auto a = static_cast<jbyteArray>(array);
-        std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
-        if (!out.empty())
-            env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
-        return out;
-    }
     jint Destroy(jobject h) { return CallStatus("KX_CC_DestroyHandle", kDestroy, h); }
 };
 

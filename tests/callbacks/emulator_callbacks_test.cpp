@@ -1,4 +1,4 @@
-// The emulator's callback delivery: frames, events and exceptions, through the plain C variants.
+// The emulator's callback delivery: frames, events and exceptions, through the plain C registrations.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/camera.h"
 #include "kxemu/control.h"
 
 namespace {
@@ -59,15 +60,8 @@ bool WaitFor(F done) {
     return done();
 }
 
-class Callbacks : public ::testing::Test {
+class Callbacks : public kxtest::CameraTest {
 protected:
-    void SetUp() override {
-        KxEmu_Reset();
-        h = KxEmu_CreateHandleForDevice(0);
-        ASSERT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-    }
-    void TearDown() override { KxEmu_Reset(); }
-    void* h = nullptr;
     Seen seen;
 };
 
@@ -108,10 +102,8 @@ TEST_F(Callbacks, EventsReachTheNamedAndTheAllEventCallbacks) {
 
 // A camera raises its events whether or not the host takes the frames.
 TEST_F(Callbacks, EventsKeepComingWhileNobodyTakesFrames) {
-    KXEMU_IMAGE_SETTINGS s{};
-    ASSERT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-    s.frameRate = 1000;
-    ASSERT_EQ(KxEmu_SetImageSettings(h, &s), 0);
+    camera.settings.frameRate = 1000;
+    ASSERT_TRUE(camera.Apply());
     ASSERT_EQ(KX_CC_RegisterAllEventCallBack(h, OnAll, &seen), 0);
     ASSERT_EQ(KX_CC_EventNotificationOn(h, "ExposureEnd"), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
@@ -137,8 +129,9 @@ TEST_F(Callbacks, DisconnectRaisesTheExceptionCallbackOnAThreadOfItsOwn) {
 // Destroying a handle while frames arrive returns only when no callback can run any more.
 TEST_F(Callbacks, DestroyWaitsForTheCallbacks) {
     for (int round = 0; round < 20; ++round) {
-        void* g = KxEmu_CreateHandleForDevice(1);
-        ASSERT_EQ(KX_CC_OpenDevice(g, KXCC_ACCESS_EXCLUSIVE, 0), 0);
+        kxtest::ScopedCamera camera;
+        ASSERT_TRUE(camera.Open(1));
+        void* g = camera.Handle();
         std::atomic<int> inside{0};
         auto busy = [](unsigned char*, KX_FRAME_OUT_INFO*, void* user) {
             auto* n = static_cast<std::atomic<int>*>(user);

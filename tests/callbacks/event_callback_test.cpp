@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -108,10 +109,10 @@ TEST_F(CallbackEvent, SharedContextCallsTheLatestRegistrationWithTheMethodOfTheD
         jobject h = NewHandle(sdk);
         jobject a = NewObject(kEventRecorder), b = NewObject(kEventRecorder);
         ASSERT_EQ(Register(c.firstKind, h, a, c.firstWithHandle, c.firstName), 0);
-        jlong context = LongField(h, "eventCallParam");
+        jlong context = Long(h, "eventCallParam");
         ASSERT_NE(context, 0);
         ASSERT_EQ(Register(c.secondKind, h, b, c.secondWithHandle, c.secondName), 0);
-        EXPECT_EQ(LongField(h, "eventCallParam"), context) << "one context for every event registration";
+        EXPECT_EQ(Long(h, "eventCallParam"), context) << "one context for every event registration";
         ASSERT_EQ(registrations.size(), 2u);
         for (const Registration& r : registrations) EXPECT_EQ(Address(r.user), context);
 
@@ -300,7 +301,7 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         jobject h = NewHandle(sdk);
         jobject recorder = NewObject(kEventRecorder);
         ASSERT_EQ(Register(c.kind, h, recorder, c.withHandle, "FrameEnd"), 0);
-        jlong context = LongField(h, "eventCallParam");
+        jlong context = Long(h, "eventCallParam");
         size_t javaRegistrations = registrations.size();
         seen = Seen();
         EXPECT_EQ(Register(c.kind, h, kNoObject, c.withHandle, "FrameEnd"), 0x2345) << "the SDK's answer";
@@ -308,8 +309,8 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         EXPECT_EQ(seen.h, sdk);
         EXPECT_EQ(seen.name, c.sdkName);
         EXPECT_TRUE(seen.fnNull && seen.userNull);
-        EXPECT_EQ(registrations.size(), javaRegistrations) << "no Java-variant registration";
-        EXPECT_EQ(LongField(h, "eventCallParam"), context);
+        EXPECT_EQ(registrations.size(), javaRegistrations) << "no registration of a Java trampoline";
+        EXPECT_EQ(Long(h, "eventCallParam"), context);
         // The kept context still holds the callback for an event the SDK had in flight.
         KX_EVENT_OUT_INFO e = Event("FrameEnd");
         Deliver(registrations.back(), e);
@@ -331,7 +332,7 @@ TEST_F(CallbackEvent, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
     }
     EXPECT_EQ(seen.calls, 0);
     EXPECT_TRUE(registrations.empty());
-    EXPECT_EQ(LongField(handle, "eventCallParam"), 0);
+    EXPECT_EQ(Long(handle, "eventCallParam"), 0);
 }
 
 // ---- Events of a real emulated stream ----
@@ -340,20 +341,16 @@ class CallbackEventStream : public CallbackEvent {
 protected:
     void SetUp() override {
         CallbackFixture::SetUp();  // no overrides: the emulator registers and delivers
-        sdk = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(sdk, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(sdk, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        ASSERT_EQ(KxEmu_GetImageSettings(sdk, &s), 0);
-        s.width = 16;
-        s.height = 1;
-        s.pixelFormat = KXCC_PIXEL_MONO8;
-        s.triggerMode = 1;
-        s.exposureTime = 1234.5f;
-        ASSERT_EQ(KxEmu_SetImageSettings(sdk, &s), 0);
+        ASSERT_TRUE(camera.Open());
+        camera.settings.triggerMode = 1;
+        camera.settings.exposureTime = 1234.5f;
+        ASSERT_TRUE(camera.Configure(16, 1, KXCC_PIXEL_MONO8));
+        sdk = camera.Handle();
         handle = NewHandle(sdk);
     }
     std::string Log(jobject recorder) { return CallStringMethod(recorder, "log"); }
+
+    ScopedCamera camera;
 };
 
 TEST_F(CallbackEventStream, DeviceEventsOfAStreamReachTheLatestRegistration) {
@@ -383,7 +380,7 @@ TEST_F(CallbackEventStream, DeviceEventsOfAStreamReachTheLatestRegistration) {
     ASSERT_EQ(Destroy(handle), 0);
     EXPECT_EQ(Log(b), "all FrameStart 3;named ExposureEnd 3;all ExposureEnd 3;");
     EXPECT_EQ(Int(a, "namedHandleCalls"), 2);
-    EXPECT_EQ(LongField(handle, "eventCallParam"), 0);
+    EXPECT_EQ(Long(handle, "eventCallParam"), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(CallbackException, MessageTypeArrivesBitForBitWithTheRegisteredHandle) {
         jobject recorder = NewObject(kExceptionRecorder);
         ASSERT_EQ(Register(h, recorder, c.withHandle), 0);
         EXPECT_EQ(sdkSeen, sdk);
-        EXPECT_EQ(Address(user), LongField(h, "exceptionCallParam"));
+        EXPECT_EQ(Address(user), Long(h, "exceptionCallParam"));
         RaiseOnNewThread(c.msgType);
         EXPECT_EQ(Int(recorder, c.withHandle ? "handleCalls" : "plainCalls"), 1);
         EXPECT_EQ(Int(recorder, c.withHandle ? "plainCalls" : "handleCalls"), 0);
@@ -173,7 +174,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         }
         KXCC_EXCEPTION_CALLBACK registered = trampoline;
         void* context = user;
-        jlong field = LongField(h, "exceptionCallParam");
+        jlong field = Long(h, "exceptionCallParam");
         EXPECT_EQ(field != 0, c.registeredBefore);
         sdkCalls = 0;
         answer = 0x3456;
@@ -183,7 +184,7 @@ TEST_F(CallbackException, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         EXPECT_EQ(sdkSeen, sdk);
         EXPECT_EQ(trampoline, nullptr);
         EXPECT_EQ(user, nullptr);
-        EXPECT_EQ(LongField(h, "exceptionCallParam"), field);
+        EXPECT_EQ(Long(h, "exceptionCallParam"), field);
         if (c.registeredBefore) {
             // The kept context still holds the callback for a report the SDK had in flight.
             trampoline = registered;
@@ -210,15 +211,15 @@ TEST_F(CallbackException, ARefusedRegistrationChangesNothing) {
             third = NewObject(kExceptionRecorder);
     answer = KXCC_E_RESOURCE;
     EXPECT_EQ(Register(handle, first, 0), KXCC_E_RESOURCE) << "the SDK's refusal";
-    EXPECT_EQ(LongField(handle, "exceptionCallParam"), 0) << "no context is kept for a refused registration";
+    EXPECT_EQ(Long(handle, "exceptionCallParam"), 0) << "no context is kept for a refused registration";
     answer = 0;
     ASSERT_EQ(Register(handle, second, 1), 0);
-    jlong context = LongField(handle, "exceptionCallParam");
+    jlong context = Long(handle, "exceptionCallParam");
     ASSERT_NE(context, 0);
     EXPECT_EQ(Address(user), context);
     answer = KXCC_E_RESOURCE;
     EXPECT_EQ(Register(handle, third, 0), KXCC_E_RESOURCE);
-    EXPECT_EQ(LongField(handle, "exceptionCallParam"), context);
+    EXPECT_EQ(Long(handle, "exceptionCallParam"), context);
     RaiseOnNewThread(5);
     EXPECT_EQ(Int(first, "plainCalls"), 0);
     EXPECT_EQ(Int(third, "plainCalls"), 0) << "the refused registration took over";
@@ -231,20 +232,6 @@ TEST_F(CallbackException, ARefusedRegistrationChangesNothing) {
 class CallbackExceptionStream : public CallbackException {
 protected:
     void SetUp() override { CallbackFixture::SetUp(); }  // no overrides: the emulator registers and reports
-
-    // An open handle of device 0 making small frames as fast as they are taken.
-    void* OpenDevice() {
-        void* h = KxEmu_CreateHandleForDevice(0);
-        EXPECT_EQ(KX_CC_OpenDevice(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        KXEMU_IMAGE_SETTINGS s{};
-        EXPECT_EQ(KxEmu_GetImageSettings(h, &s), 0);
-        s.width = 32;
-        s.height = 2;
-        s.pixelFormat = KXCC_PIXEL_MONO8;
-        s.frameRate = 0;
-        EXPECT_EQ(KxEmu_SetImageSettings(h, &s), 0);
-        return h;
-    }
 };
 
 TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDetachedAfterwards) {
@@ -257,7 +244,11 @@ TEST_F(CallbackExceptionStream, DisconnectReachesJavaOnAThreadOfItsOwnWhichIsDet
         LocalFrame step(env);
         SCOPED_TRACE(testing::Message() << c.cls << " through export " << c.withHandle);
         ASSERT_EQ(KxEmu_SetDeviceConnected(0, 1), 0);
-        void* own = OpenDevice();
+        ScopedCamera camera;  // small frames, as fast as they are taken
+        ASSERT_TRUE(camera.Open());
+        camera.settings.frameRate = 0;
+        ASSERT_TRUE(camera.Configure(32, 2, KXCC_PIXEL_MONO8));
+        void* own = camera.Handle();
         jobject h = NewHandle(own);
         jobject frames = NewObject(kImageRecorder);
         jobject callback = NewObject(c.cls);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callbacks/callback_support.h"
+#include "harness/camera.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST_F(CallbackImage, TheRegisteringInterfaceSelectsTheMethodAndTheHandleIsTheRe
     // A second Handle of the same SDK handle has a context of its own and is the one passed.
     jobject other = NewHandle(sdk);
     ASSERT_EQ(Register(other, recorder, 1), 0);
-    EXPECT_NE(LongField(other, "imageCallParam"), LongField(handle, "imageCallParam"));
+    EXPECT_NE(Long(other, "imageCallParam"), Long(handle, "imageCallParam"));
     Deliver(8, 4);
     jobject got = Obj(recorder, "lastHandle", KX_HANDLE_SIG);
     EXPECT_TRUE(Same(got, other));
@@ -352,7 +353,7 @@ TEST_F(CallbackImage, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         if (c.registeredBefore) {
             ASSERT_EQ(Register(h, recorder, 0), 0);
         }
-        jlong context = LongField(h, "imageCallParam");
+        jlong context = Long(h, "imageCallParam");
         EXPECT_EQ(context != 0, c.registeredBefore);
         unsigned javaRegistrations = KxEmu_CallCount("KX_CC_RegisterImageCallBackExJava");
         seen = Seen();
@@ -362,7 +363,7 @@ TEST_F(CallbackImage, NullCallbackUnregistersAtTheSdkAndKeepsTheContext) {
         EXPECT_EQ(seen.fn, nullptr);
         EXPECT_EQ(seen.user, nullptr);
         EXPECT_EQ(KxEmu_CallCount("KX_CC_RegisterImageCallBackExJava"), javaRegistrations);
-        EXPECT_EQ(LongField(h, "imageCallParam"), context);
+        EXPECT_EQ(Long(h, "imageCallParam"), context);
         if (c.registeredBefore) {
             // The kept context still holds the callback: a frame the SDK had in flight arrives.
             Deliver(4, 9);
@@ -386,7 +387,7 @@ TEST_F(CallbackImage, ReRegistrationKeepsTheContextAndItsFrameObjectsAndReleases
         weakFirst = Weak(a);
     }
     ASSERT_EQ(Register(handle, first, 0), 0);
-    jlong context = LongField(handle, "imageCallParam");
+    jlong context = Long(handle, "imageCallParam");
     ASSERT_NE(context, 0);
     EXPECT_EQ(Address(user), context);
     EXPECT_EQ(sdkSeen, sdk);
@@ -397,7 +398,7 @@ TEST_F(CallbackImage, ReRegistrationKeepsTheContextAndItsFrameObjectsAndReleases
     jobject second = NewObject(kImageRecorder);
     user = nullptr;
     ASSERT_EQ(Register(handle, second, 1), 0);
-    EXPECT_EQ(LongField(handle, "imageCallParam"), context);
+    EXPECT_EQ(Long(handle, "imageCallParam"), context);
     EXPECT_EQ(Address(user), context) << "the SDK gets the same context again";
     Deliver(50, 2);
     EXPECT_EQ(Int(first, "plainCalls"), 1);
@@ -421,19 +422,19 @@ TEST_F(CallbackImage, RefusedRegistrationReturnsTheSdkStatusAndChangesNothing) {
         weakRefused = Weak(refused);
         EXPECT_EQ(Register(handle, refused, 1), KXCC_E_RESOURCE);
     }
-    EXPECT_EQ(LongField(handle, "imageCallParam"), 0);
+    EXPECT_EQ(Long(handle, "imageCallParam"), 0);
     CollectGarbage();
     EXPECT_TRUE(Collected(weakRefused)) << "the refused callback object is still referenced";
 
     jobject kept = NewObject(kImageRecorder), other = NewObject(kImageRecorder);
     answer = 0;
     ASSERT_EQ(Register(handle, kept, 1), 0);
-    jlong context = LongField(handle, "imageCallParam");
+    jlong context = Long(handle, "imageCallParam");
     ASSERT_NE(context, 0);
     EXPECT_EQ(Address(user), context);
     answer = KXCC_E_RESOURCE;
     EXPECT_EQ(Register(handle, other, 0), KXCC_E_RESOURCE);
-    EXPECT_EQ(LongField(handle, "imageCallParam"), context);
+    EXPECT_EQ(Long(handle, "imageCallParam"), context);
     Deliver(8, 3);
     EXPECT_EQ(Int(kept, "handleCalls"), 1);
     EXPECT_EQ(Int(other, "plainCalls"), 0);
@@ -532,7 +533,7 @@ TEST_F(CallbackLifecycle, DestroyHandleFreesTheContextsOnlyAfterTheSdkHandleIsGo
     kxemu::Override<KxEmu_Override_KX_CC_DestroyHandle>([&](void* g) {
         ++sdkCalls;
         EXPECT_EQ(g, sdk);
-        for (int i = 0; i < 3; ++i) inside[i] = LongField(destroyed, kContextFields[i]);
+        for (int i = 0; i < 3; ++i) inside[i] = Long(destroyed, kContextFields[i]);
         // Until the SDK returns, its last callbacks may still run on the contexts.
         if (inside[0] != 0) DeliverImage(t);
         if (inside[1] != 0) DeliverEvent(t.all, t.allUser);
@@ -548,8 +549,8 @@ TEST_F(CallbackLifecycle, DestroyHandleFreesTheContextsOnlyAfterTheSdkHandleIsGo
     EXPECT_EQ(Int(image, "plainCalls"), 1);
     EXPECT_EQ(Int(events, "allPlainCalls"), 1);
     EXPECT_EQ(Int(exceptions, "plainCalls"), 1);
-    for (const char* field : kContextFields) EXPECT_EQ(LongField(h, field), 0) << field;
-    EXPECT_EQ(LongField(h, "handle"), Address(sdk)) << "the SDK handle field is left";
+    for (const char* field : kContextFields) EXPECT_EQ(Long(h, field), 0) << field;
+    EXPECT_EQ(Long(h, "handle"), Address(sdk)) << "the SDK handle field is left";
 
     // Without callbacks only the SDK is called; without a Handle not even that.
     jobject bare = NewHandle(sdk);
@@ -557,7 +558,7 @@ TEST_F(CallbackLifecycle, DestroyHandleFreesTheContextsOnlyAfterTheSdkHandleIsGo
     EXPECT_EQ(Destroy(bare), 0x4321);
     env->DeleteGlobalRef(destroyed);
     EXPECT_EQ(sdkCalls, 2);
-    for (const char* field : kContextFields) EXPECT_EQ(LongField(bare, field), 0) << field;
+    for (const char* field : kContextFields) EXPECT_EQ(Long(bare, field), 0) << field;
     EXPECT_EQ(Destroy(kNoObject), ERR_HANDLE);
     EXPECT_EQ(sdkCalls, 2);
     EXPECT_EQ(KxEmu_CallCount("KX_CC_DestroyHandle"), 2u);
@@ -578,16 +579,16 @@ TEST_F(CallbackLifecycle, RegistrationAfterDestroyMakesNewContexts) {
     ASSERT_NE(oldEvent, nullptr);
 
     ASSERT_EQ(Destroy(h), 0);
-    for (const char* field : kContextFields) ASSERT_EQ(LongField(h, field), 0) << field;
+    for (const char* field : kContextFields) ASSERT_EQ(Long(h, field), 0) << field;
 
     t = Trampolines();
     EXPECT_EQ(RegisterImage(h, image), 0);
     EXPECT_EQ(RegisterNamed(h, events), 0);
     EXPECT_EQ(RegisterException(h, exceptions), 0);
-    EXPECT_EQ(LongField(h, "imageCallParam"), Address(t.imageUser));
-    EXPECT_EQ(LongField(h, "eventCallParam"), Address(t.namedUser));
-    EXPECT_EQ(LongField(h, "exceptionCallParam"), Address(t.exceptionUser));
-    for (const char* field : kContextFields) EXPECT_NE(LongField(h, field), 0) << field;
+    EXPECT_EQ(Long(h, "imageCallParam"), Address(t.imageUser));
+    EXPECT_EQ(Long(h, "eventCallParam"), Address(t.namedUser));
+    EXPECT_EQ(Long(h, "exceptionCallParam"), Address(t.exceptionUser));
+    for (const char* field : kContextFields) EXPECT_NE(Long(h, field), 0) << field;
     DeliverImage(t);
     DeliverEvent(t.named, t.namedUser);
     t.exception(3, t.exceptionUser);
@@ -598,7 +599,7 @@ TEST_F(CallbackLifecycle, RegistrationAfterDestroyMakesNewContexts) {
     EXPECT_EQ(Int(exceptions, "lastMsgType"), 3);
     EXPECT_EQ(Destroy(h), KXCC_E_INVALID_HANDLE)
         << "the SDK handle is gone; the new contexts go all the same";
-    for (const char* field : kContextFields) EXPECT_EQ(LongField(h, field), 0) << field;
+    for (const char* field : kContextFields) EXPECT_EQ(Long(h, field), 0) << field;
 }
 
 TEST_F(CallbackLifecycle, DestroyedHandleKeepsNoJavaObjectReachable) {
@@ -758,25 +759,20 @@ class CallbackImageStream : public CallbackTest {
 protected:
     void SetUp() override {
         CallbackTest::SetUp();
-        sdk = KxEmu_CreateHandleForDevice(0);
-        ASSERT_NE(sdk, nullptr);
-        ASSERT_EQ(KX_CC_OpenDevice(sdk, KXCC_ACCESS_EXCLUSIVE, 0), 0);
-        ASSERT_EQ(KxEmu_GetImageSettings(sdk, &settings), 0);
+        ASSERT_TRUE(camera.Open());
+        sdk = camera.Handle();
         handle = NewHandle(sdk);
     }
     void Configure(uint32_t width, uint32_t height, bool trigger) {
-        settings.width = width;
-        settings.height = height;
-        settings.pixelFormat = KXCC_PIXEL_MONO8;
-        settings.frameRate = 0;
-        settings.triggerMode = trigger ? 1 : 0;
-        ASSERT_EQ(KxEmu_SetImageSettings(sdk, &settings), 0);
+        camera.settings.frameRate = 0;
+        camera.settings.triggerMode = trigger ? 1 : 0;
+        ASSERT_TRUE(camera.Configure(width, height, KXCC_PIXEL_MONO8));
     }
     jint Destroy() { return CallStatus("KX_CC_DestroyHandle", kDestroy, handle); }
 
+    ScopedCamera camera;
     void* sdk = nullptr;
     jobject handle = nullptr;
-    KXEMU_IMAGE_SETTINGS settings{};
 };
 
 TEST_F(CallbackImageStream, FramesReachJavaOnTheProducerThreadWithTheRegisteredHandle) {
@@ -802,7 +798,7 @@ TEST_F(CallbackImageStream, FramesReachJavaOnTheProducerThreadWithTheRegisteredH
     jobject producer = Obj(recorder, "lastThread", "Ljava/lang/Thread;");
     ASSERT_NE(producer, nullptr);
     EXPECT_FALSE(Same(producer, current)) << "frames come on the SDK's thread";
-    for (const char* field : kContextFields) EXPECT_EQ(LongField(handle, field), 0) << field;
+    for (const char* field : kContextFields) EXPECT_EQ(Long(handle, field), 0) << field;
 }
 
 TEST_F(CallbackImageStream, ThrowingCallbackOnTheProducerThreadGoesOnReceivingFrames) {

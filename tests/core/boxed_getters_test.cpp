@@ -118,7 +118,7 @@ TEST_F(BoxedGetters, NullHandleAndNullOutputAreRefusedBeforeTheSdk) {
         g.override(Sdk::Get);
         jobject out = NewHolder(g.holder);
         ExpectRefused(g, kNoObject, out, ERR_HANDLE);
-        EXPECT_EQ(IntField(out, "value"), kOld);
+        EXPECT_EQ(Int(out, "value"), kOld);
         ExpectRefused(g, kNoObject, kNoObject, ERR_HANDLE);
         ExpectRefused(g, handle, kNoObject, ERR_PARAMETER);
     }
@@ -151,9 +151,9 @@ TEST_F(BoxedGetters, ValueIsWrittenAsTheRowSaysAndTheStatusPassesThrough) {
             jint expected = a.status == 0 || g.writes == Writes::Always
                                 ? static_cast<jint>(a.sdkWrites ? a.sdkValue : 0)
                                 : kOld;
-            EXPECT_EQ(IntField(out, "value"), expected);
+            EXPECT_EQ(Int(out, "value"), expected);
             if (g.holder == Holder::AnyObject) {
-                EXPECT_EQ(IntField(out, "i"), kOld) << "only value is written";
+                EXPECT_EQ(Int(out, "i"), kOld) << "only value is written";
             }
         }
         LocalFrame frame(env);
@@ -162,7 +162,7 @@ TEST_F(BoxedGetters, ValueIsWrittenAsTheRowSaysAndTheStatusPassesThrough) {
         EXPECT_EQ(Call(g, NewHandle(nullptr), out), 0);
         EXPECT_EQ(Sdk::calls, 1) << "a Handle holding 0 is handed on, not refused";
         EXPECT_EQ(Sdk::handle, nullptr);
-        EXPECT_EQ(IntField(out, "value"), 9);
+        EXPECT_EQ(Int(out, "value"), 9);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(BoxedGetters, SharedBoxesAreRefusedAndUnsharedOnesWritten) {
     for (const Getter* g : {&plain, &ex}) {
         SCOPED_TRACE(g->name);
         ExpectRefused(*g, handle, cached, ERR_PARAMETER);
-        EXPECT_EQ(IntField(CachedInteger(5), "value"), 5) << "the shared 5 was changed";
+        EXPECT_EQ(Int(CachedInteger(5), "value"), 5) << "the shared 5 was changed";
     }
     for (const char* constant : {"TRUE", "FALSE"}) {
         SCOPED_TRACE(constant);
@@ -189,8 +189,8 @@ TEST_F(BoxedGetters, SharedBoxesAreRefusedAndUnsharedOnesWritten) {
         SCOPED_TRACE(g->name);
         jobject unshared = NewInteger(5);
         EXPECT_EQ(Call(*g, handle, unshared), 0);
-        EXPECT_EQ(IntField(unshared, "value"), static_cast<jint>(0xDEADBEEFu));
-        EXPECT_EQ(IntField(CachedInteger(5), "value"), 5);
+        EXPECT_EQ(Int(unshared, "value"), static_cast<jint>(0xDEADBEEFu));
+        EXPECT_EQ(Int(CachedInteger(5), "value"), 5);
     }
 }
 

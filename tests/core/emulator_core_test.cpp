@@ -61,7 +61,7 @@ protected:
     jint Get(const Setting& s, jobject h, jint* value) {
         jobject box = NewInteger(-7);
         jint status = CallStatus(s.getter, kIntegerOut, h, box);
-        *value = IntField(box, "value");
+        *value = Int(box, "value");
         return status;
     }
 };

@@ -117,7 +117,7 @@ TEST_F(Library, ThrownExceptionCarriesCodeAndMessage) {
     jthrowable t = TakeException();
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(env->IsInstanceOf(t, FindClass("KxCameraControlWrapper/CameraControlException")));
-    EXPECT_EQ(IntField(t, "errCode"), static_cast<jint>(0x80000004));
+    EXPECT_EQ(Int(t, "errCode"), static_cast<jint>(0x80000004));
     jclass cls = env->GetObjectClass(t);
     EXPECT_EQ(Utf(static_cast<jstring>(env->GetObjectField(t, env->GetFieldID(cls, "errMsg", "Ljava/lang/String;")))),
               "EnumDevices Failed!");

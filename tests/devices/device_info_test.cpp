@@ -26,9 +26,9 @@ enum class Kind { Int, Short, Char, Bcd, Text, CheckedText, Address };
 struct FieldSpec {
     const char* name;
     Kind kind;
-    size_t documentedOffset;  // from the start of the record, as the SDK documents it
-    size_t documentedWidth;
-    size_t offset;            // of the C struct member, which the conversions are checked against
+    size_t recordOffset;  // where the SDK's binary record holds the field, the same on both targets
+    size_t recordWidth;
+    size_t offset;        // of the C struct member, which the conversions are checked against
     size_t width;
     bool towardC;
 };
@@ -167,7 +167,7 @@ void PutText(uint8_t* record, const FieldSpec& f, const std::string& bytes) {
     std::memcpy(record + f.offset, bytes.data(), bytes.size() < f.width ? bytes.size() : f.width);
 }
 
-std::string Bytes(const void* record, size_t offset, size_t width) {
+std::string BytesAt(const void* record, size_t offset, size_t width) {
     return std::string(static_cast<const char*>(record) + offset, width);
 }
 
@@ -364,14 +364,14 @@ protected:
     }
 };
 
-TEST_F(DeviceInfo, LayoutsSitAtTheirDocumentedOffsets) {
+TEST_F(DeviceInfo, StructMembersSitWhereTheSdkRecordHoldsTheFields) {
     EXPECT_EQ(sizeof(KX_CC_DEVICE_INFO), 636u);
     std::vector<const std::vector<FieldSpec>*> tables = {&kHeader};
     for (const LayoutSpec& l : Layouts()) tables.push_back(&l.fields);
     for (const auto* table : tables)
         for (const FieldSpec& f : *table) {
-            EXPECT_EQ(f.offset, f.documentedOffset) << f.name;
-            EXPECT_EQ(f.width, f.documentedWidth) << f.name;
+            EXPECT_EQ(f.offset, f.recordOffset) << f.name;
+            EXPECT_EQ(f.width, f.recordWidth) << f.name;
         }
 }
 
@@ -431,7 +431,7 @@ TEST_F(DeviceInfo, EveryLayoutReachesCByteByByte) {
             ASSERT_FALSE(env->ExceptionCheck());
             for (const auto* table : {&kHeader, &l.fields})
                 for (const FieldSpec& f : *table)
-                    EXPECT_EQ(Bytes(&got, f.offset, f.width), Bytes(&want, f.offset, f.width)) << f.name;
+                    EXPECT_EQ(BytesAt(&got, f.offset, f.width), BytesAt(&want, f.offset, f.width)) << f.name;
             ExpectSameBytes(got, want);
 
             // Over a marked record: the reserved header bytes, the bytes after the layout and the
@@ -505,7 +505,7 @@ TEST_F(DeviceInfo, NumbersKeepTheirBitsUnderEachRule) {
         KX_CC_DEVICE_INFO got;
         std::memset(&got, 0, sizeof got);
         EXPECT_EQ(kx::CopyDeviceInfoFromJava(env, source, &got), 0);
-        EXPECT_EQ(Bytes(&got, f.offset, f.width), Bytes(&want, f.offset, f.width));
+        EXPECT_EQ(BytesAt(&got, f.offset, f.width), BytesAt(&want, f.offset, f.width));
         ExpectSameBytes(got, want);
     }
 }
@@ -647,7 +647,7 @@ TEST_F(DeviceInfo, TextsTowardCAreTheirModifiedUtf8CutAtTheFieldWidth) {
         std::memset(&want, 0, sizeof want);
         want.transportLayerType = c.type;
         PutText(reinterpret_cast<uint8_t*>(&want), f, c.bytes);
-        EXPECT_EQ(Bytes(&got, f.offset, f.width), Bytes(&want, f.offset, f.width));
+        EXPECT_EQ(BytesAt(&got, f.offset, f.width), BytesAt(&want, f.offset, f.width));
         ExpectSameBytes(got, want);  // the neighbours, left null, stay zero
     }
 }
@@ -743,9 +743,9 @@ TEST_F(DeviceInfo, OnlyCmlLeavesVendorAndManufacturerInfoOutOfTheRecord) {
         KX_CC_DEVICE_INFO got;
         std::memset(&got, 0, sizeof got);
         EXPECT_EQ(kx::CopyDeviceInfoFromJava(env, source, &got), 0);
-        EXPECT_EQ(Bytes(&got, 96, 8), c.carriesBoth ? std::string("VendorX\0", 8) : std::string(8, '\0'));
-        EXPECT_EQ(Bytes(&got, 224, 6), c.carriesBoth ? std::string("InfoY\0", 6) : std::string(6, '\0'));
-        EXPECT_EQ(Bytes(&got, 288, 3), std::string("V9\0", 3));
+        EXPECT_EQ(BytesAt(&got, 96, 8), c.carriesBoth ? std::string("VendorX\0", 8) : std::string(8, '\0'));
+        EXPECT_EQ(BytesAt(&got, 224, 6), c.carriesBoth ? std::string("InfoY\0", 6) : std::string(6, '\0'));
+        EXPECT_EQ(BytesAt(&got, 288, 3), std::string("V9\0", 3));
 
         // Toward Java all three reach the object.
         KX_CC_DEVICE_INFO r;

@@ -1,5 +1,5 @@
-// What the device tests share: the device-information class and a fixture that reads and writes
-// its text fields.
+// What the device tests share: the device-information class and a fixture that writes its text
+// fields.
 #pragma once
 
 #include <string>
@@ -14,8 +14,6 @@ constexpr const char* kInfoClass = KX_DEFINES "KX_CC_DEVICE_INFO";
 
 class DeviceFixture : public JniTest {
 protected:
-    // The field's modified UTF-8 bytes, or "<null>".
-    std::string Text(jobject obj, const char* name) { return StringField(obj, name); }
     // Sets a String field and lets go of the reference to `s`.
     void SetText(jobject obj, const char* name, jstring s) {
         env->SetObjectField(obj, FieldId(obj, name, "Ljava/lang/String;"), s);

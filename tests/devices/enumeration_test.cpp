@@ -190,35 +190,9 @@ protected:
         return Enumerate(which, kAllTransports, "", 0, which == Which::ByInterface ? NewHandle(&g_seen) : nullptr);
     }
 
-    jint Size(jobject list) {
-        jclass cls = FindClass("java/util/ArrayList");
-        EXPECT_TRUE(env->IsInstanceOf(list, cls));
-        jint n = env->CallIntMethod(list, env->GetMethodID(cls, "size", "()I"));
-        EXPECT_FALSE(env->ExceptionCheck());
-        env->DeleteLocalRef(cls);
-        return n;
-    }
-    jobject Get(jobject list, jint i) {
-        jclass cls = FindClass("java/util/ArrayList");
-        jobject e = env->CallObjectMethod(list, env->GetMethodID(cls, "get", "(I)Ljava/lang/Object;"), i);
-        EXPECT_FALSE(env->ExceptionCheck());
-        env->DeleteLocalRef(cls);
-        return e;
-    }
-    jint ShortField(jobject obj, const char* name) {
-        jclass cls = env->GetObjectClass(obj);
-        jint v = env->GetShortField(obj, env->GetFieldID(cls, name, "S"));
-        env->DeleteLocalRef(cls);
-        return v;
-    }
-    jobject NestedObject(jobject info, const Nested& n) {
-        jclass cls = env->GetObjectClass(info);
-        jobject nested = env->GetObjectField(info, env->GetFieldID(cls, n.object, n.signature));
-        env->DeleteLocalRef(cls);
-        return nested;
-    }
+    jobject NestedObject(jobject info, const Nested& n) { return Obj(info, n.object, n.signature); }
     std::string Serial(jobject info) {
-        const Nested* n = NestedOf(static_cast<uint32_t>(IntField(info, "transportLayerType")));
+        const Nested* n = NestedOf(static_cast<uint32_t>(Int(info, "transportLayerType")));
         if (n == nullptr) return "<none>";
         jobject nested = NestedObject(info, *n);
         std::string s = Text(nested, "serialNumber");
@@ -228,11 +202,11 @@ protected:
 
     // The Java record describes `r`: its header, and its serial number where its transport has one.
     void ExpectDescribes(jobject info, const KX_CC_DEVICE_INFO& r) {
-        EXPECT_EQ(ShortField(info, "majorVer"), static_cast<jshort>(r.majorVer));
-        EXPECT_EQ(IntField(info, "macAddrHigh"), static_cast<jint>(r.macAddrHigh));
-        EXPECT_EQ(IntField(info, "macAddrLow"), static_cast<jint>(r.macAddrLow));
-        EXPECT_EQ(IntField(info, "transportLayerType"), static_cast<jint>(r.transportLayerType));
-        EXPECT_EQ(IntField(info, "devTypeInfo"), static_cast<jint>(r.devTypeInfo));
+        EXPECT_EQ(Short(info, "majorVer"), static_cast<jshort>(r.majorVer));
+        EXPECT_EQ(Int(info, "macAddrHigh"), static_cast<jint>(r.macAddrHigh));
+        EXPECT_EQ(Int(info, "macAddrLow"), static_cast<jint>(r.macAddrLow));
+        EXPECT_EQ(Int(info, "transportLayerType"), static_cast<jint>(r.transportLayerType));
+        EXPECT_EQ(Int(info, "devTypeInfo"), static_cast<jint>(r.devTypeInfo));
         if (NestedOf(r.transportLayerType) != nullptr) {
             EXPECT_EQ(Serial(info), SerialOf(r));
             return;
@@ -251,7 +225,7 @@ TEST_F(DeviceEnumeration, FindingNothingIsAnEmptyList) {
     Outcome emulated = Enumerate(Which::Plain);
     ASSERT_EQ(emulated.thrown, nullptr);
     ASSERT_NE(emulated.list, nullptr);
-    EXPECT_EQ(Size(emulated.list), 0);
+    EXPECT_EQ(ListSize(emulated.list), 0);
 
     InstallOverrides();
     for (const Member& m : kMembers) {
@@ -260,7 +234,7 @@ TEST_F(DeviceEnumeration, FindingNothingIsAnEmptyList) {
         Outcome o = EnumerateSome(m.which);
         ASSERT_EQ(o.thrown, nullptr);
         ASSERT_NE(o.list, nullptr);
-        EXPECT_EQ(Size(o.list), 0);
+        EXPECT_EQ(ListSize(o.list), 0);
         EXPECT_EQ(g_seen.calls, 1);
         g_seen = Seen();
     }
@@ -279,10 +253,10 @@ TEST_F(DeviceEnumeration, EveryMemberListsTheDevicesInTheSdksPointerOrder) {
         SCOPED_TRACE(m.sdk);
         Outcome o = EnumerateSome(m.which);
         ASSERT_EQ(o.thrown, nullptr);
-        ASSERT_EQ(Size(o.list), static_cast<jint>(order.size()));
+        ASSERT_EQ(ListSize(o.list), static_cast<jint>(order.size()));
         for (size_t i = 0; i < order.size(); ++i) {
             SCOPED_TRACE(i);
-            jobject info = Get(o.list, static_cast<jint>(i));
+            jobject info = ListGet(o.list, static_cast<jint>(i));
             ASSERT_TRUE(env->IsInstanceOf(info, FindClass(kInfoClass)));
             ExpectDescribes(info, records[order[i]]);
             env->DeleteLocalRef(info);
@@ -385,9 +359,9 @@ TEST_F(DeviceEnumeration, CountAboveTheListsRoomListsTheFirst256) {
             g_answer = Lists(records, order, count);
             Outcome o = EnumerateSome(m.which);
             ASSERT_EQ(o.thrown, nullptr);
-            ASSERT_EQ(Size(o.list), 256);
+            ASSERT_EQ(ListSize(o.list), 256);
             for (jint i : {0, 1, 128, 255}) {
-                jobject info = Get(o.list, i);
+                jobject info = ListGet(o.list, i);
                 ExpectDescribes(info, records[static_cast<size_t>(i)]);
                 env->DeleteLocalRef(info);
             }
@@ -408,9 +382,9 @@ TEST_F(DeviceEnumeration, TwoHundredFiftySixEmulatedDevicesHoldNoReferencePerDev
     ASSERT_EQ(env->PushLocalFrame(16), 0);
     Outcome o = Enumerate(Which::Plain, kAllTransports);
     ASSERT_EQ(o.thrown, nullptr);
-    ASSERT_EQ(Size(o.list), 256);
+    ASSERT_EQ(ListSize(o.list), 256);
     for (jint i = 0; i < 256; ++i) {
-        jobject info = Get(o.list, i);
+        jobject info = ListGet(o.list, i);
         ExpectDescribes(info, records[static_cast<size_t>(i)]);
         env->DeleteLocalRef(info);
     }
@@ -424,7 +398,7 @@ TEST_F(DeviceEnumeration, TwoHundredFiftySixEmulatedDevicesHoldNoReferencePerDev
     ASSERT_FALSE(env->ExceptionCheck());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(after, before + 1);
-    EXPECT_EQ(Size(list), 256);
+    EXPECT_EQ(ListSize(list), 256);
 }
 
 // ---- KX_CC_GetDeviceInfo ----

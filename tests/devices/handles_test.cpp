@@ -111,12 +111,7 @@ protected:
         env->SetIntField(obj, env->GetFieldID(cls, name, "I"), v);
         env->DeleteLocalRef(cls);
     }
-    jobject Gige(jobject info) {
-        jclass cls = env->GetObjectClass(info);
-        jobject nested = env->GetObjectField(info, env->GetFieldID(cls, "gigEInfo", kGigESig));
-        env->DeleteLocalRef(cls);
-        return nested;
-    }
+    jobject Gige(jobject info) { return Obj(info, "gigEInfo", kGigESig); }
     void SetGige(jobject info, jobject nested) {
         jclass cls = env->GetObjectClass(info);
         env->SetObjectField(info, env->GetFieldID(cls, "gigEInfo", kGigESig), nested);
@@ -214,9 +209,9 @@ TEST_F(DeviceHandles, EachOverloadReachesItsSdkFunctionAndWrapsTheHandleZeroExte
 
             ASSERT_NE(r.handle, nullptr);
             ASSERT_TRUE(env->IsInstanceOf(r.handle, FindClass(kxtest::kHandleClass)));
-            EXPECT_EQ(LongField(r.handle, "handle"), h.java);
+            EXPECT_EQ(Long(r.handle, "handle"), h.java);
             for (const char* untouched : {"imageCallParam", "exceptionCallParam", "eventCallParam"})
-                EXPECT_EQ(LongField(r.handle, untouched), 0) << untouched;
+                EXPECT_EQ(Long(r.handle, untouched), 0) << untouched;
         }
 }
 
@@ -244,7 +239,7 @@ TEST_F(DeviceHandles, HeaderOnlyRecordsStillReachTheSdk) {
                 if (status == 0) {
                     EXPECT_EQ(r.thrown, nullptr);
                     ASSERT_NE(r.handle, nullptr);
-                    EXPECT_EQ(LongField(r.handle, "handle"), kHandles[0].java);
+                    EXPECT_EQ(Long(r.handle, "handle"), kHandles[0].java);
                 } else {
                     EXPECT_EQ(r.handle, nullptr);
                     ExpectThrown(r.thrown, status, "CreateHandle fail");
@@ -306,16 +301,16 @@ TEST_F(DeviceHandles, EnumeratedDevicesBecomeHandlesOfTheSameDevices) {
         Outcome r = CreateHandle(kOverloads[i % 3], info);
         ASSERT_EQ(r.thrown, nullptr);
         ASSERT_NE(r.handle, nullptr);
-        ASSERT_NE(LongField(r.handle, "handle"), 0);
+        ASSERT_NE(Long(r.handle, "handle"), 0);
 
         jobject described = NewObject(kInfoClass);
         EXPECT_EQ(CallInt("KX_CC_GetDeviceInfo", "(" KX_HANDLE_SIG KX_INFO_SIG ")I", r.handle, described), 0);
         ASSERT_EQ(TakeException(), nullptr);
         KX_CC_DEVICE_INFO record;
         ASSERT_EQ(KxEmu_GetDeviceRecord(static_cast<unsigned int>(i), &record), 0);
-        EXPECT_EQ(IntField(described, "transportLayerType"), static_cast<jint>(record.transportLayerType));
-        EXPECT_EQ(IntField(described, "macAddrLow"), static_cast<jint>(record.macAddrLow));
-        EXPECT_EQ(IntField(described, "devTypeInfo"), static_cast<jint>(record.devTypeInfo));
+        EXPECT_EQ(Int(described, "transportLayerType"), static_cast<jint>(record.transportLayerType));
+        EXPECT_EQ(Int(described, "macAddrLow"), static_cast<jint>(record.macAddrLow));
+        EXPECT_EQ(Int(described, "devTypeInfo"), static_cast<jint>(record.devTypeInfo));
     }
 
     LocalFrame frame(env);

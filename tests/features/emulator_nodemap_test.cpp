@@ -16,26 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "harness/camera.h"
 #include "kxemu/control.h"
 
 namespace {
 
 constexpr unsigned kGigE = 0, kUsb3 = 2;
 
-class NodeMap : public ::testing::Test {
+// `h` starts as a handle of device 0, kGigE.
+class NodeMap : public kxtest::CameraTest {
   protected:
-    void SetUp() override {
-        KxEmu_Reset();
-        h = Open(kGigE);
-    }
-    void TearDown() override { KxEmu_Reset(); }
-
-    static void* Open(unsigned device, unsigned mode = KXCC_ACCESS_EXCLUSIVE) {
-        void* handle = KxEmu_CreateHandleForDevice(device);
-        EXPECT_NE(handle, nullptr);
-        EXPECT_EQ(KX_CC_OpenDevice(handle, mode, 0), 0);
-        return handle;
-    }
     int64_t Int(const char* name) {
         KXCC_INTVALUE v{};
         EXPECT_EQ(KX_CC_GetIntValueEx(h, name, &v), 0) << name;
@@ -78,8 +68,6 @@ class NodeMap : public ::testing::Test {
         EXPECT_EQ(KX_XML_GetGenICamXML(h, buf.data(), length, &length), 0);
         return std::string(reinterpret_cast<char*>(buf.data()));
     }
-
-    void* h = nullptr;
 };
 
 TEST_F(NodeMap, EachTypeReadsBackAndBacksTheImageSettings) {
@@ -237,7 +225,7 @@ TEST_F(NodeMap, RefusalsCarryTheirCodesAndChangeNothing) {
     // Node calls need an open device; some nodes exist on GigE devices only.
     void* closed = KxEmu_CreateHandleForDevice(kGigE);
     EXPECT_EQ(KX_CC_GetIntValueEx(closed, "Width", &iv), KXCC_E_CALL_ORDER);
-    h = Open(kUsb3);
+    ASSERT_TRUE(Open(kUsb3));
     EXPECT_EQ(KX_CC_GetIntValueEx(h, "GevSCPSPacketSize", &iv), KXCC_E_NOT_FOUND);
     EXPECT_EQ(KX_CC_GetIntValueEx(h, "Width", &iv), 0);
 }
@@ -282,8 +270,9 @@ TEST_F(NodeMap, AccessModesFollowTheHandlesState) {
     EXPECT_EQ(Access("Gain"), RW);
 
     // A monitoring handle reads only.
-    void* monitor = KxEmu_CreateHandleForDevice(1);
-    ASSERT_EQ(KX_CC_OpenDevice(monitor, KXCC_ACCESS_MONITOR, 0), 0);
+    kxtest::ScopedCamera monitoring;
+    ASSERT_TRUE(monitoring.Open(1, KXCC_ACCESS_MONITOR));
+    void* monitor = monitoring.Handle();
     unsigned mode = 0;
     EXPECT_EQ(KX_XML_GetNodeAccessMode(monitor, "Width", &mode), 0);
     EXPECT_EQ(mode, RO);
@@ -479,7 +468,7 @@ TEST_F(NodeMap, DescriptionNamesEveryNodeAndMeasuresItself) {
         EXPECT_NE(xml.find(std::string("Name=\"") + n + "\""), std::string::npos) << n;
     EXPECT_NE(xml.find("<pFeature>Width</pFeature>"), std::string::npos);
 
-    h = Open(kUsb3);
+    ASSERT_TRUE(Open(kUsb3));
     xml = Xml();
     EXPECT_TRUE(TagsBalance(xml));
     EXPECT_EQ(xml.find("GevSCPSPacketSize"), std::string::npos) << "GigE only";
@@ -578,14 +567,14 @@ TEST_F(NodeMapFiles, SaveChangeLoadRestoresEveryWritableNode) {
 
     // Back to the defaults of a fresh handle, then the file restores it all.
     KxEmu_Reset();
-    h = Open(kGigE);
+    ASSERT_TRUE(Open(kGigE));
     ASSERT_NE(Snapshot(), saved);
     KXCC_FEATURE_LOAD_RESULT result{};
     ASSERT_EQ(KX_CC_FeatureLoadEx(h, file.c_str(), &result), 0);
     EXPECT_EQ(result.nFailedNum, 0u);
     EXPECT_EQ(Snapshot(), saved);
     KxEmu_Reset();
-    h = Open(kGigE);
+    ASSERT_TRUE(Open(kGigE));
     ASSERT_EQ(KX_CC_FeatureLoad(h, file.c_str()), 0);
     EXPECT_EQ(Snapshot(), saved);
 }
@@ -627,7 +616,7 @@ TEST_F(NodeMapFiles, LoadReportsWhatItCouldNotRestoreAndGoesOn) {
 
     // Without a result record, the first node's reason is the status; the rest is restored all the same.
     KxEmu_Reset();
-    h = Open(kGigE);
+    ASSERT_TRUE(Open(kGigE));
     EXPECT_EQ(KX_CC_FeatureLoad(h, file.c_str()), KXCC_E_ACCESS_MODE);
     EXPECT_EQ(Int("Height"), 600);
 }

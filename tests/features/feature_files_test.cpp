@@ -123,7 +123,7 @@ class FeatureFiles : public FeatureFixture {
         EXPECT_TRUE(env->IsInstanceOf(list, FindClass("java/util/ArrayList")));
         std::vector<std::pair<std::string, jint>> out;
         ForEachElement(list, FindClass(KX_DEFINES "KX_FEATURE_LOAD_ERROR"), [&](jobject e) {
-            out.emplace_back(StringField(e, "nodeName"), IntField(e, "status"));
+            out.emplace_back(Text(e, "nodeName"), Int(e, "status"));
         });
         return out;
     }
@@ -325,7 +325,7 @@ TEST_F(FeatureFiles, GenICamXmlFillsTheCallersArrayAndAlwaysTheLength) {
         ExpectOneCall("KX_XML_GetGenICamXML", nullptr);
         EXPECT_EQ(g_sdk.bufferSize, static_cast<unsigned int>(c.arrayLength));
         EXPECT_TRUE(g_sdk.lengthWasZero);
-        EXPECT_EQ(IntField(length, "value"), static_cast<jint>(c.length));
+        EXPECT_EQ(Int(length, "value"), static_cast<jint>(c.length));
         std::vector<jbyte> after(static_cast<size_t>(c.arrayLength));
         env->GetByteArrayRegion(array, 0, c.arrayLength, after.data());
         if (c.writes) {
@@ -345,7 +345,7 @@ TEST_F(FeatureFiles, GenICamXmlRefusesWithoutReachingTheSdk) {
     ASSERT_TRUE(env->IsSameObject(CachedInteger(5), CachedInteger(5)));
     EXPECT_EQ(CallStatus("KX_XML_GetGenICamXML", kXmlSig, handle, array, CachedInteger(5)), ERR_PARAMETER)
         << "a shared Integer is refused";
-    EXPECT_EQ(IntField(CachedInteger(5), "value"), 5);
+    EXPECT_EQ(Int(CachedInteger(5), "value"), 5);
     ExpectNoCall("KX_XML_GetGenICamXML");
 }
 

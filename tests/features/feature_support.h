@@ -45,14 +45,9 @@ protected:
     // Hands each element of the ArrayList, which must be of `elementClass`, to `use`.
     template <typename F>
     void ForEachElement(jobject list, jclass elementClass, F use) {
-        jclass listClass = FindClass("java/util/ArrayList");
-        jmethodID size = env->GetMethodID(listClass, "size", "()I");
-        jmethodID get = env->GetMethodID(listClass, "get", "(I)Ljava/lang/Object;");
-        jint n = env->CallIntMethod(list, size);
-        EXPECT_FALSE(env->ExceptionCheck());
+        const jint n = ListSize(list);
         for (jint i = 0; i < n; ++i) {
-            jobject element = env->CallObjectMethod(list, get, i);
-            EXPECT_FALSE(env->ExceptionCheck());
+            jobject element = ListGet(list, i);
             EXPECT_TRUE(env->IsInstanceOf(element, elementClass));
             use(element);
             env->DeleteLocalRef(element);

@@ -93,7 +93,7 @@ bool AllZero(const std::vector<uint8_t>& bytes) {
 }
 
 template <typename R>
-std::vector<uint8_t> Bytes(const R& r) {
+std::vector<uint8_t> BytesOf(const R& r) {
     const auto* p = reinterpret_cast<const uint8_t*>(&r);
     return std::vector<uint8_t>(p, p + sizeof r);
 }
@@ -200,9 +200,6 @@ class NodeValues : public FeatureFixture {
     bool BoolField(jobject obj, const char* name) {
         return env->GetBooleanField(obj, FieldId(obj, name, "Z")) != 0;
     }
-    jobject ObjectField(jobject obj, const char* name, const char* signature) {
-        return env->GetObjectField(obj, FieldId(obj, name, signature));
-    }
     void SetLong(jobject obj, const char* name, jlong v) { env->SetLongField(obj, FieldId(obj, name, "J"), v); }
     void SetInt(jobject obj, const char* name, jint v) { env->SetIntField(obj, FieldId(obj, name, "I"), v); }
     void SetFloat(jobject obj, const char* name, jfloat v) {
@@ -225,11 +222,6 @@ class NodeValues : public FeatureFixture {
             EXPECT_FALSE(env->ExceptionCheck());
         });
         return out;
-    }
-    void Append(jobject list, jint v) {
-        jmethodID add = env->GetMethodID(FindClass("java/util/ArrayList"), "add", "(Ljava/lang/Object;)Z");
-        env->CallBooleanMethod(list, add, NewInteger(v));
-        EXPECT_FALSE(env->ExceptionCheck());
     }
 
     // The SDK answers `status` after `fill` (none: it writes nothing).
@@ -258,7 +250,7 @@ TEST_F(NodeValues, NullArgumentsAreRefusedBeforeTheSdkAndNothingIsWritten) {
         EXPECT_EQ(g_sdk.calls, 0);
         EXPECT_EQ(KxEmu_CallCount(m.sdk), 0u);
         if (m.objectClass != nullptr && std::strcmp(m.objectClass, "java/lang/Integer") == 0) {
-            EXPECT_EQ(IntField(third, "value"), 99) << "a refused call writes nothing";
+            EXPECT_EQ(Int(third, "value"), 99) << "a refused call writes nothing";
         }
     }
 }
@@ -284,7 +276,7 @@ TEST_F(NodeValues, SharedBoxesAreRefusedBeforeTheSdk) {
         EXPECT_EQ(Call(c.method, c.signature, c.box), ERR_PARAMETER);
         EXPECT_EQ(g_sdk.calls, 0);
     }
-    EXPECT_EQ(IntField(CachedInteger(5), "value"), 5);
+    EXPECT_EQ(Int(CachedInteger(5), "value"), 5);
 }
 
 // ---- Setters ----
@@ -395,7 +387,7 @@ TEST_F(NodeValues, BoxesReceiveTheCurrentValueWhateverTheSdkAnswers) {
             double expected = fails ? 0 : c.expected;
             switch (c.type) {
                 case 'I':
-                    EXPECT_EQ(IntField(box, "value"), static_cast<jint>(expected));
+                    EXPECT_EQ(Int(box, "value"), static_cast<jint>(expected));
                     break;
                 case 'F':
                     EXPECT_EQ(FloatField(box, "value"), static_cast<jfloat>(expected));
@@ -428,10 +420,10 @@ TEST_F(NodeValues, IntegerRecordCarriesAllSixtyFourBitsOfEachField) {
         EXPECT_EQ(Call("KX_CC_GetIntValue", sig, record), fails ? kFailure : 0);
         ExpectOneCall("KX_CC_GetIntValueEx");
         EXPECT_EQ(g_sdk.received, std::vector<uint8_t>(sizeof(KXCC_INTVALUE), 0));
-        EXPECT_EQ(LongField(record, "curValue"), fails ? 0 : INT64_MAX);
-        EXPECT_EQ(LongField(record, "max"), fails ? 0 : -1);
-        EXPECT_EQ(LongField(record, "min"), fails ? 0 : INT64_MIN);
-        EXPECT_EQ(LongField(record, "inc"), fails ? 0 : 0x100000000ll);
+        EXPECT_EQ(Long(record, "curValue"), fails ? 0 : INT64_MAX);
+        EXPECT_EQ(Long(record, "max"), fails ? 0 : -1);
+        EXPECT_EQ(Long(record, "min"), fails ? 0 : INT64_MIN);
+        EXPECT_EQ(Long(record, "inc"), fails ? 0 : 0x100000000ll);
     }
 }
 
@@ -491,18 +483,18 @@ TEST_F(NodeValues, EnumerationValuesAreAppendedToTheCallersList) {
                 v->supportValue[i] = i < c.values.size() ? c.values[i] : i + 1;
         });
         jobject record = NewObject(KX_DEFINES "KXCC_ENUMVALUE");
-        jobject list = ObjectField(record, "supportValue", "Ljava/util/ArrayList;");
+        jobject list = Obj(record, "supportValue", "Ljava/util/ArrayList;");
         ASSERT_NE(list, nullptr) << "the constructor makes the list";
-        Append(list, 7);
+        ListAdd(list, NewInteger(7));
         EXPECT_EQ(Call("KX_CC_GetEnumValue", sig, record), 0);
         ExpectOneCall("KX_CC_GetEnumValue");
         EXPECT_TRUE(AllZero(g_sdk.received));
-        EXPECT_EQ(IntField(record, "curValue"), 0x01080001);
-        EXPECT_EQ(IntField(record, "nSupportedNum"), c.nSupportedNum);
+        EXPECT_EQ(Int(record, "curValue"), 0x01080001);
+        EXPECT_EQ(Int(record, "nSupportedNum"), c.nSupportedNum);
         std::vector<jint> expected{7};
         expected.insert(expected.end(), c.appended.begin(), c.appended.end());
         EXPECT_EQ(Integers(list), expected);
-        EXPECT_TRUE(env->IsSameObject(ObjectField(record, "supportValue", "Ljava/util/ArrayList;"), list));
+        EXPECT_TRUE(env->IsSameObject(Obj(record, "supportValue", "Ljava/util/ArrayList;"), list));
     }
 }
 
@@ -516,17 +508,17 @@ TEST_F(NodeValues, EnumerationRecordRepeatedFailedAndWithoutList) {
         v->supportValue[1] = 6;
     };
     jobject record = NewObject(KX_DEFINES "KXCC_ENUMVALUE");
-    jobject list = ObjectField(record, "supportValue", "Ljava/util/ArrayList;");
+    jobject list = Obj(record, "supportValue", "Ljava/util/ArrayList;");
     Answer(0, two);
     ASSERT_EQ(Call("KX_CC_GetEnumValue", sig, record), 0);
     ASSERT_EQ(Call("KX_CC_GetEnumValue", sig, record), 0);
     EXPECT_EQ(Integers(list), (std::vector<jint>{5, 6, 5, 6})) << "a second call appends again";
-    EXPECT_EQ(IntField(record, "nSupportedNum"), 2);
+    EXPECT_EQ(Int(record, "nSupportedNum"), 2);
 
     Answer(kFailure);
     EXPECT_EQ(Call("KX_CC_GetEnumValue", sig, record), kFailure);
-    EXPECT_EQ(IntField(record, "curValue"), 0);
-    EXPECT_EQ(IntField(record, "nSupportedNum"), 0);
+    EXPECT_EQ(Int(record, "curValue"), 0);
+    EXPECT_EQ(Int(record, "nSupportedNum"), 0);
     EXPECT_EQ(Integers(list).size(), 4u);
 
     Answer(0, two);
@@ -534,7 +526,7 @@ TEST_F(NodeValues, EnumerationRecordRepeatedFailedAndWithoutList) {
     env->SetObjectField(record, FieldId(record, "supportValue", "Ljava/util/ArrayList;"), nullptr);
     EXPECT_EQ(Call("KX_CC_GetEnumValue", sig, record), ERR_PARAMETER);
     EXPECT_EQ(g_sdk.calls, 0) << "without a list the SDK is not asked";
-    EXPECT_EQ(IntField(record, "curValue"), 77);
+    EXPECT_EQ(Int(record, "curValue"), 77);
 }
 
 TEST_F(NodeValues, StringValueIsCutBeforeInvalidUtf8AndNeverReadPastItsField) {
@@ -577,8 +569,8 @@ TEST_F(NodeValues, StringValueIsCutBeforeInvalidUtf8AndNeverReadPastItsField) {
         EXPECT_EQ(Call("KX_CC_GetStringValue", sig, record), 0);
         ExpectOneCall("KX_CC_GetStringValue");
         EXPECT_TRUE(AllZero(g_sdk.received));
-        EXPECT_EQ(StringField(record, "curValue"), c.expected);
-        EXPECT_EQ(IntField(record, "maxLength"), c.expectedMaxLength);
+        EXPECT_EQ(Text(record, "curValue"), c.expected);
+        EXPECT_EQ(Int(record, "maxLength"), c.expectedMaxLength);
     }
 
     Answer(kFailure);
@@ -586,8 +578,8 @@ TEST_F(NodeValues, StringValueIsCutBeforeInvalidUtf8AndNeverReadPastItsField) {
     SetString(record, "curValue", "old");
     SetInt(record, "maxLength", 5);
     EXPECT_EQ(Call("KX_CC_GetStringValue", sig, record), kFailure);
-    EXPECT_EQ(StringField(record, "curValue"), "") << "a failed call writes the zeroed record";
-    EXPECT_EQ(IntField(record, "maxLength"), 0);
+    EXPECT_EQ(Text(record, "curValue"), "") << "a failed call writes the zeroed record";
+    EXPECT_EQ(Int(record, "maxLength"), 0);
 }
 
 TEST_F(NodeValues, EnumEntrySendsTheHoldersValueAndWritesBackNameAndValue) {
@@ -623,9 +615,9 @@ TEST_F(NodeValues, EnumEntrySendsTheHoldersValueAndWritesBackNameAndValue) {
         ExpectOneCall("KX_CC_GetEnumEntrySymbolic");
         KXCC_ENUMENTRY sent{};
         sent.Value = 0x01080001u;
-        EXPECT_EQ(g_sdk.received, Bytes(sent)) << "only Value is set before the call";
-        EXPECT_EQ(StringField(entry, "Symbolic"), c.expected);
-        EXPECT_EQ(IntField(entry, "Value"), static_cast<jint>(c.valueAfter));
+        EXPECT_EQ(g_sdk.received, BytesOf(sent)) << "only Value is set before the call";
+        EXPECT_EQ(Text(entry, "Symbolic"), c.expected);
+        EXPECT_EQ(Int(entry, "Value"), static_cast<jint>(c.valueAfter));
     }
 }
 

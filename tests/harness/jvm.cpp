@@ -163,16 +163,6 @@ jobject JniTest::CachedInteger(jint v) {
     return box;
 }
 
-jint JniTest::IntField(jobject obj, const char* name) {
-    jclass cls = env->GetObjectClass(obj);
-    return env->GetIntField(obj, env->GetFieldID(cls, name, "I"));
-}
-
-jlong JniTest::LongField(jobject obj, const char* name) {
-    jclass cls = env->GetObjectClass(obj);
-    return env->GetLongField(obj, env->GetFieldID(cls, name, "J"));
-}
-
 jfieldID JniTest::FieldId(jobject obj, const char* name, const char* sig) {
     jclass cls = env->GetObjectClass(obj);
     jfieldID id = env->GetFieldID(cls, name, sig);
@@ -184,11 +174,57 @@ jfieldID JniTest::FieldId(jobject obj, const char* name, const char* sig) {
     return id;
 }
 
-std::string JniTest::StringField(jobject obj, const char* name) {
-    auto s = static_cast<jstring>(env->GetObjectField(obj, FieldId(obj, name, "Ljava/lang/String;")));
+jint JniTest::Int(jobject obj, const char* name) {
+    return env->GetIntField(obj, FieldId(obj, name, "I"));
+}
+jshort JniTest::Short(jobject obj, const char* name) {
+    return env->GetShortField(obj, FieldId(obj, name, "S"));
+}
+jlong JniTest::Long(jobject obj, const char* name) {
+    return env->GetLongField(obj, FieldId(obj, name, "J"));
+}
+
+jobject JniTest::Obj(jobject obj, const char* name, const char* sig) {
+    return env->GetObjectField(obj, FieldId(obj, name, sig));
+}
+
+std::string JniTest::Text(jobject obj, const char* name) {
+    auto s = static_cast<jstring>(Obj(obj, name, "Ljava/lang/String;"));
     std::string text = Utf(s);
     env->DeleteLocalRef(s);
     return text;
+}
+
+std::vector<uint8_t> JniTest::Bytes(jobject array) {
+    auto a = static_cast<jbyteArray>(array);
+    std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(a)));
+    if (!out.empty())
+        env->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
+    return out;
+}
+
+jint JniTest::ListSize(jobject list) {
+    jclass cls = FindClass("java/util/ArrayList");
+    EXPECT_TRUE(env->IsInstanceOf(list, cls));
+    jint n = env->CallIntMethod(list, env->GetMethodID(cls, "size", "()I"));
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(cls);
+    return n;
+}
+
+jobject JniTest::ListGet(jobject list, jint i) {
+    jclass cls = FindClass("java/util/ArrayList");
+    jobject element = env->CallObjectMethod(list, env->GetMethodID(cls, "get", "(I)Ljava/lang/Object;"), i);
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(cls);
+    return element;
+}
+
+void JniTest::ListAdd(jobject list, jobject element) {
+    jclass cls = FindClass("java/util/ArrayList");
+    env->CallBooleanMethod(list, env->GetMethodID(cls, "add", "(Ljava/lang/Object;)Z"), element);
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(cls);
 }
 
 std::string JniTest::CallStringMethod(jobject obj, const char* method) {
@@ -220,18 +256,23 @@ jthrowable JniTest::TakeException() {
 void JniTest::ExpectThrown(jthrowable thrown, jint code, const char* message) {
     ASSERT_NE(thrown, nullptr) << "no exception";
     ASSERT_TRUE(env->IsInstanceOf(thrown, FindClass(kExceptionClass)));
-    EXPECT_EQ(IntField(thrown, "errCode"), code);
-    EXPECT_EQ(StringField(thrown, "errMsg"), message);
+    EXPECT_EQ(Int(thrown, "errCode"), code);
+    EXPECT_EQ(Text(thrown, "errMsg"), message);
 }
 
-jint JniTest::CallInt(const char* method, const char* signature, ...) {
-    jclass api = FindClass(kApiClass);
+jmethodID JniTest::ApiMethod(jclass api, const char* method, const char* signature) {
     jmethodID id = env->GetStaticMethodID(api, method, signature);
     if (id == nullptr) {
         env->ExceptionDescribe();
         ADD_FAILURE() << "no method " << method << signature;
-        return 0;
     }
+    return id;
+}
+
+jint JniTest::CallInt(const char* method, const char* signature, ...) {
+    jclass api = FindClass(kApiClass);
+    jmethodID id = ApiMethod(api, method, signature);
+    if (id == nullptr) return 0;
     va_list args;
     va_start(args, signature);
     jint r = env->CallStaticIntMethodV(api, id, args);
@@ -242,12 +283,8 @@ jint JniTest::CallInt(const char* method, const char* signature, ...) {
 
 jobject JniTest::CallObject(const char* method, const char* signature, ...) {
     jclass api = FindClass(kApiClass);
-    jmethodID id = env->GetStaticMethodID(api, method, signature);
-    if (id == nullptr) {
-        env->ExceptionDescribe();
-        ADD_FAILURE() << "no method " << method << signature;
-        return nullptr;
-    }
+    jmethodID id = ApiMethod(api, method, signature);
+    if (id == nullptr) return nullptr;
     va_list args;
     va_start(args, signature);
     jobject r = env->CallStaticObjectMethodV(api, id, args);

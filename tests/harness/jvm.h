@@ -70,12 +70,22 @@ protected:
     jobject NewHandle(void* sdkHandle);
     jobject NewInteger(jint v);      // an unshared box, as `new Integer(v)` makes
     jobject CachedInteger(jint v);   // Integer.valueOf(v), shared for small v
-    jint IntField(jobject obj, const char* name);
-    jlong LongField(jobject obj, const char* name);
     // The field's ID, without a class reference left behind; a missing field fails the test.
     jfieldID FieldId(jobject obj, const char* name, const char* sig);
+    // Field reads through FieldId, so that long loops stay within the test's local frame.
+    jint Int(jobject obj, const char* name);
+    jshort Short(jobject obj, const char* name);
+    jlong Long(jobject obj, const char* name);
+    jobject Obj(jobject obj, const char* name, const char* sig);
     // A String field's text, "<null>" for null.
-    std::string StringField(jobject obj, const char* name);
+    std::string Text(jobject obj, const char* name);
+    // The elements of a byte[].
+    std::vector<uint8_t> Bytes(jobject array);
+    bool Same(jobject a, jobject b) { return env->IsSameObject(a, b) == JNI_TRUE; }
+    // An ArrayList's size, element and append, each failing the test on a Java exception.
+    jint ListSize(jobject list);
+    jobject ListGet(jobject list, jint i);
+    void ListAdd(jobject list, jobject element);
     // The text that the object's method `String method()` returns.
     std::string CallStringMethod(jobject obj, const char* method);
     jstring Str(const char* utf);
@@ -97,6 +107,9 @@ protected:
     }
 
 private:
+    // KxCameraControl's static method; a missing one fails the test and answers null.
+    jmethodID ApiMethod(jclass api, const char* method, const char* signature);
+
     unsigned warningsBefore_ = 0;
 };
 

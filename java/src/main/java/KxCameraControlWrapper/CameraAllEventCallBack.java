@@ -9,8 +9,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_EVENT_OUT_INFO;
  * on. {@link KxCameraControlDefines.AllEventCallBack} is the same with the {@code Handle} passed
  * along.
  *
- * <p>The event registrations of one {@code Handle}, named and all-event alike, share one native
- * state: the latest of them decides which object receives every later event (see
+ * <p>The event registrations of one {@code Handle}, named and all-event alike, share one record:
+ * the later of them decides which object receives every later event (see
  * {@link KxCameraControl#KX_CC_RegisterAllEventCallBack}).
  *
  * <p><b>Thread.</b> The method runs on a thread of the SDK (for the emulated cameras the handle's
@@ -24,10 +24,12 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_EVENT_OUT_INFO;
  * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
  * printed to standard error and cleared by the library; the next event is delivered as usual.
  *
- * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
- * on its own {@code Handle} nor register or unregister any callback on it: the SDK waits for the
- * running callback to end before it destroys the handle, and the library changes the callback's
- * native state without a lock.
+ * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on its
+ * own {@code Handle} too, and register or unregister callbacks.
+ * {@link KxCameraControl#KX_CC_StopGrabbing}, {@link KxCameraControl#KX_CC_CloseDevice} and
+ * {@link KxCameraControl#KX_CC_DestroyHandle} return at once there and take effect when the method
+ * returns: no later event of the handle arrives, and {@code info} stays valid until the method
+ * returns. See the <a href="KxCameraControl.html#callbacks">callback rules</a>.
  */
 @FunctionalInterface
 public interface CameraAllEventCallBack {

@@ -13,10 +13,11 @@ package KxCameraControlWrapper;
  * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
  * printed to standard error and cleared by the library; a later condition is reported as usual.
  *
- * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
- * on its own {@code Handle} nor register or unregister any callback on it: the SDK waits for the
- * running callback to end before it destroys the handle, and the library changes the callback's
- * native state without a lock. To release a lost device, tell a thread of your own to do it.
+ * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on its
+ * own {@code Handle} too, and register or unregister callbacks. To release a lost device it may
+ * call {@link KxCameraControl#KX_CC_DestroyHandle} on its {@code Handle}: the call returns at once
+ * and takes effect when the method returns; no frame or event of the handle arrives after that.
+ * See the <a href="KxCameraControl.html#callbacks">callback rules</a>.
  */
 @FunctionalInterface
 public interface CameraExceptionCallBack {

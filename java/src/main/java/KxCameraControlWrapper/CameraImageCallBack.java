@@ -20,10 +20,12 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
  * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
  * printed to standard error and cleared by the library; the next frame is delivered as usual.
  *
- * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
- * on its own {@code Handle} nor register or unregister any callback on it: the SDK waits for the
- * running callback to end before it destroys the handle, and the library changes the callback's
- * native state without a lock.
+ * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on its
+ * own {@code Handle} too, and register or unregister callbacks.
+ * {@link KxCameraControl#KX_CC_StopGrabbing}, {@link KxCameraControl#KX_CC_CloseDevice} and
+ * {@link KxCameraControl#KX_CC_DestroyHandle} return at once there and take effect when the method
+ * returns: no later frame of the handle arrives, and {@code data} and {@code info} stay valid
+ * until the method returns. See the <a href="KxCameraControl.html#callbacks">callback rules</a>.
  */
 @FunctionalInterface
 public interface CameraImageCallBack {

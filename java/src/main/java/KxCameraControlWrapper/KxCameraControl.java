@@ -54,8 +54,30 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
  * writes nothing.
  *
  * <h2 id="threads">Threads</h2>
- * Any thread may call any method; the library takes no lock. Registering callbacks on one
+ * Any thread may call any method, the threads of callbacks included. Registering callbacks on one
  * {@code Handle} and destroying it must not happen on two threads at once (see {@link Handle}).
+ *
+ * <h2 id="callbacks">Callbacks</h2>
+ * Frames, events and exceptional conditions reach their callbacks on threads of the SDK. Every
+ * method may be called from inside any callback, of the same {@code Handle} or of another:
+ * <ul>
+ * <li>{@link #KX_CC_StopGrabbing}, {@link #KX_CC_CloseDevice} and {@link #KX_CC_DestroyHandle}
+ * called from an application thread return only when no callback of the handle can run any more.
+ * Called from inside a callback, they return at once and take effect when that callback returns:
+ * no further frame or event of the handle is delivered after it. A destroy from the handle's own
+ * callback thus returns before that callback has ended, and the callback's arguments (the array,
+ * the record, the {@code Handle}) stay valid until it returns.</li>
+ * <li>Registering again while callbacks run is safe: each delivery goes wholly to either the old
+ * or the new callback. A registration the SDK refuses changes nothing: the previous
+ * registration, if any, stays, and nothing of the refused one is kept (its callback object can be
+ * collected).</li>
+ * <li>The named-event and the all-event registrations of a {@code Handle} share one record, so
+ * the later registration, of either kind, decides which object every later event calls (see
+ * {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}).</li>
+ * <li>The SDK's threads are attached to the JVM as non-daemon threads: a program whose
+ * {@code main} returns while a device grabs keeps running until grabbing stops or the handle is
+ * destroyed. Programs that do all their work in callbacks rely on this.</li>
+ * </ul>
  */
 public final class KxCameraControl {
 
@@ -182,6 +204,11 @@ public final class KxCameraControl {
     /**
      * Closes the device; the handle stays valid and can be opened again.
      *
+     * <p>Called from an application thread, it returns only when no callback of the handle can run
+     * any more. Called from inside a callback, of this handle or another, it returns at once and
+     * takes effect when that callback returns: no further frame or event of the handle is delivered
+     * after it (see <a href="#callbacks">Callbacks</a>).
+     *
      * @param handle the device
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
      */
@@ -190,6 +217,12 @@ public final class KxCameraControl {
     /**
      * Starts acquisition: frames then reach the registered image callback or wait to be fetched.
      *
+     * <p>The SDK's threads that deliver frames and events are attached to the JVM as non-daemon
+     * threads, so a JVM whose {@code main} returns while the device grabs keeps running until
+     * grabbing stops ({@link #KX_CC_StopGrabbing}) or the handle is destroyed
+     * ({@link #KX_CC_DestroyHandle}). Programs that do all their work in callbacks rely on this;
+     * others stop grabbing before {@code main} returns.
+     *
      * @param handle an open device
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
      */
@@ -197,6 +230,11 @@ public final class KxCameraControl {
 
     /**
      * Stops acquisition.
+     *
+     * <p>Called from an application thread, it returns only when no callback of the handle can run
+     * any more. Called from inside a callback, of this handle or another, it returns at once and
+     * takes effect when that callback returns: no further frame or event of the handle is delivered
+     * after it (see <a href="#callbacks">Callbacks</a>).
      *
      * @param handle a grabbing device
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
@@ -937,13 +975,19 @@ public final class KxCameraControl {
 
     /**
      * Destroys a device handle. The SDK handle goes first: grabbing stops and the device closes if
-     * they have not, and the SDK returns only when no callback of the handle can run any more. Then
-     * the library frees the native state of every callback registered on the {@link Handle} (image,
-     * event and exception) and sets {@code imageCallParam}, {@code eventCallParam} and
-     * {@code exceptionCallParam} to 0; afterwards it keeps no reference to the callback objects or
-     * to the {@code Handle}, so they can be collected. Call it once per handle, from a thread other
-     * than the handle's own callbacks; afterwards the {@code Handle} must not be used again: its
-     * {@code handle} field still holds the old number, which the SDK no longer knows.
+     * they have not. Then the library frees the native state of every callback registered on the
+     * {@link Handle} (image, event and exception) and sets {@code imageCallParam},
+     * {@code eventCallParam} and {@code exceptionCallParam} to 0; afterwards it keeps no reference
+     * to the callback objects or to the {@code Handle}, so they can be collected. Call it once per
+     * handle; afterwards the {@code Handle} must not be used again: its {@code handle} field still
+     * holds the old number, which the SDK no longer knows.
+     *
+     * <p>Called from an application thread, it returns only when no callback of the handle can run
+     * any more. It may also be called from inside any callback, of this handle or another: it then
+     * returns at once and takes effect when that callback returns, and no further frame or event of
+     * the handle is delivered after it. From the handle's own callback it thus returns before that
+     * callback has ended; the callback's arguments (the array, the record, the {@code Handle}) stay
+     * valid until it returns (see <a href="#callbacks">Callbacks</a>).
      *
      * @param handle the device handle
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; otherwise the SDK's status
@@ -1117,15 +1161,20 @@ public final class KxCameraControl {
      *
      * <p>A later registration, of either image-callback kind, replaces the object for the frames
      * that follow. A null {@code callback} unregisters: frames are queued for the fetches again.
+     * A registration the SDK refuses leaves the callbacks as they were: the previous registration,
+     * if any, stays.
+     *
+     * <p>The registration may be made from inside any callback, of this handle or another, and
+     * while frames are delivered: each frame goes wholly to either the old or the new callback
+     * (see <a href="#callbacks">Callbacks</a>).
      *
      * <p>The first registration stores the library's native state for the image callback in
      * {@link Handle#imageCallParam}; it stays there, through unregistrations and failed
-     * registrations, until {@link #KX_CC_DestroyHandle}, and it holds the latest registered object
-     * and the {@code Handle}, so neither can be garbage-collected before then.
-     * {@code KX_CC_DestroyHandle} destroys the SDK handle first (the SDK returns only when no
-     * callback of the handle can run any more), then frees that state and sets the context fields
-     * to 0; afterwards the library keeps no reference to the callback objects or the
-     * {@code Handle}.
+     * registrations, until {@link #KX_CC_DestroyHandle}, and it holds the registered object and
+     * the {@code Handle}, so neither can be garbage-collected before then.
+     * {@code KX_CC_DestroyHandle} destroys the SDK handle first, then, once no callback of the
+     * handle can run any more, frees that state and sets the context fields to 0; afterwards the
+     * library keeps no reference to the callback objects or the {@code Handle}.
      *
      * @param handle the device
      * @param callback the object to call for each frame, or null to unregister
@@ -1139,9 +1188,11 @@ public final class KxCameraControl {
      * {@link KxCameraControlDefines.ImageCallBack} for what the callback may and may not do.
      *
      * <p>A later registration, of either image-callback kind, replaces the object for the frames
-     * that follow. A null {@code callback} unregisters; the library's native state, in
-     * {@link Handle#imageCallParam}, stays until {@link #KX_CC_DestroyHandle}, holding the latest
-     * registered object and the {@code Handle}.
+     * that follow; one the SDK refuses leaves the callbacks as they were. A null {@code callback}
+     * unregisters; the library's native state, in {@link Handle#imageCallParam}, stays until
+     * {@link #KX_CC_DestroyHandle}, holding the registered object and the {@code Handle}. As with
+     * the other form, the registration may be made from inside any callback and while frames are
+     * delivered: each frame goes wholly to either the old or the new callback.
      *
      * @param handle the device; it is the third argument of every call of {@code callback}
      * @param callback the object to call for each frame, or null to unregister
@@ -1155,9 +1206,9 @@ public final class KxCameraControl {
      * {@link CameraEventCallBack} for what the callback may and may not do.
      *
      * <p><b>One object for all events.</b> The named and all-event registrations of one
-     * {@code Handle} share one native state, which holds one callback object: the latest
-     * registration of either kind, for any name, decides which object, and with which of the two
-     * signatures, receives every later event. Only the method depends on the kind of delivery:
+     * {@code Handle} share one record, which holds one callback object: the later registration of
+     * either kind, for any name, decides which object, and with which of the two signatures,
+     * receives every later event. Only the method depends on the kind of delivery:
      * events of a registered name call {@code OnEventCallBack}, all events call
      * {@code OnAllEventCallBack}. So after registering A for {@code "ExposureEnd"} and then B with
      * {@link #KX_CC_RegisterAllEventCallBack(Handle, CameraAllEventCallBack)}, the
@@ -1167,9 +1218,15 @@ public final class KxCameraControl {
      * both interfaces of a kind keeps this simple.
      *
      * <p>A null {@code callback} unregisters the name; it leaves the shared object as it is, so the
-     * registrations that remain keep calling the latest registered object. The state, in
+     * registrations that remain keep calling the latest registered object. The record, in
      * {@link Handle#eventCallParam}, stays until {@link #KX_CC_DestroyHandle} and holds that object
      * and the {@code Handle} until then.
+     *
+     * <p>The registration may be made from inside any callback, of this handle or another, and
+     * while events are delivered: each event goes wholly to either the old or the new object. A
+     * registration the SDK refuses, such as one for a name the device does not send, leaves the
+     * callbacks as they were: the previous registration, if any, stays (see
+     * <a href="#callbacks">Callbacks</a>).
      *
      * @param handle the device
      * @param eventName the event's feature name, such as {@code "ExposureEnd"}
@@ -1184,8 +1241,11 @@ public final class KxCameraControl {
     /**
      * Has the device events named {@code eventName} delivered to {@code callback}, with the
      * {@code Handle}, as {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}
-     * does; the same sharing rule holds: the latest event registration of either kind decides which
-     * object, and which signature, receives every later event. See
+     * does. The same sharing rule holds: the named and all-event registrations share one record per
+     * {@code Handle}, so the later event registration of either kind decides which object, and which
+     * signature, receives every later event. The registration may be made from inside any callback
+     * and while events are delivered: each event goes wholly to either the old or the new object;
+     * one the SDK refuses leaves the callbacks as they were. See
      * {@link KxCameraControlDefines.EventCallBack} for what the callback may and may not do.
      *
      * @param handle the device; it is the second argument of every call of {@code callback}
@@ -1205,14 +1265,19 @@ public final class KxCameraControl {
      * after {@link #KX_CC_EventNotificationOn} for its name. See {@link CameraAllEventCallBack} for
      * what the callback may and may not do.
      *
-     * <p>This registration shares its native state with
-     * {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}: the latest
+     * <p>This registration shares one record per {@code Handle} with
+     * {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}: the later
      * registration of either kind decides which object, and with which of the two signatures,
      * receives every later event, named ones included. After this registration the events of
      * registered names therefore call {@code callback}'s {@code OnEventCallBack}; let
      * {@code callback} implement {@link CameraEventCallBack} too if names are registered. A null
-     * {@code callback} unregisters and leaves the shared object as it is; the state, in
+     * {@code callback} unregisters and leaves the shared object as it is; the record, in
      * {@link Handle#eventCallParam}, stays until {@link #KX_CC_DestroyHandle}.
+     *
+     * <p>The registration may be made from inside any callback, of this handle or another, and
+     * while events are delivered: each event goes wholly to either the old or the new object. A
+     * registration the SDK refuses leaves the callbacks as they were: the previous registration, if
+     * any, stays (see <a href="#callbacks">Callbacks</a>).
      *
      * @param handle the device
      * @param callback the object to call for each event, or null to unregister
@@ -1222,10 +1287,14 @@ public final class KxCameraControl {
 
     /**
      * Has every device event delivered to {@code callback}, with the {@code Handle}, as
-     * {@link #KX_CC_RegisterAllEventCallBack(Handle, CameraAllEventCallBack)} does; the same
-     * sharing rule holds, so with names registered {@code callback} should implement
-     * {@link KxCameraControlDefines.EventCallBack} too. See
-     * {@link KxCameraControlDefines.AllEventCallBack} for what the callback may and may not do.
+     * {@link #KX_CC_RegisterAllEventCallBack(Handle, CameraAllEventCallBack)} does. The same
+     * sharing rule holds: the named and all-event registrations share one record per
+     * {@code Handle} and the later one decides which object is called, so with names registered
+     * {@code callback} should implement {@link KxCameraControlDefines.EventCallBack} too. The
+     * registration may be made from inside any callback and while events are delivered: each event
+     * goes wholly to either the old or the new object; one the SDK refuses leaves the callbacks as
+     * they were. See {@link KxCameraControlDefines.AllEventCallBack} for what the callback may and
+     * may not do.
      *
      * @param handle the device; it is the second argument of every call of {@code callback}
      * @param callback the object to call for each event, or null to unregister
@@ -1238,10 +1307,15 @@ public final class KxCameraControl {
      * as {@link KxCameraControlDefines#KX_EXCEPTION_DEVICE_DISCONNECTED}, on a thread of its own.
      * See {@link CameraExceptionCallBack} for what the callback may and may not do.
      *
-     * <p>A later registration, of either kind, replaces the object. A null {@code callback}
+     * <p>A later registration, of either kind, replaces the object; one the SDK refuses leaves the
+     * callbacks as they were: the previous registration, if any, stays. A null {@code callback}
      * unregisters; the library's native state, in {@link Handle#exceptionCallParam}, stays until
-     * {@link #KX_CC_DestroyHandle} (or the release of the interface) and holds the latest registered
-     * object and the {@code Handle} until then.
+     * {@link #KX_CC_DestroyHandle} (or the release of the interface) and holds the registered object
+     * and the {@code Handle} until then.
+     *
+     * <p>The registration may be made from inside any callback, of this handle or another, and
+     * while a condition is reported: each report goes wholly to either the old or the new object
+     * (see <a href="#callbacks">Callbacks</a>).
      *
      * @param handle the device or interface
      * @param callback the object to tell, or null to unregister
@@ -1251,8 +1325,11 @@ public final class KxCameraControl {
 
     /**
      * Has the SDK tell {@code callback} of exceptional conditions, with the {@code Handle}, as
-     * {@link #KX_CC_RegisterExceptionCallBack(Handle, CameraExceptionCallBack)} does. See
-     * {@link KxCameraControlDefines.ExceptionCallBack} for what the callback may and may not do.
+     * {@link #KX_CC_RegisterExceptionCallBack(Handle, CameraExceptionCallBack)} does, and as
+     * safely from inside any callback or while a condition is reported: each report goes wholly to
+     * either the old or the new object; a registration the SDK refuses leaves the callbacks as they
+     * were. See {@link KxCameraControlDefines.ExceptionCallBack} for what the callback may and may
+     * not do.
      *
      * @param handle the device or interface; it is the second argument of every call of
      *        {@code callback}

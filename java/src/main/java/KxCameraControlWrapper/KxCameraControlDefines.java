@@ -29,8 +29,9 @@ public final class KxCameraControlDefines {
      * <p>Native addresses are stored zero-extended, so a field is set exactly when it is nonzero.
      *
      * <p>Any number of threads may call methods with one {@code Handle}, but registering callbacks
-     * on it and destroying it must not happen on two threads at once, nor while one of its
-     * callbacks is running: the library guards the contexts with no lock.
+     * on it and destroying it must not happen on two threads at once. Both may happen while its
+     * callbacks run and from inside them (see the
+     * <a href="KxCameraControl.html#callbacks">callback rules</a>).
      */
     public static class Handle {
         /** The SDK's device or interface handle; 0 when none. Never cleared, not even on destroy. */
@@ -1377,10 +1378,13 @@ public final class KxCameraControlDefines {
      * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
      * printed to standard error and cleared by the library; the next frame is delivered as usual.
      *
-     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
-     * on {@code handle} nor register or unregister any callback on it: the SDK waits for the running
-     * callback to end before it destroys the handle, and the library changes the callback's native
-     * state without a lock.
+     * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on
+     * {@code handle} too, and register or unregister callbacks.
+     * {@link KxCameraControl#KX_CC_StopGrabbing}, {@link KxCameraControl#KX_CC_CloseDevice} and
+     * {@link KxCameraControl#KX_CC_DestroyHandle} return at once there and take effect when the
+     * method returns: no later frame of the handle arrives, and {@code data}, {@code info} and
+     * {@code handle} stay valid until the method returns. See the
+     * <a href="KxCameraControl.html#callbacks">callback rules</a>.
      */
     @FunctionalInterface
     public interface ImageCallBack {
@@ -1400,9 +1404,9 @@ public final class KxCameraControlDefines {
      * {@link CameraEventCallBack} with the {@code Handle} passed along, registered with
      * {@link KxCameraControl#KX_CC_RegisterEventCallBack(Handle, String, EventCallBack)}.
      *
-     * <p>The event registrations of one {@code Handle}, named and all-event alike, share one native
-     * state: the latest of them decides which object, and which of the two signatures, receives
-     * every later event (see {@link KxCameraControl#KX_CC_RegisterEventCallBack}).
+     * <p>The event registrations of one {@code Handle}, named and all-event alike, share one record:
+     * the later of them decides which object, and which of the two signatures, receives every later
+     * event (see {@link KxCameraControl#KX_CC_RegisterEventCallBack}).
      *
      * <p><b>Thread.</b> The method runs on a thread of the SDK (for the emulated cameras the
      * handle's acquisition thread), never on the thread that registered it, and for one handle
@@ -1415,8 +1419,13 @@ public final class KxCameraControlDefines {
      * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
      * printed to standard error and cleared by the library; the next event is delivered as usual.
      *
-     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
-     * on {@code handle} nor register or unregister any callback on it.
+     * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on
+     * {@code handle} too, and register or unregister callbacks.
+     * {@link KxCameraControl#KX_CC_StopGrabbing}, {@link KxCameraControl#KX_CC_CloseDevice} and
+     * {@link KxCameraControl#KX_CC_DestroyHandle} return at once there and take effect when the
+     * method returns: no later event of the handle arrives, and {@code info} and {@code handle} stay
+     * valid until the method returns. See the
+     * <a href="KxCameraControl.html#callbacks">callback rules</a>.
      */
     @FunctionalInterface
     public interface EventCallBack {
@@ -1435,9 +1444,9 @@ public final class KxCameraControlDefines {
      * {@link CameraAllEventCallBack} with the {@code Handle} passed along, registered with
      * {@link KxCameraControl#KX_CC_RegisterAllEventCallBack(Handle, AllEventCallBack)}.
      *
-     * <p>The event registrations of one {@code Handle}, named and all-event alike, share one native
-     * state: the latest of them decides which object, and which of the two signatures, receives
-     * every later event (see {@link KxCameraControl#KX_CC_RegisterAllEventCallBack}).
+     * <p>The event registrations of one {@code Handle}, named and all-event alike, share one record:
+     * the later of them decides which object, and which of the two signatures, receives every later
+     * event (see {@link KxCameraControl#KX_CC_RegisterAllEventCallBack}).
      *
      * <p><b>Thread.</b> The method runs on a thread of the SDK (for the emulated cameras the
      * handle's acquisition thread), never on the thread that registered it, and for one handle
@@ -1450,8 +1459,13 @@ public final class KxCameraControlDefines {
      * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
      * printed to standard error and cleared by the library; the next event is delivered as usual.
      *
-     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
-     * on {@code handle} nor register or unregister any callback on it.
+     * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on
+     * {@code handle} too, and register or unregister callbacks.
+     * {@link KxCameraControl#KX_CC_StopGrabbing}, {@link KxCameraControl#KX_CC_CloseDevice} and
+     * {@link KxCameraControl#KX_CC_DestroyHandle} return at once there and take effect when the
+     * method returns: no later event of the handle arrives, and {@code info} and {@code handle} stay
+     * valid until the method returns. See the
+     * <a href="KxCameraControl.html#callbacks">callback rules</a>.
      */
     @FunctionalInterface
     public interface AllEventCallBack {
@@ -1478,9 +1492,11 @@ public final class KxCameraControlDefines {
      * <p><b>Result and exceptions.</b> The int result is ignored. An exception the method throws is
      * printed to standard error and cleared by the library; a later condition is reported as usual.
      *
-     * <p><b>Not from inside.</b> The method must not call {@link KxCameraControl#KX_CC_DestroyHandle}
-     * on {@code handle} nor register or unregister any callback on it; to release a lost device,
-     * tell a thread of your own to do it.
+     * <p><b>Calls from inside.</b> The method may call any method of {@link KxCameraControl}, on
+     * {@code handle} too, and register or unregister callbacks. To release a lost device it may
+     * call {@link KxCameraControl#KX_CC_DestroyHandle} on {@code handle}: the call returns at once
+     * and takes effect when the method returns; no frame or event of the handle arrives after that.
+     * See the <a href="KxCameraControl.html#callbacks">callback rules</a>.
      */
     @FunctionalInterface
     public interface ExceptionCallBack {

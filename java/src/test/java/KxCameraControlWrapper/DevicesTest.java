@@ -21,7 +21,6 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
-import java.lang.reflect.Method;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -32,8 +31,6 @@ import java.util.Set;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 
@@ -44,22 +41,9 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
  * What a Java program does to find cameras and get handles for them, against the emulator's
  * default cameras: at least two GigE on 127.x addresses, one USB3, one Camera Link, one CoaXPress.
  */
-class DevicesTest {
+class DevicesTest extends CameraTestBase {
 
     private static final Pattern LOOPBACK = Pattern.compile("127\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})");
-
-    /** Destroying a handle comes with the callback methods; until then handles are left to Finalize. */
-    private static final Method DESTROY = findDestroy();
-
-    @BeforeAll
-    static void initialize() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Initialize());
-    }
-
-    @AfterAll
-    static void finish() {
-        assertEquals(KX_OK, KxCameraControl.KX_CC_Finalize());
-    }
 
     @Test
     void listsEveryDefaultCameraWithItsRecordFilled() throws Exception {
@@ -158,21 +142,18 @@ class DevicesTest {
             Handle h = i % 3 == 0 ? KxCameraControl.KX_CC_CreateHandle(listed)
                                   : KxCameraControl.KX_CC_CreateHandle(listed, i % 3 == 1);
             assertNotNull(h, listed.toString());
+            handles.add(h);
             assertNotEquals(0L, h.handle, listed.toString());
-            try {
-                assertEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(h), listed.toString());
-                KX_CC_DEVICE_INFO queried = new KX_CC_DEVICE_INFO();
-                assertEquals(KX_OK, KxCameraControl.KX_CC_GetDeviceInfo(h, queried), listed.toString());
-                assertEquals(hex(listed.transportLayerType), hex(queried.transportLayerType), listed.toString());
-                assertEquals(Arrays.asList(modelAndSerial(listed)), Arrays.asList(modelAndSerial(queried)));
-                if (listed.transportLayerType == KX_TLAYER_GIGE) {
-                    assertEquals(listed.gigEInfo.currentIp, queried.gigEInfo.currentIp);
-                }
-                assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_CC_GetDeviceInfo(h, null)));
-                assertEquals(KX_OK, KxCameraControl.KX_CC_CloseDevice(h), listed.toString());
-            } finally {
-                destroy(h);
+            assertEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(h), listed.toString());
+            KX_CC_DEVICE_INFO queried = new KX_CC_DEVICE_INFO();
+            assertEquals(KX_OK, KxCameraControl.KX_CC_GetDeviceInfo(h, queried), listed.toString());
+            assertEquals(hex(listed.transportLayerType), hex(queried.transportLayerType), listed.toString());
+            assertEquals(Arrays.asList(modelAndSerial(listed)), Arrays.asList(modelAndSerial(queried)));
+            if (listed.transportLayerType == KX_TLAYER_GIGE) {
+                assertEquals(listed.gigEInfo.currentIp, queried.gigEInfo.currentIp);
             }
+            assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_CC_GetDeviceInfo(h, null)));
+            assertEquals(KX_OK, KxCameraControl.KX_CC_CloseDevice(h), listed.toString());
         }
     }
 
@@ -181,32 +162,16 @@ class DevicesTest {
         for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KX_TLAYER_ALL)) {
             assertEquals(1, KxCameraControl.KX_CC_IsDeviceAccessible(d, KX_ACCESS_EXCLUSIVE), "free: " + d);
             Handle first = KxCameraControl.KX_CC_CreateHandle(d);
+            handles.add(first);
             Handle second = KxCameraControl.KX_CC_CreateHandle(d);
-            boolean firstOpen = false;
-            boolean secondOpen = false;
-            try {
-                assertEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(first), d.toString());
-                firstOpen = true;
-                assertEquals(0, KxCameraControl.KX_CC_IsDeviceAccessible(d, KX_ACCESS_EXCLUSIVE), "held: " + d);
-                int refused = KxCameraControl.KX_CC_OpenDevice(second);
-                secondOpen = refused == KX_OK;
-                assertNotEquals(KX_OK, refused, "second open while held: " + d);
+            handles.add(second);
+            assertEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(first), d.toString());
+            assertEquals(0, KxCameraControl.KX_CC_IsDeviceAccessible(d, KX_ACCESS_EXCLUSIVE), "held: " + d);
+            assertNotEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(second), "second open while held: " + d);
 
-                assertEquals(KX_OK, KxCameraControl.KX_CC_CloseDevice(first), d.toString());
-                firstOpen = false;
-                assertEquals(1, KxCameraControl.KX_CC_IsDeviceAccessible(d, KX_ACCESS_EXCLUSIVE), "released: " + d);
-                assertEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(second), "second open after close: " + d);
-                secondOpen = true;
-            } finally {
-                if (firstOpen) {
-                    KxCameraControl.KX_CC_CloseDevice(first);
-                }
-                if (secondOpen) {
-                    KxCameraControl.KX_CC_CloseDevice(second);
-                }
-                destroy(first);
-                destroy(second);
-            }
+            assertEquals(KX_OK, KxCameraControl.KX_CC_CloseDevice(first), d.toString());
+            assertEquals(1, KxCameraControl.KX_CC_IsDeviceAccessible(d, KX_ACCESS_EXCLUSIVE), "released: " + d);
+            assertEquals(KX_OK, KxCameraControl.KX_CC_OpenDevice(second), "second open after close: " + d);
         }
     }
 
@@ -318,23 +283,5 @@ class DevicesTest {
             serials.add(modelAndSerial(d)[1]);
         }
         return serials;
-    }
-
-    private static String hex(int v) {
-        return String.format("0x%08X", v);
-    }
-
-    private static Method findDestroy() {
-        try {
-            return KxCameraControl.class.getMethod("KX_CC_DestroyHandle", Handle.class);
-        } catch (NoSuchMethodException notYet) {
-            return null;
-        }
-    }
-
-    private static void destroy(Handle h) throws Exception {
-        if (DESTROY != null && h != null) {
-            assertEquals(KX_OK, (int) DESTROY.invoke(null, h), "destroy");
-        }
     }
 }
