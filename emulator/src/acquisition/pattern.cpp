@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "stream.h"
+#include "acquisition/pattern.h"
 
 namespace kxemu {
 namespace {

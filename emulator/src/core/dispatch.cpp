@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "dispatch.h"
+#include "core/dispatch.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
