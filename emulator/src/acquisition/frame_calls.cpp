@@ -23,7 +23,8 @@ int RunningStream(void* h, std::shared_ptr<Stream>* out) {
 
 enum class Output { Raw, Rgb, Bgr };
 
-int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms, Output out) {
+int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms,
+          Output out) {
     if (buf == nullptr || info == nullptr) return KXCC_E_PARAMETER;
     std::shared_ptr<Stream> stream;
     if (int status = RunningStream(h, &stream)) return status;
@@ -32,7 +33,9 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     if (node == nullptr) return KXCC_E_NO_DATA;
     const KX_FRAME_OUT_INFO& frame = node->info;
     uint32_t needed = out == Output::Raw ? frame.frameLen : 3u * frame.ExtendWidth * frame.ExtendHeight;
-    int64_t deliveredFormat = out == Output::Raw ? frame.pixelType : out == Output::Rgb ? KXCC_PIXEL_RGB8 : KXCC_PIXEL_BGR8;
+    int64_t deliveredFormat = out == Output::Raw   ? frame.pixelType
+                              : out == Output::Rgb ? KXCC_PIXEL_RGB8
+                                                   : KXCC_PIXEL_BGR8;
     if (size < needed) {
         // Describe the waiting frame and keep it queued, so the caller can size a buffer for it.
         std::memset(info, 0, sizeof *info);
@@ -49,7 +52,8 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     if (out == Output::Raw)
         std::memcpy(buf, node->data, needed);
     else
-        ConvertTo24(frame.pixelType, frame.ExtendWidth, frame.ExtendHeight, node->data, out == Output::Bgr, buf);
+        ConvertTo24(frame.pixelType, frame.ExtendWidth, frame.ExtendHeight, node->data, out == Output::Bgr,
+                    buf);
     *info = frame;
     info->pixelType = deliveredFormat;
     info->frameLen = needed;
@@ -57,7 +61,8 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     std::memcpy(stream->lastChunks, node->chunks, sizeof stream->lastChunks);
     std::memcpy(stream->lastChunkPayload, node->chunkPayload, sizeof stream->lastChunkPayload);
     for (unsigned i = 0; i < node->chunkCount; ++i)
-        stream->lastChunks[i].pChunkData = stream->lastChunkPayload + (node->chunks[i].pChunkData - node->chunkPayload);
+        stream->lastChunks[i].pChunkData =
+            stream->lastChunkPayload + (node->chunks[i].pChunkData - node->chunkPayload);
     info->chuckInfos = node->chunkCount ? stream->lastChunks : nullptr;
     stream->Release(node);
     return KXCC_OK;
@@ -67,15 +72,18 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
 
 namespace impl {
 
-int KX_CC_GetOneFrameTimeout(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms) {
+int KX_CC_GetOneFrameTimeout(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info,
+                             unsigned int ms) {
     return Fetch(h, buf, size, info, ms, Output::Raw);
 }
 
-int KX_CC_GetImageForRGB(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms) {
+int KX_CC_GetImageForRGB(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info,
+                         unsigned int ms) {
     return Fetch(h, buf, size, info, ms, Output::Rgb);
 }
 
-int KX_CC_GetImageForBGR(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms) {
+int KX_CC_GetImageForBGR(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info,
+                         unsigned int ms) {
     return Fetch(h, buf, size, info, ms, Output::Bgr);
 }
 

@@ -4,7 +4,8 @@ namespace kxemu {
 
 void HandleAcquisition::Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) {
     if (stream_ && stream_->HasLent()) lent_.push_back(stream_);
-    stream_ = std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy, settings.outputQueueSize);
+    stream_ = std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy,
+                                       settings.outputQueueSize);
     stream_->Start(callbacks_);
 }
 

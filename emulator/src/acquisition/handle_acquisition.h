@@ -11,8 +11,9 @@
 namespace kxemu {
 
 class HandleAcquisition final : public Acquisition {
-public:
-    explicit HandleAcquisition(std::shared_ptr<HandleCallbacks> callbacks) : callbacks_(std::move(callbacks)) {}
+  public:
+    explicit HandleAcquisition(std::shared_ptr<HandleCallbacks> callbacks)
+        : callbacks_(std::move(callbacks)) {}
 
     void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) override;
     std::shared_ptr<Grab> Current() override { return stream_; }
@@ -22,13 +23,15 @@ public:
     // Every stream that may have lent a buffer: the current one first.
     std::vector<std::shared_ptr<Stream>> Lenders() const;
 
-private:
+  private:
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::shared_ptr<Stream> stream_;
     std::vector<std::shared_ptr<Stream>> lent_;  // freed with the handle
 };
 
 // Every handle's acquisition is this engine's, given when the handle is made.
-inline HandleAcquisition& AcquisitionOf(HandleRecord& r) { return static_cast<HandleAcquisition&>(*r.acquisition); }
+inline HandleAcquisition& AcquisitionOf(HandleRecord& r) {
+    return static_cast<HandleAcquisition&>(*r.acquisition);
+}
 
 }  // namespace kxemu

@@ -30,7 +30,9 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
     }
 }
 
-Stream::~Stream() { Stop(); }
+Stream::~Stream() {
+    Stop();
+}
 
 void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -127,7 +129,8 @@ void Stream::Run() {
             if (!running_) break;
             --triggers_;
         } else if (settings_.frameRate > 0) {
-            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings_.frameRate));
+            next += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / settings_.frameRate));
             if (changed_.wait_until(lock, next, [&] { return !running_; })) break;
         }
         if (callbacks_ != nullptr) {

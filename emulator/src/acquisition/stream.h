@@ -19,7 +19,7 @@ namespace kxemu {
 
 struct FrameNode {
     const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase
-    std::vector<uint8_t> own;        // a lent frame's own copy, so that each lent buffer has its own address
+    std::vector<uint8_t> own;       // a lent frame's own copy, so that each lent buffer has its own address
     KX_FRAME_OUT_INFO info{};
     KX_CHUNK_DATA_CONTENT chunks[2]{};
     uint8_t chunkPayload[12]{};  // the timestamp chunk (8 bytes) then the frame-counter chunk (4)
@@ -33,7 +33,7 @@ class HandleCallbacks;
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 class Stream final : public Grab {
-public:
+  public:
     Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize);
     ~Stream() override;
 
@@ -45,7 +45,7 @@ public:
     // With `pop` false it stays queued. Under the upcoming-image strategy, frames queued before
     // the call are discarded first, except one that a too-small fetch already described.
     FrameNode* Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::mutex>& lock);
-    void PopHead();  // after Wait(..., false) returned the head
+    void PopHead();                 // after Wait(..., false) returned the head
     void Release(FrameNode* node);  // back to the free list; the caller holds `mutex`
     FrameNode* FindLent(const uint8_t* address);
     bool HasLent();
@@ -61,7 +61,7 @@ public:
     KX_CHUNK_DATA_CONTENT lastChunks[2]{};
     uint8_t lastChunkPayload[12]{};
 
-private:
+  private:
     void Run();
     void Produce(FrameNode& node);
     FrameNode* TakeFreeNode();

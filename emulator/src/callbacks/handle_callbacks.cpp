@@ -44,7 +44,9 @@ void LeaveJvm() {
 
 HandleCallbacks::HandleCallbacks(std::shared_ptr<const EventSwitches> events) : events_(std::move(events)) {}
 
-HandleCallbacks::~HandleCallbacks() { JoinNotifiers(); }
+HandleCallbacks::~HandleCallbacks() {
+    JoinNotifiers();
+}
 
 void HandleCallbacks::SetImage(const Image& slot) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -14,7 +14,7 @@
 namespace kxemu {
 
 class HandleCallbacks {
-public:
+  public:
     struct Image {
         KXCC_IMAGE_CALLBACK_JAVA java = nullptr;
         KXCC_IMAGE_CALLBACK plain = nullptr;
@@ -48,7 +48,7 @@ public:
     void RaiseException(unsigned int msgType);
     void JoinNotifiers();
 
-private:
+  private:
     std::shared_ptr<const EventSwitches> events_;
     std::mutex mutex_;
     Image image_;

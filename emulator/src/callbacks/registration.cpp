@@ -20,10 +20,13 @@ int WithCallbacks(void* h, F&& f) {
     return KXCC_OK;
 }
 
-int SetNamed(void* h, const char* name, KXCC_EVENT_CALLBACK_JAVA java, KXCC_EVENT_CALLBACK plain, void* user) {
+int SetNamed(void* h, const char* name, KXCC_EVENT_CALLBACK_JAVA java, KXCC_EVENT_CALLBACK plain,
+             void* user) {
     if (name == nullptr) return KXCC_E_PARAMETER;
     if (EventId(name) == 0) return KXCC_E_NOT_FOUND;
-    return WithCallbacks(h, [&](HandleCallbacks& c) { c.SetNamed(name, HandleCallbacks::Event{java, plain, user}); });
+    return WithCallbacks(h, [&](HandleCallbacks& c) {
+        c.SetNamed(name, HandleCallbacks::Event{java, plain, user});
+    });
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int 
     return kxemu::InjectStatus(function, status, count);
 }
 
-KXEMU_API unsigned int KxEmu_CallCount(const char* function) { return kxemu::CallCount(function); }
+KXEMU_API unsigned int KxEmu_CallCount(const char* function) {
+    return kxemu::CallCount(function);
+}
 
 }  // extern "C"

@@ -28,8 +28,8 @@ std::unique_ptr<Device> GigE(const char* model, const char* serial, uint32_t ip,
     r.transportLayerType = KXCC_TLAYER_GIGE;
     r.devTypeInfo = 0x01020001;
     KX_GIGE_DEVICE_INFO& g = r.gigEInfo;
-    g.ipCfgOption = 0x7;  // persistent, DHCP and link-local allowed
-    g.ipCfgCurrent = 0x5; // persistent address in use
+    g.ipCfgOption = 0x7;   // persistent, DHCP and link-local allowed
+    g.ipCfgCurrent = 0x5;  // persistent address in use
     g.currentIp = ip;
     g.currentSubNetMask = Ip(255, 0, 0, 0);
     g.defultGateWay = Ip(127, 0, 0, 1);

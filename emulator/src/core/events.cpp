@@ -2,10 +2,9 @@
 
 namespace kxemu {
 
-const DeviceEvent kDeviceEvents[7] = {{"ExposureStart", 0x9000},    {"ExposureEnd", 0x9001},
-                                      {"FrameStart", 0x9002},       {"FrameEnd", 0x9003},
-                                      {"AcquisitionStart", 0x9004}, {"AcquisitionEnd", 0x9005},
-                                      {"FrameTrigger", 0x9006}};
+const DeviceEvent kDeviceEvents[7] = {
+    {"ExposureStart", 0x9000},    {"ExposureEnd", 0x9001},    {"FrameStart", 0x9002},  {"FrameEnd", 0x9003},
+    {"AcquisitionStart", 0x9004}, {"AcquisitionEnd", 0x9005}, {"FrameTrigger", 0x9006}};
 
 uint16_t EventId(const std::string& name) {
     for (const DeviceEvent& e : kDeviceEvents)

@@ -22,11 +22,11 @@ uint16_t EventId(const std::string& name);
 // The notifications a handle has switched on (EventNotificationOn/Off and the EventNotification
 // node). The acquisition thread reads them at every frame, so they have a lock of their own.
 class EventSwitches {
-public:
+  public:
     void Set(const std::string& name, bool on);
     bool IsOn(const std::string& name) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::set<std::string> on_;
 };

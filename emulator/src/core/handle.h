@@ -38,7 +38,7 @@ KXEMU_IMAGE_SETTINGS DefaultImageSettings();
 
 // One grab, from its start until the next: stopped, it keeps its queue and its statistics.
 class Grab {
-public:
+  public:
     virtual ~Grab() = default;
     // Outside the registry's lock: waits for the grab's thread, whose callback may call in.
     virtual void Stop() = 0;
@@ -49,7 +49,7 @@ public:
 
 // A handle's acquisition engine, used under the registry's lock.
 class Acquisition {
-public:
+  public:
     virtual ~Acquisition() = default;
     // Starts a new grab with the handle's settings as they are now.
     virtual void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) = 0;

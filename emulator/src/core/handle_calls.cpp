@@ -68,7 +68,8 @@ const UintSetting kGvcpTimeout{&HandleSettings::gvcpTimeout, Need::GigE, 1, 1000
 const UintSetting kRetryGvcp{&HandleSettings::retryGvcpTimes, Need::GigE, 0, 100};
 const UintSetting kNetTransMode{&HandleSettings::netTransMode, Need::GigE, 0, 2};
 const UintSetting kSyncTimeout{&HandleSettings::syncTimeout, Need::Usb3, 1, 60000};
-const UintSetting kTransferSize{&HandleSettings::transferSize, Need::Usb3, 0x400, 0x400000, When::OpenNotGrabbing};
+const UintSetting kTransferSize{&HandleSettings::transferSize, Need::Usb3, 0x400, 0x400000,
+                                When::OpenNotGrabbing};
 const UintSetting kTransferWays{&HandleSettings::transferWays, Need::Usb3, 1, 16, When::OpenNotGrabbing};
 const UintSetting kEventNodeNum{&HandleSettings::eventNodeNum, Need::Usb3, 1, 256};
 const UintSetting kGenCPTimeout{&HandleSettings::genCPTimeout, Need::CameraLink, 1, 60000};
@@ -84,7 +85,9 @@ void ApplyStrategy(void* h) {
     });
 }
 
-bool IsContiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
+bool IsContiguousMask(uint32_t mask) {
+    return mask != 0 && ((~mask + 1) & ~mask) == 0;
+}
 
 int Open(void* h, unsigned int mode, HandleState target) {
     Registry::Locked registry = Registry::Lock();
@@ -102,7 +105,9 @@ int Open(void* h, unsigned int mode, HandleState target) {
 
 namespace impl {
 
-int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short) { return Open(h, mode, HandleState::Open); }
+int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short) {
+    return Open(h, mode, HandleState::Open);
+}
 
 int KX_CC_OpenDeviceForUpgrade(void* h, unsigned int mode, unsigned short) {
     return Open(h, mode, HandleState::OpenForUpgrade);
@@ -112,7 +117,8 @@ int KX_CC_CloseDevice(void* h) {
     std::shared_ptr<Grab> running;
     int status = OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
         if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
-        if (r.state == HandleState::Grabbing) running = r.acquisition->Current();  // closing also ends acquisition
+        if (r.state == HandleState::Grabbing)
+            running = r.acquisition->Current();  // closing also ends acquisition
         r.state = HandleState::Created;
         r.accessMode = 0;
         return KXCC_OK;
@@ -141,33 +147,75 @@ int KX_CC_StopGrabbing(void* h) {
     return status;
 }
 
-int KX_CC_SetImageNodeNum(void* h, unsigned int n) { return SetUint(h, kImageNodeNum, n); }
+int KX_CC_SetImageNodeNum(void* h, unsigned int n) {
+    return SetUint(h, kImageNodeNum, n);
+}
 int KX_CC_SetOutputQueueSize(void* h, unsigned int v) {
     int status = SetUint(h, kOutputQueueSize, v);
     if (status == KXCC_OK) ApplyStrategy(h);
     return status;
 }
-int KX_GIGE_SetGvspTimeout(void* h, unsigned int v) { return SetUint(h, kGvspTimeout, v); }
-int KX_GIGE_SetResendMaxRetryTimes(void* h, unsigned int v) { return SetUint(h, kResendMaxRetry, v); }
-int KX_GIGE_SetResendTimeInterval(void* h, unsigned int v) { return SetUint(h, kResendInterval, v); }
-int KX_GIGE_SetGvcpTimeout(void* h, unsigned int v) { return SetUint(h, kGvcpTimeout, v); }
-int KX_GIGE_SetRetryGvcpTimes(void* h, unsigned int v) { return SetUint(h, kRetryGvcp, v); }
-int KX_GIGE_SetNetTransMode(void* h, unsigned int v) { return SetUint(h, kNetTransMode, v); }
-int KX_USB_SetSyncTimeOut(void* h, unsigned int v) { return SetUint(h, kSyncTimeout, v); }
-int KX_USB_SetTransferSize(void* h, unsigned int v) { return SetUint(h, kTransferSize, v); }
-int KX_USB_SetTransferWays(void* h, unsigned int v) { return SetUint(h, kTransferWays, v); }
-int KX_USB_SetEventNodeNum(void* h, unsigned int v) { return SetUint(h, kEventNodeNum, v); }
-int KX_CAML_SetGenCPTimeOut(void* h, unsigned int v) { return SetUint(h, kGenCPTimeout, v); }
-int KX_CC_SetBayerCvtQuality(void* h, unsigned int v) { return SetUint(h, kBayerQuality, v); }
+int KX_GIGE_SetGvspTimeout(void* h, unsigned int v) {
+    return SetUint(h, kGvspTimeout, v);
+}
+int KX_GIGE_SetResendMaxRetryTimes(void* h, unsigned int v) {
+    return SetUint(h, kResendMaxRetry, v);
+}
+int KX_GIGE_SetResendTimeInterval(void* h, unsigned int v) {
+    return SetUint(h, kResendInterval, v);
+}
+int KX_GIGE_SetGvcpTimeout(void* h, unsigned int v) {
+    return SetUint(h, kGvcpTimeout, v);
+}
+int KX_GIGE_SetRetryGvcpTimes(void* h, unsigned int v) {
+    return SetUint(h, kRetryGvcp, v);
+}
+int KX_GIGE_SetNetTransMode(void* h, unsigned int v) {
+    return SetUint(h, kNetTransMode, v);
+}
+int KX_USB_SetSyncTimeOut(void* h, unsigned int v) {
+    return SetUint(h, kSyncTimeout, v);
+}
+int KX_USB_SetTransferSize(void* h, unsigned int v) {
+    return SetUint(h, kTransferSize, v);
+}
+int KX_USB_SetTransferWays(void* h, unsigned int v) {
+    return SetUint(h, kTransferWays, v);
+}
+int KX_USB_SetEventNodeNum(void* h, unsigned int v) {
+    return SetUint(h, kEventNodeNum, v);
+}
+int KX_CAML_SetGenCPTimeOut(void* h, unsigned int v) {
+    return SetUint(h, kGenCPTimeout, v);
+}
+int KX_CC_SetBayerCvtQuality(void* h, unsigned int v) {
+    return SetUint(h, kBayerQuality, v);
+}
 
-int KX_GIGE_GetGvspTimeout(void* h, unsigned int* v) { return GetUint(h, kGvspTimeout, v); }
-int KX_GIGE_GetResendMaxRetryTimes(void* h, unsigned int* v) { return GetUint(h, kResendMaxRetry, v); }
-int KX_GIGE_GetResendTimeInterval(void* h, unsigned int* v) { return GetUint(h, kResendInterval, v); }
-int KX_GIGE_GetGvcpTimeout(void* h, unsigned int* v) { return GetUint(h, kGvcpTimeout, v); }
-int KX_GIGE_GetRetryGvcpTimes(void* h, unsigned int* v) { return GetUint(h, kRetryGvcp, v); }
-int KX_USB_GetSyncTimeOut(void* h, unsigned int* v) { return GetUint(h, kSyncTimeout, v); }
-int KX_USB_GetTransferSize(void* h, unsigned int* v) { return GetUint(h, kTransferSize, v); }
-int KX_USB_GetTransferWays(void* h, unsigned int* v) { return GetUint(h, kTransferWays, v); }
+int KX_GIGE_GetGvspTimeout(void* h, unsigned int* v) {
+    return GetUint(h, kGvspTimeout, v);
+}
+int KX_GIGE_GetResendMaxRetryTimes(void* h, unsigned int* v) {
+    return GetUint(h, kResendMaxRetry, v);
+}
+int KX_GIGE_GetResendTimeInterval(void* h, unsigned int* v) {
+    return GetUint(h, kResendInterval, v);
+}
+int KX_GIGE_GetGvcpTimeout(void* h, unsigned int* v) {
+    return GetUint(h, kGvcpTimeout, v);
+}
+int KX_GIGE_GetRetryGvcpTimes(void* h, unsigned int* v) {
+    return GetUint(h, kRetryGvcp, v);
+}
+int KX_USB_GetSyncTimeOut(void* h, unsigned int* v) {
+    return GetUint(h, kSyncTimeout, v);
+}
+int KX_USB_GetTransferSize(void* h, unsigned int* v) {
+    return GetUint(h, kTransferSize, v);
+}
+int KX_USB_GetTransferWays(void* h, unsigned int* v) {
+    return GetUint(h, kTransferWays, v);
+}
 
 int KX_CC_GetUpgradeProcess(void* h, unsigned int* v) {
     if (v == nullptr) return KXCC_E_PARAMETER;
@@ -313,13 +361,16 @@ int KX_CC_OpenInterface(void*, const char*) {
     return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
 }
 
-int KX_CC_CloseInterface(void*) { return KXCC_E_INVALID_HANDLE; }
+int KX_CC_CloseInterface(void*) {
+    return KXCC_E_INVALID_HANDLE;
+}
 
 int KX_CC_SetGrabStrategy(void* h, int strategy) {
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (strategy < KXCC_GRAB_ONE_BY_ONE || strategy > KXCC_GRAB_UPCOMING_IMAGE) return KXCC_E_PARAMETER;
         r.settings.grabStrategy = strategy;
-        if (r.state == HandleState::Grabbing) r.acquisition->Current()->SetStrategy(strategy, r.settings.outputQueueSize);
+        if (r.state == HandleState::Grabbing)
+            r.acquisition->Current()->SetStrategy(strategy, r.settings.outputQueueSize);
         return KXCC_OK;
     });
 }

@@ -21,7 +21,7 @@ struct Settings {
 };
 
 class Library {
-public:
+  public:
     // Runs f(settings, attachment) under the library's lock.
     template <typename F>
     static auto With(F&& f) {
@@ -30,7 +30,7 @@ public:
         return f(library.settings_, library.attachment_);
     }
 
-private:
+  private:
     static Library& Get() {
         static Library* instance = new Library();  // never destroyed: SDK threads may outlive statics
         return *instance;
@@ -83,7 +83,8 @@ unsigned int KX_CC_GetSDKVersion(void) {
 int KX_CC_EnumerateTls(void) {
     Registry::Locked registry = Registry::Lock();
     uint32_t layers = 0;
-    for (size_t i = 0; i < registry.DeviceCount(); ++i) layers |= registry.DeviceAt(i).info.transportLayerType;
+    for (size_t i = 0; i < registry.DeviceCount(); ++i)
+        layers |= registry.DeviceAt(i).info.transportLayerType;
     return __builtin_popcount(layers);
 }
 

@@ -21,7 +21,9 @@ Registry::Locked Registry::Lock() {
     return Locked(*instance);
 }
 
-Registry::Registry() { Locked(*this).Reset(); }
+Registry::Registry() {
+    Locked(*this).Reset();
+}
 
 void* Registry::Locked::AddHandle(std::unique_ptr<HandleRecord> record) {
     uintptr_t value = kHandleBase + kHandleStep * ++registry_.nextHandle_;
@@ -61,8 +63,10 @@ int Registry::Locked::CheckAccess(uint32_t deviceId, uint32_t mode, const Handle
         if (other.get() == self || other->deviceId != deviceId || other->state == HandleState::Created ||
             other->lost)
             continue;
-        if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE) return KXCC_E_ACCESS_DENIED;
-        if (mode == KXCC_ACCESS_CONTROL && other->accessMode == KXCC_ACCESS_CONTROL) return KXCC_E_ACCESS_DENIED;
+        if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE)
+            return KXCC_E_ACCESS_DENIED;
+        if (mode == KXCC_ACCESS_CONTROL && other->accessMode == KXCC_ACCESS_CONTROL)
+            return KXCC_E_ACCESS_DENIED;
     }
     return KXCC_OK;
 }

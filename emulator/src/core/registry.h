@@ -16,11 +16,11 @@
 namespace kxemu {
 
 class Registry {
-public:
+  public:
     class Locked;
     static Locked Lock();
 
-private:
+  private:
     Registry();
     using Handles = std::map<uintptr_t, std::unique_ptr<HandleRecord>>;
 
@@ -35,7 +35,7 @@ private:
 };
 
 class Registry::Locked {
-public:
+  public:
     // A new opaque handle value; values are never reused, so a stale handle never names a new one.
     void* AddHandle(std::unique_ptr<HandleRecord> record);
     HandleRecord* FindHandle(void* handle);
@@ -64,7 +64,7 @@ public:
     // threads are stopped outside the lock.
     std::vector<std::unique_ptr<HandleRecord>> Reset();
 
-private:
+  private:
     friend class Registry;
     explicit Locked(Registry& registry) : registry_(registry), lock_(registry.mutex_) {}
 

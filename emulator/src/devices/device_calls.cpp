@@ -42,10 +42,17 @@ int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker
         std::stable_sort(found.begin(), found.end(), [&](Device* a, Device* b) { return key(a) < key(b); });
     };
     switch (sort) {
-        case KXCC_SORT_BY_SERIAL_NUMBER: by([](Device* d) { return d->Serial(); }); break;
-        case KXCC_SORT_BY_ADDRESS: by([](Device* d) { return d->Address(); }); break;
-        case KXCC_SORT_BY_USER_DEFINED_NAME: by([](Device* d) { return d->UserName(); }); break;
-        default: break;
+        case KXCC_SORT_BY_SERIAL_NUMBER:
+            by([](Device* d) { return d->Serial(); });
+            break;
+        case KXCC_SORT_BY_ADDRESS:
+            by([](Device* d) { return d->Address(); });
+            break;
+        case KXCC_SORT_BY_USER_DEFINED_NAME:
+            by([](Device* d) { return d->UserName(); });
+            break;
+        default:
+            break;
     }
     std::memset(list, 0, sizeof *list);
     list->nDeviceNum = static_cast<uint32_t>(std::min<size_t>(found.size(), KXCC_MAX_DEVICE_NUM));
@@ -75,7 +82,8 @@ int KX_CC_EnumDevicesEx(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const c
     return Enumerate(mask, list, maker, KXCC_SORT_AS_FOUND);
 }
 
-int KX_CC_EnumDevicesEx2(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker, unsigned int sort) {
+int KX_CC_EnumDevicesEx2(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker,
+                         unsigned int sort) {
     return Enumerate(mask, list, maker, sort);
 }
 
@@ -96,8 +104,12 @@ int KX_CC_GetDeviceInfo(void* h, KX_CC_DEVICE_INFO* info) {
     return KXCC_OK;
 }
 
-int KX_CC_CreateHandle(void** h, const KX_CC_DEVICE_INFO* info) { return Create(h, info); }
-int KX_CC_CreateHandleWithoutLog(void** h, const KX_CC_DEVICE_INFO* info) { return Create(h, info); }
+int KX_CC_CreateHandle(void** h, const KX_CC_DEVICE_INFO* info) {
+    return Create(h, info);
+}
+int KX_CC_CreateHandleWithoutLog(void** h, const KX_CC_DEVICE_INFO* info) {
+    return Create(h, info);
+}
 
 int KX_CC_IsDeviceAccessible(const KX_CC_DEVICE_INFO* info, unsigned int mode) {
     if (info == nullptr) return 0;

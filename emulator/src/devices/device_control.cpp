@@ -66,7 +66,9 @@ KXEMU_API int KxEmu_RemoveDevice(unsigned int index) {
     return KXCC_OK;
 }
 
-KXEMU_API void KxEmu_RemoveAllDevices(void) { Registry::Lock().RemoveAllDevices(); }
+KXEMU_API void KxEmu_RemoveAllDevices(void) {
+    Registry::Lock().RemoveAllDevices();
+}
 
 KXEMU_API int KxEmu_GetDeviceRecord(unsigned int index, KX_CC_DEVICE_INFO* info) {
     if (info == nullptr) return KXCC_E_PARAMETER;

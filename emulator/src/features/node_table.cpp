@@ -1,12 +1,13 @@
 // The virtual camera's feature nodes and their access rules. Each node is one row of the table
 // below; what a node reads and writes is the handle's state that the rest of the emulator uses.
+#include "features/node_table.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
 
 #include "acquisition/pattern.h"
-#include "features/node_table.h"
 
 namespace kxemu {
 namespace {
@@ -340,8 +341,7 @@ std::vector<NodeDef> BuildTable() {
         Command(
             "TriggerSoftware", kAcquisition, Action::SoftwareTrigger,
             [](const NodeContext& c) {
-                return Grabbing(c) && c.r.image.triggerMode != 0 &&
-                       c.nodes.triggerSource == kSourceSoftware;
+                return Grabbing(c) && c.r.image.triggerMode != 0 && c.nodes.triggerSource == kSourceSoftware;
             },
             "Triggers one frame; available while grabbing in trigger mode from software"),
         UsableWhen(Float("ExposureTime", kAcquisition, Rule::RWIdle, 10.0, 1e6, "us",
