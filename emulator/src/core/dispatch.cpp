@@ -1,13 +1,14 @@
 // The exported SDK entry points, generated from sdk_functions.def. Each one counts the call,
 // answers an injected status or runs a test's override, and otherwise hands over to the
 // emulated camera in kxemu::impl.
+#include "core/dispatch.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <type_traits>
 
-#include "dispatch.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
@@ -77,19 +78,18 @@ unsigned int CallCount(const char* name) {
 
 }  // namespace kxemu
 
-#define KXEMU_FN(ret, name, params, args)                                                        \
-    static_assert(std::is_same_v<decltype(&::name), ret(*) params>,                              \
-                  #name ": list and SDK header disagree");                                       \
-    extern "C" ret name params {                                                                 \
-        kxemu::Entry& e = kxemu::g_entries[kxemu::kId_##name];                                   \
-        e.calls.fetch_add(1);                                                                    \
-        int injected;                                                                            \
-        if (kxemu::TakeInjected(e, &injected)) return static_cast<ret>(injected);                \
-        if (void* o = e.override.load()) return reinterpret_cast<KxEmu_##name##_Fn>(o) args;     \
-        return kxemu::impl::name args;                                                           \
-    }                                                                                            \
-    extern "C" void KxEmu_Override_##name(KxEmu_##name##_Fn fn) {                                \
-        kxemu::g_entries[kxemu::kId_##name].override = reinterpret_cast<void*>(fn);              \
+#define KXEMU_FN(ret, name, params, args)                                                                    \
+    static_assert(std::is_same_v<decltype(&::name), ret(*) params>, #name ": list and SDK header disagree"); \
+    extern "C" ret name params {                                                                             \
+        kxemu::Entry& e = kxemu::g_entries[kxemu::kId_##name];                                               \
+        e.calls.fetch_add(1);                                                                                \
+        int injected;                                                                                        \
+        if (kxemu::TakeInjected(e, &injected)) return static_cast<ret>(injected);                            \
+        if (void* o = e.override.load()) return reinterpret_cast<KxEmu_##name##_Fn>(o) args;                 \
+        return kxemu::impl::name args;                                                                       \
+    }                                                                                                        \
+    extern "C" void KxEmu_Override_##name(KxEmu_##name##_Fn fn) {                                            \
+        kxemu::g_entries[kxemu::kId_##name].override = reinterpret_cast<void*>(fn);                          \
     }
 #include "kxemu/sdk_functions.def"
 #undef KXEMU_FN

@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "emulator.h"
+#include "core/registry.h"
+#include "features/node_state.h"
 
 namespace kxemu {
 
@@ -20,6 +21,7 @@ enum class Action { None, StartGrabbing, StopGrabbing, SoftwareTrigger, DeviceRe
 struct NodeContext {
     HandleRecord& r;
     Device& d;
+    NodeState& nodes;
     // Evaluate access as a controlling handle that is not grabbing: the nodes a feature file keeps.
     bool asIdleController = false;
 };
@@ -85,16 +87,16 @@ std::string DeviceModelName(Device& d);
 // The shortest text that reads back as the same float, in the C notation whatever the locale.
 std::string FloatText(float v);
 
-// Runs `f` on a node context of an open handle, under the emulator's lock.
+// Runs `f` on a node context of an open handle, under the registry's lock.
 template <typename F>
 int WithOpenHandle(void* h, F&& f) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
+    Registry::Locked registry = Registry::Lock();
     HandleRecord* r = nullptr;
     Device* d = nullptr;
-    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
+    if (int status = registry.FindUsable(h, &r, &d)) return status;
     if (r->state != HandleState::Open && r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
-    NodeContext c{*r, *d};
+    if (r->nodes == nullptr) r->nodes = std::make_shared<NodeState>();
+    NodeContext c{*r, *d, *r->nodes};
     return f(c);
 }
 

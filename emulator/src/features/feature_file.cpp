@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "dispatch.h"
-#include "nodemap_table.h"
+#include "core/dispatch.h"
+#include "features/node_table.h"
 
 namespace kxemu {
 namespace {

@@ -1,10 +1,12 @@
 // The SDK's node-value and node-metadata calls: each finds an open handle and a node by name,
-// checks type, access and value, and reads or writes the node under the emulator's lock.
+// checks type, access and value, and reads or writes the node under the registry's lock.
 #include <algorithm>
 #include <cstring>
 
-#include "dispatch.h"
-#include "nodemap_table.h"
+#include "acquisition/handle_acquisition.h"
+#include "core/dispatch.h"
+#include "devices/device_control.h"
+#include "features/node_table.h"
 
 namespace kxemu {
 namespace {
@@ -160,7 +162,7 @@ int KX_CC_SetCommandValue(void* h, const char* name) {
         if (n.type != NodeType::Command) return KXCC_E_NOT_SUPPORTED;
         if (AccessOf(n, c) != KXCC_XML_ACCESS_WO) return KXCC_E_ACCESS_MODE;
         action = n.action;
-        stream = c.r.stream;
+        stream = AcquisitionOf(c.r).CurrentStream();
         return KXCC_OK;
     });
     if (status != KXCC_OK) return status;

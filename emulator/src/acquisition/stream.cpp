@@ -1,7 +1,10 @@
-#include "stream.h"
+#include "acquisition/stream.h"
 
 #include <chrono>
 #include <cstring>
+
+#include "acquisition/pattern.h"
+#include "callbacks/handle_callbacks.h"
 
 namespace kxemu {
 namespace {
@@ -27,11 +30,13 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
     }
 }
 
-Stream::~Stream() { Stop(); }
+Stream::~Stream() {
+    Stop();
+}
 
-void Stream::Start(StreamHooks* hooks) {
+void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks) {
     std::lock_guard<std::mutex> lock(mutex);
-    hooks_ = hooks;
+    callbacks_ = std::move(callbacks);
     running_ = true;
     startNs_ = NowNs(CLOCK_MONOTONIC);
     producer_ = std::thread([this] { Run(); });
@@ -124,10 +129,11 @@ void Stream::Run() {
             if (!running_) break;
             --triggers_;
         } else if (settings_.frameRate > 0) {
-            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings_.frameRate));
+            next += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / settings_.frameRate));
             if (changed_.wait_until(lock, next, [&] { return !running_; })) break;
         }
-        if (hooks_ != nullptr) {
+        if (callbacks_ != nullptr) {
             // Callback delivery: one node, handed over outside the lock. Without a callback the
             // frame goes to the queue below instead.
             FrameNode* node = nullptr;
@@ -136,8 +142,8 @@ void Stream::Run() {
                 free_.pop_back();
                 Produce(*node);
                 lock.unlock();
-                bool delivered = hooks_->DeliverImage(*node);
-                hooks_->AfterFrame(node->info);
+                bool delivered = callbacks_->DeliverImage(const_cast<uint8_t*>(node->data), &node->info);
+                callbacks_->RaiseFrameEvents(node->info);
                 lock.lock();
                 if (delivered) {
                     free_.push_back(node);
@@ -173,11 +179,11 @@ void Stream::Run() {
         }
     }
     lock.unlock();
-    if (hooks_) hooks_->ThreadEnds();
+    LeaveJvm();
 }
 
 void Stream::RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>& lock) {
-    if (hooks_ == nullptr) return;
+    if (callbacks_ == nullptr) return;
     if (frame.frameNum == 0) {  // a dropped frame: only its number and time are known
         frame.frameNum = frameNum_;
         uint64_t device = NowNs(CLOCK_MONOTONIC) - startNs_;
@@ -186,7 +192,7 @@ void Stream::RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>&
         frame.exposureTime = settings_.exposureTime;
     }
     lock.unlock();
-    hooks_->AfterFrame(frame);
+    callbacks_->RaiseFrameEvents(frame);
     lock.lock();
 }
 

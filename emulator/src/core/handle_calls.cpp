@@ -1,11 +1,10 @@
-// The emulated camera's answers to library set-up and the plain per-handle calls: setters store
-// on the handle, getters read back, and each call checks handle, state, transport and range.
-#include <cmath>
+// The emulated camera's plain per-handle calls: open, close, start and stop, and the settings that
+// setters store on the handle and getters read back. Each call checks handle, device connection,
+// transport, state and range, in that order.
 #include <cstdio>
-#include <mutex>
 
-#include "dispatch.h"
-#include "emulator.h"
+#include "core/dispatch.h"
+#include "core/registry.h"
 
 namespace kxemu {
 namespace {
@@ -14,15 +13,14 @@ namespace {
 enum class Need { Any, GigE, Usb3, CameraLink };
 enum class When { Open, OpenNotGrabbing, Anytime };
 
-// A per-handle call: finds the handle under the emulator's lock, checks transport and state,
+// A per-handle call: finds the handle under the registry's lock, checks transport and state,
 // then runs `f` on the handle's record.
 template <typename F>
 int OnHandle(void* h, Need need, When when, F&& f) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
+    Registry::Locked registry = Registry::Lock();
     HandleRecord* r = nullptr;
     Device* d = nullptr;
-    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
+    if (int status = registry.FindUsable(h, &r, &d)) return status;
     Transport t = d->transport();
     bool transportOk = need == Need::Any || (need == Need::GigE && t == Transport::GigE) ||
                        (need == Need::Usb3 && t == Transport::Usb3) ||
@@ -70,31 +68,34 @@ const UintSetting kGvcpTimeout{&HandleSettings::gvcpTimeout, Need::GigE, 1, 1000
 const UintSetting kRetryGvcp{&HandleSettings::retryGvcpTimes, Need::GigE, 0, 100};
 const UintSetting kNetTransMode{&HandleSettings::netTransMode, Need::GigE, 0, 2};
 const UintSetting kSyncTimeout{&HandleSettings::syncTimeout, Need::Usb3, 1, 60000};
-const UintSetting kTransferSize{&HandleSettings::transferSize, Need::Usb3, 0x400, 0x400000, When::OpenNotGrabbing};
+const UintSetting kTransferSize{&HandleSettings::transferSize, Need::Usb3, 0x400, 0x400000,
+                                When::OpenNotGrabbing};
 const UintSetting kTransferWays{&HandleSettings::transferWays, Need::Usb3, 1, 16, When::OpenNotGrabbing};
 const UintSetting kEventNodeNum{&HandleSettings::eventNodeNum, Need::Usb3, 1, 256};
 const UintSetting kGenCPTimeout{&HandleSettings::genCPTimeout, Need::CameraLink, 1, 60000};
 const UintSetting kBayerQuality{&HandleSettings::bayerCvtQuality, Need::Any, 0, 2};
 const UintSetting kUpgradeProgress{&HandleSettings::upgradeProgress, Need::Any, 0, 100, When::Anytime};
 
-// The grab strategy and queue size also reach a running stream.
+// The grab strategy and queue size also reach a running grab.
 void ApplyStrategy(void* h) {
     OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
-        if (r.state == HandleState::Grabbing) r.stream->SetStrategy(r.settings.grabStrategy, r.settings.outputQueueSize);
+        if (r.state == HandleState::Grabbing)
+            r.acquisition->Current()->SetStrategy(r.settings.grabStrategy, r.settings.outputQueueSize);
         return KXCC_OK;
     });
 }
 
-bool IsContiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
+bool IsContiguousMask(uint32_t mask) {
+    return mask != 0 && ((~mask + 1) & ~mask) == 0;
+}
 
 int Open(void* h, unsigned int mode, HandleState target) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
+    Registry::Locked registry = Registry::Lock();
     HandleRecord* r = nullptr;
     Device* d = nullptr;
-    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
+    if (int status = registry.FindUsable(h, &r, &d)) return status;
     if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
-    if (int status = CheckAccessLocked(emu, r->deviceId, mode, r)) return status;
+    if (int status = registry.CheckAccess(r->deviceId, mode, r)) return status;
     r->state = target;
     r->accessMode = mode;
     return KXCC_OK;
@@ -104,108 +105,41 @@ int Open(void* h, unsigned int mode, HandleState target) {
 
 namespace impl {
 
-int KX_CC_RegisterJavaAttachDetach(KXCC_ATTACH_FN attach, KXCC_DETACH_FN detach, JavaVM* vm) {
-    if (attach == nullptr || detach == nullptr || vm == nullptr) return KXCC_E_PARAMETER;
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    emu.attach = attach;
-    emu.detach = detach;
-    emu.vm = vm;
-    return KXCC_OK;
+int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short) {
+    return Open(h, mode, HandleState::Open);
 }
-
-int KX_CC_Initialize(void) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    ++emu.initializeCount;
-    return KXCC_OK;
-}
-
-int KX_CC_Finalize(void) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    if (emu.initializeCount == 0) return KXCC_E_CALL_ORDER;
-    --emu.initializeCount;
-    return KXCC_OK;
-}
-
-unsigned int KX_CC_GetSDKVersion(void) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    return emu.sdkVersion;
-}
-
-int KX_CC_EnumerateTls(void) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    uint32_t layers = 0;
-    for (const auto& d : emu.devices) layers |= d->info.transportLayerType;
-    return __builtin_popcount(layers);
-}
-
-int KX_GIGE_SetEnumDevTimeout(unsigned int ms) {
-    if (ms == 0 || ms > 60000) return KXCC_E_PARAMETER;
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    emu.enumTimeout = ms;
-    return KXCC_OK;
-}
-
-int KX_GIGE_SetDiscoveryMode(unsigned int mode) {
-    if (mode > 1) return KXCC_E_PARAMETER;
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    emu.discoveryMode = mode;
-    return KXCC_OK;
-}
-
-int KX_CC_SetSDKLogPath(const char* path) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    emu.logPath = path == nullptr ? std::string() : std::string(path);
-    return KXCC_OK;
-}
-
-int KX_CC_UnloadGenTLLibrary(const char* path) {
-    if (path == nullptr || *path == '\0') return KXCC_E_PARAMETER;
-    return KXCC_E_NOT_FOUND;  // no producer is loaded until the GenTL calls load one
-}
-
-int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short) { return Open(h, mode, HandleState::Open); }
 
 int KX_CC_OpenDeviceForUpgrade(void* h, unsigned int mode, unsigned short) {
     return Open(h, mode, HandleState::OpenForUpgrade);
 }
 
 int KX_CC_CloseDevice(void* h) {
-    std::shared_ptr<Stream> running;
+    std::shared_ptr<Grab> running;
     int status = OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
         if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
-        if (r.state == HandleState::Grabbing) running = r.stream;  // closing also ends acquisition
+        if (r.state == HandleState::Grabbing)
+            running = r.acquisition->Current();  // closing also ends acquisition
         r.state = HandleState::Created;
         r.accessMode = 0;
         return KXCC_OK;
     });
-    if (running) running->Stop();  // outside the emulator's lock: a callback may still call in
+    if (running) running->Stop();  // outside the registry's lock: a callback may still call in
     return status;
 }
 
 int KX_CC_StartGrabbing(void* h) {
     return OnHandle(h, Need::Any, When::OpenNotGrabbing, [](HandleRecord& r, Device&) {
-        if (r.stream && r.stream->HasLent()) r.lentStreams.push_back(r.stream);
-        r.stream = std::make_shared<Stream>(r.image, r.settings.imageNodeNum, r.settings.grabStrategy,
-                                            r.settings.outputQueueSize);
-        r.stream->Start(r.callbacks.get());
+        r.acquisition->Start(r.image, r.settings);
         r.state = HandleState::Grabbing;
         return KXCC_OK;
     });
 }
 
 int KX_CC_StopGrabbing(void* h) {
-    std::shared_ptr<Stream> running;
+    std::shared_ptr<Grab> running;
     int status = OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (r.state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
-        running = r.stream;
+        running = r.acquisition->Current();
         r.state = HandleState::Open;
         return KXCC_OK;
     });
@@ -213,33 +147,75 @@ int KX_CC_StopGrabbing(void* h) {
     return status;
 }
 
-int KX_CC_SetImageNodeNum(void* h, unsigned int n) { return SetUint(h, kImageNodeNum, n); }
+int KX_CC_SetImageNodeNum(void* h, unsigned int n) {
+    return SetUint(h, kImageNodeNum, n);
+}
 int KX_CC_SetOutputQueueSize(void* h, unsigned int v) {
     int status = SetUint(h, kOutputQueueSize, v);
     if (status == KXCC_OK) ApplyStrategy(h);
     return status;
 }
-int KX_GIGE_SetGvspTimeout(void* h, unsigned int v) { return SetUint(h, kGvspTimeout, v); }
-int KX_GIGE_SetResendMaxRetryTimes(void* h, unsigned int v) { return SetUint(h, kResendMaxRetry, v); }
-int KX_GIGE_SetResendTimeInterval(void* h, unsigned int v) { return SetUint(h, kResendInterval, v); }
-int KX_GIGE_SetGvcpTimeout(void* h, unsigned int v) { return SetUint(h, kGvcpTimeout, v); }
-int KX_GIGE_SetRetryGvcpTimes(void* h, unsigned int v) { return SetUint(h, kRetryGvcp, v); }
-int KX_GIGE_SetNetTransMode(void* h, unsigned int v) { return SetUint(h, kNetTransMode, v); }
-int KX_USB_SetSyncTimeOut(void* h, unsigned int v) { return SetUint(h, kSyncTimeout, v); }
-int KX_USB_SetTransferSize(void* h, unsigned int v) { return SetUint(h, kTransferSize, v); }
-int KX_USB_SetTransferWays(void* h, unsigned int v) { return SetUint(h, kTransferWays, v); }
-int KX_USB_SetEventNodeNum(void* h, unsigned int v) { return SetUint(h, kEventNodeNum, v); }
-int KX_CAML_SetGenCPTimeOut(void* h, unsigned int v) { return SetUint(h, kGenCPTimeout, v); }
-int KX_CC_SetBayerCvtQuality(void* h, unsigned int v) { return SetUint(h, kBayerQuality, v); }
+int KX_GIGE_SetGvspTimeout(void* h, unsigned int v) {
+    return SetUint(h, kGvspTimeout, v);
+}
+int KX_GIGE_SetResendMaxRetryTimes(void* h, unsigned int v) {
+    return SetUint(h, kResendMaxRetry, v);
+}
+int KX_GIGE_SetResendTimeInterval(void* h, unsigned int v) {
+    return SetUint(h, kResendInterval, v);
+}
+int KX_GIGE_SetGvcpTimeout(void* h, unsigned int v) {
+    return SetUint(h, kGvcpTimeout, v);
+}
+int KX_GIGE_SetRetryGvcpTimes(void* h, unsigned int v) {
+    return SetUint(h, kRetryGvcp, v);
+}
+int KX_GIGE_SetNetTransMode(void* h, unsigned int v) {
+    return SetUint(h, kNetTransMode, v);
+}
+int KX_USB_SetSyncTimeOut(void* h, unsigned int v) {
+    return SetUint(h, kSyncTimeout, v);
+}
+int KX_USB_SetTransferSize(void* h, unsigned int v) {
+    return SetUint(h, kTransferSize, v);
+}
+int KX_USB_SetTransferWays(void* h, unsigned int v) {
+    return SetUint(h, kTransferWays, v);
+}
+int KX_USB_SetEventNodeNum(void* h, unsigned int v) {
+    return SetUint(h, kEventNodeNum, v);
+}
+int KX_CAML_SetGenCPTimeOut(void* h, unsigned int v) {
+    return SetUint(h, kGenCPTimeout, v);
+}
+int KX_CC_SetBayerCvtQuality(void* h, unsigned int v) {
+    return SetUint(h, kBayerQuality, v);
+}
 
-int KX_GIGE_GetGvspTimeout(void* h, unsigned int* v) { return GetUint(h, kGvspTimeout, v); }
-int KX_GIGE_GetResendMaxRetryTimes(void* h, unsigned int* v) { return GetUint(h, kResendMaxRetry, v); }
-int KX_GIGE_GetResendTimeInterval(void* h, unsigned int* v) { return GetUint(h, kResendInterval, v); }
-int KX_GIGE_GetGvcpTimeout(void* h, unsigned int* v) { return GetUint(h, kGvcpTimeout, v); }
-int KX_GIGE_GetRetryGvcpTimes(void* h, unsigned int* v) { return GetUint(h, kRetryGvcp, v); }
-int KX_USB_GetSyncTimeOut(void* h, unsigned int* v) { return GetUint(h, kSyncTimeout, v); }
-int KX_USB_GetTransferSize(void* h, unsigned int* v) { return GetUint(h, kTransferSize, v); }
-int KX_USB_GetTransferWays(void* h, unsigned int* v) { return GetUint(h, kTransferWays, v); }
+int KX_GIGE_GetGvspTimeout(void* h, unsigned int* v) {
+    return GetUint(h, kGvspTimeout, v);
+}
+int KX_GIGE_GetResendMaxRetryTimes(void* h, unsigned int* v) {
+    return GetUint(h, kResendMaxRetry, v);
+}
+int KX_GIGE_GetResendTimeInterval(void* h, unsigned int* v) {
+    return GetUint(h, kResendInterval, v);
+}
+int KX_GIGE_GetGvcpTimeout(void* h, unsigned int* v) {
+    return GetUint(h, kGvcpTimeout, v);
+}
+int KX_GIGE_GetRetryGvcpTimes(void* h, unsigned int* v) {
+    return GetUint(h, kRetryGvcp, v);
+}
+int KX_USB_GetSyncTimeOut(void* h, unsigned int* v) {
+    return GetUint(h, kSyncTimeout, v);
+}
+int KX_USB_GetTransferSize(void* h, unsigned int* v) {
+    return GetUint(h, kTransferSize, v);
+}
+int KX_USB_GetTransferWays(void* h, unsigned int* v) {
+    return GetUint(h, kTransferWays, v);
+}
 
 int KX_CC_GetUpgradeProcess(void* h, unsigned int* v) {
     if (v == nullptr) return KXCC_E_PARAMETER;
@@ -253,7 +229,7 @@ int KX_CC_GetUpgradeProcess(void* h, unsigned int* v) {
 int KX_CC_GetValidImageNum(void* h, unsigned int* v) {
     if (v == nullptr) return KXCC_E_PARAMETER;
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
-        *v = r.state == HandleState::Grabbing ? r.stream->QueuedCount() : 0;
+        *v = r.state == HandleState::Grabbing ? r.acquisition->Current()->QueuedCount() : 0;
         return KXCC_OK;
     });
 }
@@ -300,8 +276,7 @@ int KX_CC_EventNotificationOn(void* h, const char* name) {
     if (name == nullptr) return KXCC_E_PARAMETER;
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (EventId(name) == 0) return KXCC_E_NOT_FOUND;
-        std::lock_guard<std::mutex> lock(r.callbacks->mutex);
-        r.callbacks->enabledEvents.insert(name);
+        r.events->Set(name, true);
         return KXCC_OK;
     });
 }
@@ -310,8 +285,7 @@ int KX_CC_EventNotificationOff(void* h, const char* name) {
     if (name == nullptr) return KXCC_E_PARAMETER;
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (EventId(name) == 0) return KXCC_E_NOT_FOUND;
-        std::lock_guard<std::mutex> lock(r.callbacks->mutex);
-        r.callbacks->enabledEvents.erase(name);
+        r.events->Set(name, false);
         return KXCC_OK;
     });
 }
@@ -336,7 +310,7 @@ int KX_CC_IsDeviceConnected(void* h) {
 
 int KX_CC_ClearImageBuffer(void* h) {
     return OnHandle(h, Need::Any, When::Open, [](HandleRecord& r, Device&) {
-        if (r.stream) r.stream->Clear();
+        if (std::shared_ptr<Grab> grab = r.acquisition->Current()) grab->Clear();
         return KXCC_OK;
     });
 }
@@ -387,37 +361,19 @@ int KX_CC_OpenInterface(void*, const char*) {
     return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
 }
 
-int KX_CC_CloseInterface(void*) { return KXCC_E_INVALID_HANDLE; }
+int KX_CC_CloseInterface(void*) {
+    return KXCC_E_INVALID_HANDLE;
+}
 
 int KX_CC_SetGrabStrategy(void* h, int strategy) {
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (strategy < KXCC_GRAB_ONE_BY_ONE || strategy > KXCC_GRAB_UPCOMING_IMAGE) return KXCC_E_PARAMETER;
         r.settings.grabStrategy = strategy;
-        if (r.state == HandleState::Grabbing) r.stream->SetStrategy(strategy, r.settings.outputQueueSize);
+        if (r.state == HandleState::Grabbing)
+            r.acquisition->Current()->SetStrategy(strategy, r.settings.outputQueueSize);
         return KXCC_OK;
     });
 }
 
 }  // namespace impl
 }  // namespace kxemu
-
-namespace kxemu::impl {
-
-int KX_CC_DestroyHandle(void* h) {
-    std::unique_ptr<HandleRecord> record;
-    {
-        Emulator& emu = Emulator::Get();
-        std::lock_guard<std::mutex> lock(emu.mutex);
-        auto it = emu.handles.find(reinterpret_cast<uintptr_t>(h));
-        if (it == emu.handles.end()) return KXCC_E_INVALID_HANDLE;
-        record = std::move(it->second);
-        emu.handles.erase(it);
-    }
-    // Outside the lock: stopping waits for the producer, whose callback may call the SDK; then
-    // the exception notifiers are joined, so no callback of the handle runs after this returns.
-    if (record->stream) record->stream->Stop();
-    record->callbacks->JoinNotifiers();
-    return KXCC_OK;
-}
-
-}  // namespace kxemu::impl

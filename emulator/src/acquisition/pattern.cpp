@@ -1,22 +1,28 @@
 // The test pattern in each supported pixel format, and the conversion to 24-bit RGB or BGR.
+#include "acquisition/pattern.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "stream.h"
 
 namespace kxemu {
 namespace {
 
 int BitsOf(int64_t format) {
     switch (format) {
-        case KXCC_PIXEL_MONO10: return 10;
-        case KXCC_PIXEL_MONO12: return 12;
-        case KXCC_PIXEL_MONO16: return 16;
-        default: return 8;
+        case KXCC_PIXEL_MONO10:
+            return 10;
+        case KXCC_PIXEL_MONO12:
+            return 12;
+        case KXCC_PIXEL_MONO16:
+            return 16;
+        default:
+            return 8;
     }
 }
 
-uint8_t Clamp(int v) { return static_cast<uint8_t>(std::min(255, std::max(0, v))); }
+uint8_t Clamp(int v) {
+    return static_cast<uint8_t>(std::min(255, std::max(0, v)));
+}
 
 // Colour of a Bayer site: 0 red, 1 green, 2 blue, for the format's 2x2 tile.
 int BayerColour(int64_t format, uint32_t x, uint32_t y) {
@@ -37,8 +43,10 @@ bool IsSupportedFormat(int64_t format) {
         case KXCC_PIXEL_BAYER_GB8:
         case KXCC_PIXEL_RGB8:
         case KXCC_PIXEL_BGR8:
-        case KXCC_PIXEL_YUV422_8: return true;
-        default: return false;
+        case KXCC_PIXEL_YUV422_8:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -48,10 +56,13 @@ uint32_t BytesPerFrame(int64_t format, uint32_t width, uint32_t height) {
         case KXCC_PIXEL_MONO10:
         case KXCC_PIXEL_MONO12:
         case KXCC_PIXEL_MONO16:
-        case KXCC_PIXEL_YUV422_8: return static_cast<uint32_t>(pixels * 2);
+        case KXCC_PIXEL_YUV422_8:
+            return static_cast<uint32_t>(pixels * 2);
         case KXCC_PIXEL_RGB8:
-        case KXCC_PIXEL_BGR8: return static_cast<uint32_t>(pixels * 3);
-        default: return static_cast<uint32_t>(pixels);
+        case KXCC_PIXEL_BGR8:
+            return static_cast<uint32_t>(pixels * 3);
+        default:
+            return static_cast<uint32_t>(pixels);
     }
 }
 
@@ -82,7 +93,8 @@ void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase
                     out[2 * i] = v & 0xFF;  // Y of this pixel, then U (even x) or V (odd x)
                     out[2 * i + 1] = 128;
                     break;
-                default: out[i] = v & 0xFF;
+                default:
+                    out[i] = v & 0xFF;
             }
         }
     }
@@ -101,8 +113,12 @@ void ConvertTo24(int64_t format, uint32_t width, uint32_t height, const uint8_t*
                     r = g = b = static_cast<uint8_t>(w >> (BitsOf(format) - 8));
                     break;
                 }
-                case KXCC_PIXEL_RGB8: r = in[3 * i], g = in[3 * i + 1], b = in[3 * i + 2]; break;
-                case KXCC_PIXEL_BGR8: b = in[3 * i], g = in[3 * i + 1], r = in[3 * i + 2]; break;
+                case KXCC_PIXEL_RGB8:
+                    r = in[3 * i], g = in[3 * i + 1], b = in[3 * i + 2];
+                    break;
+                case KXCC_PIXEL_BGR8:
+                    b = in[3 * i], g = in[3 * i + 1], r = in[3 * i + 2];
+                    break;
                 case KXCC_PIXEL_YUV422_8: {
                     // BT.601, full range; U at even and V at odd positions of each pixel pair.
                     size_t pair = i & ~size_t(1);
@@ -128,7 +144,8 @@ void ConvertTo24(int64_t format, uint32_t width, uint32_t height, const uint8_t*
                     b = count[2] ? static_cast<uint8_t>(sum[2] / count[2]) : 0;
                     break;
                 }
-                default: r = g = b = in[i];
+                default:
+                    r = g = b = in[i];
             }
             out[3 * i] = bgr ? b : r;
             out[3 * i + 1] = g;

@@ -1,11 +1,13 @@
 // The virtual camera's feature nodes and their access rules. Each node is one row of the table
 // below; what a node reads and writes is the handle's state that the rest of the emulator uses.
+#include "features/node_table.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
 
-#include "nodemap_table.h"
+#include "acquisition/pattern.h"
 
 namespace kxemu {
 namespace {
@@ -128,11 +130,11 @@ void SetImageFloat(NodeContext& c, double v) {
 }
 template <auto Member>
 int64_t GetState(const NodeContext& c) {
-    return static_cast<int64_t>(c.r.nodes.*Member);
+    return static_cast<int64_t>(c.nodes.*Member);
 }
 template <auto Member>
 void SetState(NodeContext& c, int64_t v) {
-    c.r.nodes.*Member = static_cast<std::remove_reference_t<decltype(c.r.nodes.*Member)>>(v);
+    c.nodes.*Member = static_cast<std::remove_reference_t<decltype(c.nodes.*Member)>>(v);
 }
 
 using S = KXEMU_IMAGE_SETTINGS;
@@ -183,55 +185,46 @@ std::string TextOf(Device& d, DeviceText which) {
 
 std::string UserId(const NodeContext& c) {
     TextField f = FieldOf(c.d, DeviceText::UserId);
-    return f.text == nullptr ? c.r.nodes.userId : std::string(f.text, strnlen(f.text, f.size));
+    return f.text == nullptr ? c.nodes.userId : std::string(f.text, strnlen(f.text, f.size));
 }
 
 void SetUserId(NodeContext& c, const std::string& v) {
     TextField f = FieldOf(c.d, DeviceText::UserId);
     if (f.text == nullptr) {
-        c.r.nodes.userId = v;
+        c.nodes.userId = v;
         return;
     }
     std::memset(f.text, 0, f.size);
     std::memcpy(f.text, v.data(), std::min(v.size(), f.size));
 }
 
-// The event names of the device events, with their identifiers.
-const char* const kEventNames[] = {"ExposureStart",    "ExposureEnd",    "FrameStart",  "FrameEnd",
-                                   "AcquisitionStart", "AcquisitionEnd", "FrameTrigger"};
-
 std::vector<EnumEntryDef> EventEntries() {
     std::vector<EnumEntryDef> entries;
-    for (const char* name : kEventNames) entries.push_back({name, EventId(name)});
+    for (const DeviceEvent& e : kDeviceEvents) entries.push_back({e.name, e.id});
     return entries;
 }
 
 std::string SelectedEvent(const NodeContext& c) {
-    for (const char* name : kEventNames)
-        if (EventId(name) == c.r.nodes.eventSelector) return name;
+    for (const DeviceEvent& e : kDeviceEvents)
+        if (e.id == c.nodes.eventSelector) return e.name;
     return std::string();
 }
 
 int64_t GetNotification(const NodeContext& c) {
-    std::lock_guard<std::mutex> lock(c.r.callbacks->mutex);
-    return c.r.callbacks->enabledEvents.count(SelectedEvent(c)) ? kOn : kOff;
+    return c.r.events->IsOn(SelectedEvent(c)) ? kOn : kOff;
 }
 
 void SetNotification(NodeContext& c, int64_t v) {
-    std::lock_guard<std::mutex> lock(c.r.callbacks->mutex);
-    if (v == kOn)
-        c.r.callbacks->enabledEvents.insert(SelectedEvent(c));
-    else
-        c.r.callbacks->enabledEvents.erase(SelectedEvent(c));
+    c.r.events->Set(SelectedEvent(c), v == kOn);
 }
 
 // The rate is kept while free run without a rate is chosen, so that enabling it again restores it.
 double GetFrameRate(const NodeContext& c) {
-    return c.r.image.frameRate > 0 ? c.r.image.frameRate : c.r.nodes.frameRate;
+    return c.r.image.frameRate > 0 ? c.r.image.frameRate : c.nodes.frameRate;
 }
 
 void SetFrameRate(NodeContext& c, double v) {
-    c.r.nodes.frameRate = v;
+    c.nodes.frameRate = v;
     if (c.r.image.frameRate > 0) c.r.image.frameRate = v;
 }
 
@@ -240,14 +233,14 @@ int64_t GetFrameRateEnable(const NodeContext& c) {
 }
 
 void SetFrameRateEnable(NodeContext& c, int64_t on) {
-    if (!on && c.r.image.frameRate > 0) c.r.nodes.frameRate = c.r.image.frameRate;
-    c.r.image.frameRate = on ? c.r.nodes.frameRate : 0.0;
+    if (!on && c.r.image.frameRate > 0) c.nodes.frameRate = c.r.image.frameRate;
+    c.r.image.frameRate = on ? c.nodes.frameRate : 0.0;
 }
 
 // "Once" adjusts at once and falls back to Off, as an automatic function that has finished.
 template <auto Member>
 void SetAuto(NodeContext& c, int64_t v) {
-    c.r.nodes.*Member = v == kOnce ? kOff : static_cast<uint32_t>(v);
+    c.nodes.*Member = v == kOnce ? kOff : static_cast<uint32_t>(v);
 }
 
 bool Grabbing(const NodeContext& c) {
@@ -348,21 +341,20 @@ std::vector<NodeDef> BuildTable() {
         Command(
             "TriggerSoftware", kAcquisition, Action::SoftwareTrigger,
             [](const NodeContext& c) {
-                return Grabbing(c) && c.r.image.triggerMode != 0 &&
-                       c.r.nodes.triggerSource == kSourceSoftware;
+                return Grabbing(c) && c.r.image.triggerMode != 0 && c.nodes.triggerSource == kSourceSoftware;
             },
             "Triggers one frame; available while grabbing in trigger mode from software"),
         UsableWhen(Float("ExposureTime", kAcquisition, Rule::RWIdle, 10.0, 1e6, "us",
                          GetImageFloat<&S::exposureTime>, SetImageFloat<&S::exposureTime>,
                          "Exposure time in microseconds"),
-                   [](const NodeContext& c) { return c.r.nodes.exposureAuto != kContinuous; }),
+                   [](const NodeContext& c) { return c.nodes.exposureAuto != kContinuous; }),
         Enumeration("ExposureAuto", kAcquisition, Rule::RW, autoModes, GetState<&N::exposureAuto>,
                     SetAuto<&N::exposureAuto>,
                     "Automatic exposure; ExposureTime is read-only while continuous"),
 
         UsableWhen(Float("Gain", kAnalog, Rule::RWIdle, 0.0, 24.0, "dB", GetImageFloat<&S::gain>,
                          SetImageFloat<&S::gain>, "Gain in decibels"),
-                   [](const NodeContext& c) { return c.r.nodes.gainAuto != kContinuous; }),
+                   [](const NodeContext& c) { return c.nodes.gainAuto != kContinuous; }),
         Enumeration("GainAuto", kAnalog, Rule::RW, autoModes, GetState<&N::gainAuto>, SetAuto<&N::gainAuto>,
                     "Automatic gain; Gain is read-only while continuous"),
 
@@ -483,7 +475,7 @@ bool IsReadable(const NodeDef& n, const NodeContext& c) {
 
 bool IsPersistent(const NodeDef& n, const NodeContext& c) {
     if (n.type == NodeType::Category || n.type == NodeType::Command) return false;
-    NodeContext idle{c.r, c.d, true};
+    NodeContext idle{c.r, c.d, c.nodes, true};
     return AccessOf(n, idle) == KXCC_XML_ACCESS_RW;
 }
 

@@ -2,8 +2,8 @@
 // mode, value and limits, as well-formed XML whatever bytes the device's texts hold.
 #include <cstring>
 
-#include "dispatch.h"
-#include "nodemap_table.h"
+#include "core/dispatch.h"
+#include "features/node_table.h"
 
 namespace kxemu {
 namespace {

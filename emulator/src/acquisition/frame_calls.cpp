@@ -2,27 +2,29 @@
 #include <cstring>
 #include <mutex>
 
-#include "dispatch.h"
-#include "emulator.h"
+#include "acquisition/handle_acquisition.h"
+#include "acquisition/pattern.h"
+#include "core/dispatch.h"
+#include "core/registry.h"
 
 namespace kxemu {
 namespace {
 
 // The running stream of a grabbing handle, or the status that says why there is none.
 int RunningStream(void* h, std::shared_ptr<Stream>* out) {
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
+    Registry::Locked registry = Registry::Lock();
     HandleRecord* r = nullptr;
     Device* d = nullptr;
-    if (int status = emu.FindUsableLocked(h, &r, &d)) return status;
+    if (int status = registry.FindUsable(h, &r, &d)) return status;
     if (r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
-    *out = r->stream;
+    *out = AcquisitionOf(*r).CurrentStream();
     return KXCC_OK;
 }
 
 enum class Output { Raw, Rgb, Bgr };
 
-int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms, Output out) {
+int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms,
+          Output out) {
     if (buf == nullptr || info == nullptr) return KXCC_E_PARAMETER;
     std::shared_ptr<Stream> stream;
     if (int status = RunningStream(h, &stream)) return status;
@@ -31,7 +33,9 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     if (node == nullptr) return KXCC_E_NO_DATA;
     const KX_FRAME_OUT_INFO& frame = node->info;
     uint32_t needed = out == Output::Raw ? frame.frameLen : 3u * frame.ExtendWidth * frame.ExtendHeight;
-    int64_t deliveredFormat = out == Output::Raw ? frame.pixelType : out == Output::Rgb ? KXCC_PIXEL_RGB8 : KXCC_PIXEL_BGR8;
+    int64_t deliveredFormat = out == Output::Raw   ? frame.pixelType
+                              : out == Output::Rgb ? KXCC_PIXEL_RGB8
+                                                   : KXCC_PIXEL_BGR8;
     if (size < needed) {
         // Describe the waiting frame and keep it queued, so the caller can size a buffer for it.
         std::memset(info, 0, sizeof *info);
@@ -48,7 +52,8 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     if (out == Output::Raw)
         std::memcpy(buf, node->data, needed);
     else
-        ConvertTo24(frame.pixelType, frame.ExtendWidth, frame.ExtendHeight, node->data, out == Output::Bgr, buf);
+        ConvertTo24(frame.pixelType, frame.ExtendWidth, frame.ExtendHeight, node->data, out == Output::Bgr,
+                    buf);
     *info = frame;
     info->pixelType = deliveredFormat;
     info->frameLen = needed;
@@ -56,7 +61,8 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     std::memcpy(stream->lastChunks, node->chunks, sizeof stream->lastChunks);
     std::memcpy(stream->lastChunkPayload, node->chunkPayload, sizeof stream->lastChunkPayload);
     for (unsigned i = 0; i < node->chunkCount; ++i)
-        stream->lastChunks[i].pChunkData = stream->lastChunkPayload + (node->chunks[i].pChunkData - node->chunkPayload);
+        stream->lastChunks[i].pChunkData =
+            stream->lastChunkPayload + (node->chunks[i].pChunkData - node->chunkPayload);
     info->chuckInfos = node->chunkCount ? stream->lastChunks : nullptr;
     stream->Release(node);
     return KXCC_OK;
@@ -66,15 +72,18 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
 
 namespace impl {
 
-int KX_CC_GetOneFrameTimeout(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms) {
+int KX_CC_GetOneFrameTimeout(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info,
+                             unsigned int ms) {
     return Fetch(h, buf, size, info, ms, Output::Raw);
 }
 
-int KX_CC_GetImageForRGB(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms) {
+int KX_CC_GetImageForRGB(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info,
+                         unsigned int ms) {
     return Fetch(h, buf, size, info, ms, Output::Rgb);
 }
 
-int KX_CC_GetImageForBGR(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info, unsigned int ms) {
+int KX_CC_GetImageForBGR(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* info,
+                         unsigned int ms) {
     return Fetch(h, buf, size, info, ms, Output::Bgr);
 }
 
@@ -97,12 +106,10 @@ int KX_CC_FreeImageBuffer(void* h, const KX_FRAME_OUT* frame) {
     if (frame == nullptr) return KXCC_E_PARAMETER;
     std::vector<std::shared_ptr<Stream>> streams;
     {
-        Emulator& emu = Emulator::Get();
-        std::lock_guard<std::mutex> lock(emu.mutex);
-        HandleRecord* r = emu.FindLocked(h);
+        Registry::Locked registry = Registry::Lock();
+        HandleRecord* r = registry.FindHandle(h);
         if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-        if (r->stream) streams.push_back(r->stream);
-        streams.insert(streams.end(), r->lentStreams.begin(), r->lentStreams.end());
+        streams = AcquisitionOf(*r).Lenders();
     }
     for (auto& stream : streams) {
         std::lock_guard<std::mutex> lock(stream->mutex);
@@ -116,62 +123,3 @@ int KX_CC_FreeImageBuffer(void* h, const KX_FRAME_OUT* frame) {
 
 }  // namespace impl
 }  // namespace kxemu
-
-using kxemu::Emulator;
-using kxemu::HandleRecord;
-
-extern "C" {
-
-KXEMU_API int KxEmu_GetImageSettings(void* handle, KXEMU_IMAGE_SETTINGS* settings) {
-    if (settings == nullptr) return KXCC_E_PARAMETER;
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    HandleRecord* r = emu.FindLocked(handle);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    *settings = r->image;
-    return KXCC_OK;
-}
-
-KXEMU_API int KxEmu_SetImageSettings(void* handle, const KXEMU_IMAGE_SETTINGS* s) {
-    if (s == nullptr || s->width == 0 || s->height == 0 || s->width > 0x10000 || s->height > 0x10000 ||
-        !kxemu::IsSupportedFormat(s->pixelFormat) || s->frameRate < 0 ||
-        (s->pixelFormat == KXCC_PIXEL_YUV422_8 && s->width % 2 != 0))
-        return KXCC_E_PARAMETER;
-    Emulator& emu = Emulator::Get();
-    std::lock_guard<std::mutex> lock(emu.mutex);
-    HandleRecord* r = emu.FindLocked(handle);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    if (r->state == kxemu::HandleState::Grabbing) return KXCC_E_CALL_ORDER;
-    r->image = *s;
-    return KXCC_OK;
-}
-
-KXEMU_API int KxEmu_SoftwareTrigger(void* handle) {
-    std::shared_ptr<kxemu::Stream> stream;
-    {
-        Emulator& emu = Emulator::Get();
-        std::lock_guard<std::mutex> lock(emu.mutex);
-        HandleRecord* r = emu.FindLocked(handle);
-        if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-        if (r->state != kxemu::HandleState::Grabbing || !r->image.triggerMode) return KXCC_E_CALL_ORDER;
-        stream = r->stream;
-    }
-    stream->Trigger();
-    return KXCC_OK;
-}
-
-KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats) {
-    if (stats == nullptr) return KXCC_E_PARAMETER;
-    std::shared_ptr<kxemu::Stream> stream;
-    {
-        Emulator& emu = Emulator::Get();
-        std::lock_guard<std::mutex> lock(emu.mutex);
-        HandleRecord* r = emu.FindLocked(handle);
-        if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-        stream = r->stream;
-    }
-    *stats = stream ? stream->Stats() : KXEMU_STREAM_STATS{0, 0};
-    return KXCC_OK;
-}
-
-}  // extern "C"

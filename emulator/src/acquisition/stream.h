@@ -1,5 +1,5 @@
-// The acquisition engine of one handle: a producer thread, a bounded pool of frame nodes, the
-// queue the grab strategy keeps, and the buffers lent to the caller.
+// One grab of a handle: a producer thread, a bounded pool of frame nodes, the queue the grab
+// strategy keeps, and the buffers lent to the caller.
 #pragma once
 
 #include <atomic>
@@ -11,25 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/handle.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
 
-// Test pattern of frame n at (x, y): v = x + 2y + 3(n mod 4), laid out per pixel format
-// (see KxEmu_PatternByte). Four prepared images per format serve every frame without a copy.
-constexpr unsigned kPatternPhases = 4;
-
-// Pixel formats the engine generates and converts.
-bool IsSupportedFormat(int64_t format);
-uint32_t BytesPerFrame(int64_t format, uint32_t width, uint32_t height);
-void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase, uint8_t* out);
-// Converts one frame to 3 bytes per pixel, RGB or BGR order; out has 3 * width * height bytes.
-void ConvertTo24(int64_t format, uint32_t width, uint32_t height, const uint8_t* in, bool bgr, uint8_t* out);
-
 struct FrameNode {
     const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase
-    std::vector<uint8_t> own;        // a lent frame's own copy, so that each lent buffer has its own address
+    std::vector<uint8_t> own;       // a lent frame's own copy, so that each lent buffer has its own address
     KX_FRAME_OUT_INFO info{};
     KX_CHUNK_DATA_CONTENT chunks[2]{};
     uint8_t chunkPayload[12]{};  // the timestamp chunk (8 bytes) then the frame-counter chunk (4)
@@ -38,46 +28,40 @@ struct FrameNode {
     bool described = false;  // a fetch answered "too small" for it; it stays the next frame
 };
 
-// What the producer thread does with a frame besides queueing it: the handle's callbacks.
-struct StreamHooks {
-    virtual ~StreamHooks() = default;
-    // Hands the frame to an image callback; false when none is registered (the frame is queued).
-    virtual bool DeliverImage(FrameNode& node) = 0;
-    // Runs after every frame the camera makes, delivered, queued or dropped: its device events.
-    virtual void AfterFrame(const KX_FRAME_OUT_INFO& frame) = 0;
-    virtual void ThreadEnds() = 0;
-};
+class HandleCallbacks;
 
-class Stream {
-public:
+// One grab: frames go to the handle's image callback when one is registered, otherwise into the
+// queue for the synchronous fetches; every frame made also raises the handle's device events.
+class Stream final : public Grab {
+  public:
     Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize);
-    ~Stream();
+    ~Stream() override;
 
-    void Start(StreamHooks* hooks);
+    void Start(std::shared_ptr<HandleCallbacks> callbacks);
     // Stops the producer and waits for it, unless called on the producer thread itself.
-    void Stop();
+    void Stop() override;
 
     // The frame at the head of the queue, waiting up to timeoutMs; null on time-out or stop.
     // With `pop` false it stays queued. Under the upcoming-image strategy, frames queued before
     // the call are discarded first, except one that a too-small fetch already described.
     FrameNode* Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::mutex>& lock);
-    void PopHead();  // after Wait(..., false) returned the head
+    void PopHead();                 // after Wait(..., false) returned the head
     void Release(FrameNode* node);  // back to the free list; the caller holds `mutex`
     FrameNode* FindLent(const uint8_t* address);
     bool HasLent();
 
     void Trigger();
-    void Clear();
-    uint32_t QueuedCount();
+    void Clear() override;
+    uint32_t QueuedCount() override;
     KXEMU_STREAM_STATS Stats();
-    void SetStrategy(int strategy, uint32_t queueSize);
+    void SetStrategy(int strategy, uint32_t queueSize) override;
 
     std::mutex mutex;
     // The chunks of the last frame copied out by a fetch, valid until the next fetch.
     KX_CHUNK_DATA_CONTENT lastChunks[2]{};
     uint8_t lastChunkPayload[12]{};
 
-private:
+  private:
     void Run();
     void Produce(FrameNode& node);
     FrameNode* TakeFreeNode();
@@ -93,7 +77,7 @@ private:
     std::vector<std::vector<uint8_t>> prepared_;
     int strategy_;
     uint32_t queueSize_;
-    StreamHooks* hooks_ = nullptr;
+    std::shared_ptr<HandleCallbacks> callbacks_;
     std::condition_variable changed_;
     std::thread producer_;
     bool running_ = false;

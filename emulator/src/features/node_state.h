@@ -1,6 +1,6 @@
 // The part of a handle's feature node map that no other state of the handle holds. The image and
 // acquisition nodes are backed by the handle's KXEMU_IMAGE_SETTINGS, the device nodes by the
-// device record and the event notifications by the handle's callbacks, so the SDK's own calls,
+// device record and the event notifications by the handle's event switches, so the SDK's own calls,
 // the control API and the nodes always agree.
 #pragma once
 

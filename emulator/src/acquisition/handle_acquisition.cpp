@@ -1,0 +1,19 @@
+#include "acquisition/handle_acquisition.h"
+
+namespace kxemu {
+
+void HandleAcquisition::Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) {
+    if (stream_ && stream_->HasLent()) lent_.push_back(stream_);
+    stream_ = std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy,
+                                       settings.outputQueueSize);
+    stream_->Start(callbacks_);
+}
+
+std::vector<std::shared_ptr<Stream>> HandleAcquisition::Lenders() const {
+    std::vector<std::shared_ptr<Stream>> out;
+    if (stream_) out.push_back(stream_);
+    out.insert(out.end(), lent_.begin(), lent_.end());
+    return out;
+}
+
+}  // namespace kxemu

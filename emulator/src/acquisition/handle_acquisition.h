@@ -1,0 +1,37 @@
+// A handle's acquisition engine: the stream of its current or last grab, and the earlier streams
+// whose buffers are still lent out. Used under the registry's lock, as core's face says.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "acquisition/stream.h"
+#include "core/handle.h"
+
+namespace kxemu {
+
+class HandleAcquisition final : public Acquisition {
+  public:
+    explicit HandleAcquisition(std::shared_ptr<HandleCallbacks> callbacks)
+        : callbacks_(std::move(callbacks)) {}
+
+    void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) override;
+    std::shared_ptr<Grab> Current() override { return stream_; }
+
+    // The stream of the running or the last grab; null before the first.
+    std::shared_ptr<Stream> CurrentStream() const { return stream_; }
+    // Every stream that may have lent a buffer: the current one first.
+    std::vector<std::shared_ptr<Stream>> Lenders() const;
+
+  private:
+    std::shared_ptr<HandleCallbacks> callbacks_;
+    std::shared_ptr<Stream> stream_;
+    std::vector<std::shared_ptr<Stream>> lent_;  // freed with the handle
+};
+
+// Every handle's acquisition is this engine's, given when the handle is made.
+inline HandleAcquisition& AcquisitionOf(HandleRecord& r) {
+    return static_cast<HandleAcquisition&>(*r.acquisition);
+}
+
+}  // namespace kxemu

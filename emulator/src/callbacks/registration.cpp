@@ -1,0 +1,75 @@
+// Callback registration on a live handle, and the handle's destruction, which ends its callbacks.
+#include "callbacks/handle_callbacks.h"
+#include "core/dispatch.h"
+#include "core/registry.h"
+
+namespace kxemu {
+namespace {
+
+// Changes a slot of a live handle; the slot has its own lock, so the registry is let go first.
+template <typename F>
+int WithCallbacks(void* h, F&& f) {
+    std::shared_ptr<HandleCallbacks> callbacks;
+    {
+        Registry::Locked registry = Registry::Lock();
+        HandleRecord* r = registry.FindHandle(h);
+        if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+        callbacks = r->callbacks;
+    }
+    f(*callbacks);
+    return KXCC_OK;
+}
+
+int SetNamed(void* h, const char* name, KXCC_EVENT_CALLBACK_JAVA java, KXCC_EVENT_CALLBACK plain,
+             void* user) {
+    if (name == nullptr) return KXCC_E_PARAMETER;
+    if (EventId(name) == 0) return KXCC_E_NOT_FOUND;
+    return WithCallbacks(h, [&](HandleCallbacks& c) {
+        c.SetNamed(name, HandleCallbacks::Event{java, plain, user});
+    });
+}
+
+}  // namespace
+
+namespace impl {
+
+int KX_CC_RegisterImageCallBackExJava(void* h, KXCC_IMAGE_CALLBACK_JAVA fn, void* user) {
+    return WithCallbacks(h, [&](HandleCallbacks& c) { c.SetImage({fn, nullptr, fn ? user : nullptr}); });
+}
+
+int KX_CC_RegisterImageCallBackEx(void* h, KXCC_IMAGE_CALLBACK fn, void* user) {
+    return WithCallbacks(h, [&](HandleCallbacks& c) { c.SetImage({nullptr, fn, fn ? user : nullptr}); });
+}
+
+int KX_CC_RegisterEventCallBackExJava(void* h, const char* name, KXCC_EVENT_CALLBACK_JAVA fn, void* user) {
+    return SetNamed(h, name, fn, nullptr, user);
+}
+
+int KX_CC_RegisterEventCallBackEx(void* h, const char* name, KXCC_EVENT_CALLBACK fn, void* user) {
+    return SetNamed(h, name, nullptr, fn, user);
+}
+
+int KX_CC_RegisterAllEventCallBackJava(void* h, KXCC_EVENT_CALLBACK_JAVA fn, void* user) {
+    return WithCallbacks(h, [&](HandleCallbacks& c) { c.SetAll({fn, nullptr, user}); });
+}
+
+int KX_CC_RegisterAllEventCallBack(void* h, KXCC_EVENT_CALLBACK fn, void* user) {
+    return WithCallbacks(h, [&](HandleCallbacks& c) { c.SetAll({nullptr, fn, user}); });
+}
+
+int KX_CC_RegisterExceptionCallBack(void* h, KXCC_EXCEPTION_CALLBACK fn, void* user) {
+    return WithCallbacks(h, [&](HandleCallbacks& c) { c.SetException({fn, user}); });
+}
+
+int KX_CC_DestroyHandle(void* h) {
+    std::unique_ptr<HandleRecord> record = Registry::Lock().RemoveHandle(h);
+    if (record == nullptr) return KXCC_E_INVALID_HANDLE;
+    // Outside the lock: stopping waits for the producer, whose callback may call the SDK; then
+    // the exception notifiers are joined, so no callback of the handle runs after this returns.
+    if (std::shared_ptr<Grab> grab = record->acquisition->Current()) grab->Stop();
+    record->callbacks->JoinNotifiers();
+    return KXCC_OK;
+}
+
+}  // namespace impl
+}  // namespace kxemu

@@ -1,0 +1,25 @@
+// The control API of kxemu/control.h that concerns the whole emulator: reset, injected statuses
+// and call counts. The device, image and stream functions sit with their subsystems.
+#include "core/dispatch.h"
+#include "core/library.h"
+#include "core/registry.h"
+#include "kxemu/control.h"
+
+extern "C" {
+
+KXEMU_API void KxEmu_Reset(void) {
+    kxemu::ResetDispatch();
+    kxemu::ResetLibrary();
+    auto old = kxemu::Registry::Lock().Reset();
+    old.clear();  // stops their streams outside the lock
+}
+
+KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {
+    return kxemu::InjectStatus(function, status, count);
+}
+
+KXEMU_API unsigned int KxEmu_CallCount(const char* function) {
+    return kxemu::CallCount(function);
+}
+
+}  // extern "C"

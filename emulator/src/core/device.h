@@ -1,0 +1,41 @@
+// A virtual device: the information record that enumeration lists, and whether it is connected.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxcc.h"
+
+namespace kxemu {
+
+// Transport families the emulator tells apart for transport-specific calls.
+enum class Transport { GigE, Usb3, CameraLink, CoaXPress, Other };
+
+struct Device {
+    uint32_t id = 0;  // stable while the device exists; handles refer to it by id
+    KX_CC_DEVICE_INFO info{};
+    bool connected = true;
+
+    Transport transport() const;
+    // The record's text fields that identify and describe the device, by layout.
+    std::string Serial() const;
+    std::string Manufacturer() const;
+    std::string UserName() const;
+    uint32_t Address() const;  // GigE: current IP; USB3: device address; others 0
+};
+
+// A record's text field as a string: up to its first zero byte, never past the field.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    size_t n = 0;
+    while (n < N && field[n] != '\0') ++n;
+    return std::string(field, n);
+}
+
+// The virtual cameras of a freshly loaded emulator, without ids.
+std::vector<std::unique_ptr<Device>> DefaultDevices();
+
+}  // namespace kxemu

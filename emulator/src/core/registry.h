@@ -1,0 +1,75 @@
+// The registry of virtual devices and live handles. Its state is reached only through a
+// Registry::Locked, which holds the registry's lock for as long as the caller uses what it found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/device.h"
+#include "core/handle.h"
+
+namespace kxemu {
+
+class Registry {
+  public:
+    class Locked;
+    static Locked Lock();
+
+  private:
+    Registry();
+    using Handles = std::map<uintptr_t, std::unique_ptr<HandleRecord>>;
+
+    std::mutex mutex_;
+    // Heap-held so that the records an enumeration hands out keep their address; removed
+    // devices are retired, not freed, until the next reset.
+    std::vector<std::unique_ptr<Device>> devices_;
+    std::vector<std::unique_ptr<Device>> retired_;
+    Handles handles_;
+    uintptr_t nextHandle_ = 0;
+    uint32_t nextDeviceId_ = 1;
+};
+
+class Registry::Locked {
+  public:
+    // A new opaque handle value; values are never reused, so a stale handle never names a new one.
+    void* AddHandle(std::unique_ptr<HandleRecord> record);
+    HandleRecord* FindHandle(void* handle);
+    // The handle and its device when both can still be used: KXCC_E_INVALID_HANDLE for an unknown
+    // handle, KXCC_E_NOT_CONNECTED when its device is gone or was lost under it.
+    int FindUsable(void* handle, HandleRecord** record, Device** device);
+    // Takes the handle out of the registry; null for an unknown one.
+    std::unique_ptr<HandleRecord> RemoveHandle(void* handle);
+    template <typename F>
+    void ForEachHandle(F&& f) {
+        for (auto& entry : registry_.handles_) f(*entry.second);
+    }
+    // Whether a handle may open `deviceId` in `mode` beside the other open handles of that device.
+    int CheckAccess(uint32_t deviceId, uint32_t mode, const HandleRecord* self);
+
+    // Devices, by their index in the device list (the order of an unfiltered enumeration).
+    size_t DeviceCount() const { return registry_.devices_.size(); }
+    Device& DeviceAt(size_t index) { return *registry_.devices_[index]; }
+    Device* FindDevice(uint32_t id);
+    std::optional<size_t> IndexOf(uint32_t id) const;
+    size_t AddDevice(const KX_CC_DEVICE_INFO& info);  // its index
+    void RemoveDevice(size_t index);
+    void RemoveAllDevices();
+
+    // Back to the default devices and no handles. The handles are handed back, so that their
+    // threads are stopped outside the lock.
+    std::vector<std::unique_ptr<HandleRecord>> Reset();
+
+  private:
+    friend class Registry;
+    explicit Locked(Registry& registry) : registry_(registry), lock_(registry.mutex_) {}
+
+    Registry& registry_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+}  // namespace kxemu

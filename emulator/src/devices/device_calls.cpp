@@ -1,0 +1,122 @@
+// The SDK's device calls: enumeration, handle creation and the device queries.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.h"
+#include "core/registry.h"
+#include "devices/new_handle.h"
+
+namespace kxemu {
+namespace {
+
+// Same device: same transport, and the same serial number (or, for GigE, the same MAC address).
+bool SameDevice(const Device& d, const KX_CC_DEVICE_INFO& r) {
+    if (d.info.transportLayerType != r.transportLayerType) return false;
+    Device probe;
+    probe.info = r;
+    std::string serial = probe.Serial();
+    if (!serial.empty() && serial == d.Serial()) return true;
+    return d.transport() == Transport::GigE && (r.macAddrHigh != 0 || r.macAddrLow != 0) &&
+           r.macAddrHigh == d.info.macAddrHigh && r.macAddrLow == d.info.macAddrLow;
+}
+
+Device* Match(Registry::Locked& registry, const KX_CC_DEVICE_INFO& r) {
+    for (size_t i = 0; i < registry.DeviceCount(); ++i)
+        if (SameDevice(registry.DeviceAt(i), r)) return &registry.DeviceAt(i);
+    return nullptr;
+}
+
+int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker, unsigned int sort) {
+    if (list == nullptr || maker == nullptr || sort > KXCC_SORT_BY_USER_DEFINED_NAME) return KXCC_E_PARAMETER;
+    Registry::Locked registry = Registry::Lock();
+    std::vector<Device*> found;
+    for (size_t i = 0; i < registry.DeviceCount(); ++i) {
+        Device& d = registry.DeviceAt(i);
+        if (!d.connected || (d.info.transportLayerType & mask) == 0) continue;
+        if (*maker != '\0' && d.Manufacturer() != maker) continue;
+        found.push_back(&d);
+    }
+    auto by = [&](auto key) {
+        std::stable_sort(found.begin(), found.end(), [&](Device* a, Device* b) { return key(a) < key(b); });
+    };
+    switch (sort) {
+        case KXCC_SORT_BY_SERIAL_NUMBER:
+            by([](Device* d) { return d->Serial(); });
+            break;
+        case KXCC_SORT_BY_ADDRESS:
+            by([](Device* d) { return d->Address(); });
+            break;
+        case KXCC_SORT_BY_USER_DEFINED_NAME:
+            by([](Device* d) { return d->UserName(); });
+            break;
+        default:
+            break;
+    }
+    std::memset(list, 0, sizeof *list);
+    list->nDeviceNum = static_cast<uint32_t>(std::min<size_t>(found.size(), KXCC_MAX_DEVICE_NUM));
+    for (uint32_t i = 0; i < list->nDeviceNum; ++i) list->pDeviceInfo[i] = &found[i]->info;
+    return KXCC_OK;
+}
+
+int Create(void** handle, const KX_CC_DEVICE_INFO* info) {
+    if (handle == nullptr || info == nullptr) return KXCC_E_PARAMETER;
+    Registry::Locked registry = Registry::Lock();
+    Device* d = Match(registry, *info);
+    if (d == nullptr) return KXCC_E_NOT_FOUND;
+    if (!d->connected) return KXCC_E_NOT_CONNECTED;
+    *handle = NewHandle(registry, d->id);
+    return KXCC_OK;
+}
+
+}  // namespace
+
+namespace impl {
+
+int KX_CC_EnumDevices(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list) {
+    return Enumerate(mask, list, "", KXCC_SORT_AS_FOUND);
+}
+
+int KX_CC_EnumDevicesEx(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker) {
+    return Enumerate(mask, list, maker, KXCC_SORT_AS_FOUND);
+}
+
+int KX_CC_EnumDevicesEx2(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker,
+                         unsigned int sort) {
+    return Enumerate(mask, list, maker, sort);
+}
+
+int KX_CC_EnumDevicesByInterface(void* h, KX_CC_DEVICE_INFO_LIST* list) {
+    if (list == nullptr) return KXCC_E_PARAMETER;
+    (void)h;
+    return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
+}
+
+int KX_CC_GetDeviceInfo(void* h, KX_CC_DEVICE_INFO* info) {
+    if (info == nullptr) return KXCC_E_PARAMETER;
+    Registry::Locked registry = Registry::Lock();
+    HandleRecord* r = registry.FindHandle(h);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+    Device* d = registry.FindDevice(r->deviceId);
+    if (d == nullptr) return KXCC_E_NOT_CONNECTED;
+    *info = d->info;
+    return KXCC_OK;
+}
+
+int KX_CC_CreateHandle(void** h, const KX_CC_DEVICE_INFO* info) {
+    return Create(h, info);
+}
+int KX_CC_CreateHandleWithoutLog(void** h, const KX_CC_DEVICE_INFO* info) {
+    return Create(h, info);
+}
+
+int KX_CC_IsDeviceAccessible(const KX_CC_DEVICE_INFO* info, unsigned int mode) {
+    if (info == nullptr) return 0;
+    Registry::Locked registry = Registry::Lock();
+    Device* d = Match(registry, *info);
+    return d != nullptr && d->connected && registry.CheckAccess(d->id, mode, nullptr) == KXCC_OK ? 1 : 0;
+}
+
+}  // namespace impl
+}  // namespace kxemu

@@ -1,0 +1,113 @@
+// The control API's virtual devices: the list, their records and their connection; and the
+// device restart that the DeviceReset node asks for.
+#include "devices/device_control.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "callbacks/handle_callbacks.h"
+#include "core/registry.h"
+#include "devices/new_handle.h"
+#include "kxemu/control.h"
+
+namespace kxemu {
+
+int RestartDevice(void* handle) {
+    std::optional<size_t> index;
+    uint32_t id = 0;
+    {
+        Registry::Locked registry = Registry::Lock();
+        HandleRecord* r = registry.FindHandle(handle);
+        if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+        id = r->deviceId;
+        index = registry.IndexOf(id);
+        if (!index) return KXCC_E_NOT_CONNECTED;
+    }
+    KxEmu_SetDeviceConnected(static_cast<unsigned int>(*index), 0);
+    // The device boots again on its own; the registry outlives every thread, so this may be detached.
+    std::thread([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Registry::Locked registry = Registry::Lock();
+        if (Device* d = registry.FindDevice(id)) d->connected = true;
+    }).detach();
+    return KXCC_OK;
+}
+
+}  // namespace kxemu
+
+using kxemu::Registry;
+
+extern "C" {
+
+KXEMU_API void* KxEmu_CreateHandleForDevice(unsigned int index) {
+    Registry::Locked registry = Registry::Lock();
+    if (index >= registry.DeviceCount()) return nullptr;
+    return kxemu::NewHandle(registry, registry.DeviceAt(index).id);
+}
+
+KXEMU_API unsigned int KxEmu_DeviceCount(void) {
+    return static_cast<unsigned int>(Registry::Lock().DeviceCount());
+}
+
+KXEMU_API int KxEmu_AddDevice(const KX_CC_DEVICE_INFO* info, unsigned int* index) {
+    if (info == nullptr) return KXCC_E_PARAMETER;
+    size_t at = Registry::Lock().AddDevice(*info);
+    if (index) *index = static_cast<unsigned int>(at);
+    return KXCC_OK;
+}
+
+KXEMU_API int KxEmu_RemoveDevice(unsigned int index) {
+    Registry::Locked registry = Registry::Lock();
+    if (index >= registry.DeviceCount()) return KXCC_E_NOT_FOUND;
+    registry.RemoveDevice(index);
+    return KXCC_OK;
+}
+
+KXEMU_API void KxEmu_RemoveAllDevices(void) {
+    Registry::Lock().RemoveAllDevices();
+}
+
+KXEMU_API int KxEmu_GetDeviceRecord(unsigned int index, KX_CC_DEVICE_INFO* info) {
+    if (info == nullptr) return KXCC_E_PARAMETER;
+    Registry::Locked registry = Registry::Lock();
+    if (index >= registry.DeviceCount()) return KXCC_E_NOT_FOUND;
+    *info = registry.DeviceAt(index).info;
+    return KXCC_OK;
+}
+
+KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO* info) {
+    if (info == nullptr) return KXCC_E_PARAMETER;
+    Registry::Locked registry = Registry::Lock();
+    if (index >= registry.DeviceCount()) return KXCC_E_NOT_FOUND;
+    registry.DeviceAt(index).info = *info;
+    return KXCC_OK;
+}
+
+KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected) {
+    std::vector<std::shared_ptr<kxemu::Grab>> grabs;
+    std::vector<std::shared_ptr<kxemu::HandleCallbacks>> told;
+    {
+        Registry::Locked registry = Registry::Lock();
+        if (index >= registry.DeviceCount()) return KXCC_E_NOT_FOUND;
+        kxemu::Device& d = registry.DeviceAt(index);
+        bool lost = d.connected && connected == 0;
+        d.connected = connected != 0;
+        if (lost) {
+            registry.ForEachHandle([&](kxemu::HandleRecord& r) {
+                if (r.deviceId != d.id) return;
+                r.lost = true;
+                if (r.state == kxemu::HandleState::Grabbing) grabs.push_back(r.acquisition->Current());
+                if (r.state != kxemu::HandleState::Created) told.push_back(r.callbacks);
+            });
+        }
+    }
+    // A lost device stops streaming, then each open handle hears of it.
+    for (auto& g : grabs) g->Stop();
+    for (auto& c : told) c->RaiseException(KXCC_EXCEPTION_DEVICE_DISCONNECTED);
+    return KXCC_OK;
+}
+
+}  // extern "C"
