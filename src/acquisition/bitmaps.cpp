@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "acquisition/fetch_buffer.h"
 #include "acquisition/frame_info.h"
 #include "core/fields.h"
 #include "core/jni_helpers.h"
@@ -36,15 +37,14 @@ jint GetConvertedImage(JNIEnv* env, jobject handle, jbyteArray data, jobject inf
     if (data == nullptr || info == nullptr || timeout < 0) return ERR_PARAMETER;
     void* sdkHandle = GetSdkHandle(env, handle);
     KX_FRAME_OUT_INFO record;
-    int status;
-    {
-        ScopedByteArrayRW bytes(env, data);
-        if (bytes.get() == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError pending
-        std::memset(&record, 0, sizeof record);
-        status =
-            convert(sdkHandle, reinterpret_cast<unsigned char*>(bytes.get()),
-                    static_cast<unsigned int>(bytes.size()), &record, static_cast<unsigned int>(timeout));
-    }
+    std::memset(&record, 0, sizeof record);
+    const jsize length = env->GetArrayLength(data);
+    uint8_t* buffer = ThreadFetchBuffer(static_cast<size_t>(length));
+    if (buffer == nullptr) return NoMemoryForFetch(env);
+    int status = convert(sdkHandle, buffer, static_cast<unsigned int>(length), &record,
+                         static_cast<unsigned int>(timeout));
+    // The array receives the converted frame only when there is one; a failure leaves it as it was.
+    if (status == 0) CopyDeliveredBytes(env, data, length, buffer, record.frameLen);
     // Also on failure: Java then sees the zeroed record, or what the SDK left in it.
     if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
     if (record.UnparsedChunkNum == 0) return status;
@@ -72,9 +72,8 @@ jint GetBitmap(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint 
     if (data == nullptr || info == nullptr || timeout < 0) return ERR_PARAMETER;
     const uint32_t length = static_cast<uint32_t>(env->GetArrayLength(data));
     void* sdkHandle = GetSdkHandle(env, handle);
-    ScopedByteArrayRW elements(env, data);
-    if (elements.get() == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError pending
-    auto bytes = reinterpret_cast<uint8_t*>(elements.get());
+    uint8_t* bytes = ThreadFetchBuffer(length);
+    if (bytes == nullptr) return NoMemoryForFetch(env);
 
     unsigned char probeByte = 0;
     KX_FRAME_OUT_INFO record;
@@ -101,7 +100,10 @@ jint GetBitmap(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint 
     shown.frameLen = headerLength + record.frameLen;  // Java sees the size of the whole bitmap
     if (jint failed = CopyFrameInfoToJava(env, &shown, info, false)) return failed;
     if (jint failed = CopyChunksToJava(env, &record, info, ChunkPolicy::FirstIntoCallersArray)) return failed;
+    if (status != 0) return status;  // the array stays as it was
     if (rgb8) SwapRedAndBlue(bytes + headerLength, length - headerLength, record.width, record.height);
+    // The headers and the pixel area: everything the bitmap holds, and nothing past the array.
+    CopyDeliveredBytes(env, data, static_cast<jsize>(length), bytes, shown.frameLen);
     return status;
 }
 
@@ -154,17 +156,17 @@ jint BuildBmpHeader(uint8_t* dest, uint32_t* headerLength, const BmpParams* para
 
 }  // namespace kx
 
-jint kx::natives::GetImageForRGB(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint,
-                                        jobject info, jint timeout) {
+jint kx::natives::GetImageForRGB(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint, jobject info,
+                                 jint timeout) {
     return kx::GetConvertedImage(env, handle, data, info, timeout, KX_CC_GetImageForRGB);
 }
 
-jint kx::natives::GetImageForBGR(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint,
-                                        jobject info, jint timeout) {
+jint kx::natives::GetImageForBGR(JNIEnv* env, jclass, jobject handle, jbyteArray data, jint, jobject info,
+                                 jint timeout) {
     return kx::GetConvertedImage(env, handle, data, info, timeout, KX_CC_GetImageForBGR);
 }
 
 jint kx::natives::GetBitmapTimeout(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
-                                          jint timeout) {
+                                   jint timeout) {
     return kx::GetBitmap(env, handle, data, info, timeout);
 }

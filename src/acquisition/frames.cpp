@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "acquisition/fetch_buffer.h"
 #include "acquisition/frame_info.h"
 #include "core/fields.h"
 #include "core/java_names.h"
@@ -19,15 +20,13 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
     KX_FRAME_OUT_INFO record;
     std::memset(&record, 0, sizeof record);
     void* sdkHandle = GetSdkHandle(env, handle);
-    int status;
-    {
-        ScopedByteArrayRW bytes(env, data);
-        if (bytes.get() == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError pending
-        status = KX_CC_GetOneFrameTimeout(sdkHandle, reinterpret_cast<unsigned char*>(bytes.get()),
-                                          static_cast<unsigned int>(bytes.size()), &record,
+    const jsize length = env->GetArrayLength(data);
+    uint8_t* buffer = ThreadFetchBuffer(static_cast<size_t>(length));
+    if (buffer == nullptr) return NoMemoryForFetch(env);
+    int status = KX_CC_GetOneFrameTimeout(sdkHandle, buffer, static_cast<unsigned int>(length), &record,
                                           static_cast<unsigned int>(timeout));
-    }
-    if (status != 0) return status;
+    if (status != 0) return status;  // the array stays as it was
+    CopyDeliveredBytes(env, data, length, buffer, record.frameLen);
     if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
     return CopyChunksToJava(env, &record, info, ChunkPolicy::RefusePresetArray);
 }
@@ -35,7 +34,8 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
 // The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
 // bytes, otherwise a new one of exactly that length. ERR_BUFFER when the JVM cannot make it.
 jint ProvideFrameArray(JNIEnv* env, jobject frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array) {
-    array->reset(static_cast<jbyteArray>(GetObjectFieldValue(env, frameOut, "buffer", kx::java::kByteArraySig)));
+    array->reset(
+        static_cast<jbyteArray>(GetObjectFieldValue(env, frameOut, "buffer", kx::java::kByteArraySig)));
     if (ClearLookupFailure(env)) return ERR_PARAMETER;
     if (*array && static_cast<uint32_t>(env->GetArrayLength(array->get())) >= frameLen) return 0;
     array->reset();
@@ -99,8 +99,8 @@ jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOut) {
 }  // namespace
 }  // namespace kx
 
-jint kx::natives::GetOneFrameTimeout(JNIEnv* env, jclass, jobject handle, jbyteArray data,
-                                            jobject info, jint timeout) {
+jint kx::natives::GetOneFrameTimeout(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
+                                     jint timeout) {
     return kx::GetOneFrame(env, handle, data, info, timeout);
 }
 

@@ -135,6 +135,7 @@ TEST_F(FrameConverted, ArgumentsAreRefusedBeforeTheSdkForAllThreeMethods) {
         EXPECT_EQ(KxEmu_CallCount(sdkFunction), 0u) << sdkFunction;
 }
 
+// The record and chunks are written whatever the status; the array only when a frame came.
 TEST_F(FrameConverted, InfoAndChunksAreWrittenWhateverTheStatus) {
     for (const char* method : kConverters)
         for (int status : {0, KXCC_E_NO_DATA, KXCC_E_BUFFER_TOO_SMALL}) {
@@ -155,8 +156,9 @@ TEST_F(FrameConverted, InfoAndChunksAreWrittenWhateverTheStatus) {
             EXPECT_EQ(sdk.size, 30u) << "the array's length, not the int argument";
             EXPECT_EQ(sdk.timeout, 700u);
             EXPECT_TRUE(sdk.recordZeroed);
-            std::vector<uint8_t> written(30);
-            for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i + 1);
+            std::vector<uint8_t> written(30, kMark);
+            if (status == 0)
+                for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i + 1);
             EXPECT_EQ(Bytes(data), written);
             KX_FRAME_OUT_INFO shown = sdk.record;
             shown.UnparsedChunkNum = static_cast<uint32_t>(kChunks.size());
@@ -329,6 +331,15 @@ TEST_F(BitmapFetch, ProbeHeadersFetchBehindThemAndBlueGreenRedPixels) {
         EXPECT_EQ(std::memcmp(&fetch.record, &camera.probed, sizeof camera.probed), 0) << "the probe's record, not zeroed";
 
         std::vector<uint8_t> b = Bytes(data);
+        KX_FRAME_OUT_INFO shown = camera.fetched;
+        shown.frameLen = 54 + camera.fetched.frameLen;  // the whole bitmap
+        shown.UnparsedChunkNum = 0;                      // the probe's: the second pass leaves it
+        ExpectInfo(info, shown);
+        EXPECT_EQ(Short(info, "width"), c.w);
+        if (c.fetchStatus != 0) {
+            EXPECT_EQ(b, std::vector<uint8_t>(length, kMark)) << "a failed fetch leaves the array as it was";
+            continue;
+        }
         ExpectBitmapHeaders(b, c.w, c.h, 24, 54, imageSize);
         // Pixel (r, c) at 54 + 3c + 3wr: unpadded rows, blue, green, red.
         for (size_t r = 0; r < c.h; ++r)
@@ -340,12 +351,6 @@ TEST_F(BitmapFetch, ProbeHeadersFetchBehindThemAndBlueGreenRedPixels) {
             }
         EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.begin() + 57), (std::vector<uint8_t>{30, 20, 10}));
         EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54 + imageSize, b.end()), std::vector<uint8_t>(c.spare, kMark));
-
-        KX_FRAME_OUT_INFO shown = camera.fetched;
-        shown.frameLen = 54 + camera.fetched.frameLen;  // the whole bitmap
-        shown.UnparsedChunkNum = 0;                      // the probe's: the second pass leaves it
-        ExpectInfo(info, shown);
-        EXPECT_EQ(Short(info, "width"), c.w);
     }
 }
 

@@ -174,7 +174,8 @@ TEST_F(FrameFetch, SuccessFillsTheArrayEveryFieldAndTheChunksAsNewObjects) {
     ExpectChunks(info);
 }
 
-TEST_F(FrameFetch, SdkFailureIsReturnedWithTheInfoUntouchedAndTheArrayAsTheSdkLeftIt) {
+// A failed fetch leaves no part of a frame in the caller's array, whatever the SDK wrote.
+TEST_F(FrameFetch, SdkFailureIsReturnedWithTheInfoAndTheArrayUntouched) {
     for (int status : {KXCC_E_NO_DATA, KXCC_E_BUFFER_TOO_SMALL, KXCC_E_CALL_ORDER, 1}) {
         LocalFrame frame(env);
         SCOPED_TRACE(testing::Message() << "status 0x" << std::hex << status);
@@ -186,7 +187,7 @@ TEST_F(FrameFetch, SdkFailureIsReturnedWithTheInfoUntouchedAndTheArrayAsTheSdkLe
         jobject info = MarkedInfo();
         EXPECT_EQ(GetOneFrame(NewHandle(kSdkHandle), data, info, 0), status);
         ExpectMarked(info);
-        EXPECT_EQ(Bytes(data), WrittenBySdk(8));
+        EXPECT_EQ(Bytes(data), std::vector<uint8_t>(8, 0x5A));
     }
 }
 
