@@ -1,0 +1,63 @@
+// Identifiers found once give the results of a lookup at every use: an object of exactly a known
+// class is served from the cache, and one of a subclass that hides a field by the lookup by name,
+// before and after the cache holds the known class's identifiers.
+#include <cstring>
+
+#include "harness/jvm.h"
+#include "kxemu/control.h"
+
+namespace {
+
+using namespace kxtest;
+
+constexpr const char* kFrameInfo = KX_DEFINES "KX_FRAME_OUT_INFO";
+constexpr const char* kHiding = "KxFixtures/HidingFrameInfo";
+constexpr const char* kFetch = "(" KX_HANDLE_SIG "[BL" KX_DEFINES "KX_FRAME_OUT_INFO;I)I";
+
+class IdentifierCache : public JniTest {
+protected:
+    void SetUp() override {
+        JniTest::SetUp();
+        kxemu::Override<KxEmu_Override_KX_CC_GetOneFrameTimeout>(
+            [](void*, unsigned char*, unsigned int, KX_FRAME_OUT_INFO* info, unsigned int) {
+                std::memset(info, 0, sizeof *info);
+                info->frameLen = 1234;
+                info->width = 77;
+                info->frameNum = 9;
+                return 0;
+            });
+    }
+    jint Fetch(jobject info) {
+        return CallStatus("KX_CC_GetOneFrameTimeout", kFetch, NewHandle(reinterpret_cast<void*>(0x40)),
+                          env->NewByteArray(16), info, 0);
+    }
+    // A field as the named class declares it, whatever the object's own class hides.
+    jint DeclaredInt(jobject obj, const char* cls, const char* name) {
+        return env->GetIntField(obj, env->GetFieldID(FindClass(cls), name, "I"));
+    }
+    jshort DeclaredShort(jobject obj, const char* cls, const char* name) {
+        return env->GetShortField(obj, env->GetFieldID(FindClass(cls), name, "S"));
+    }
+};
+
+TEST_F(IdentifierCache, ASubclassThatHidesAFieldIsServedByTheLookupByName) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "cache filled by the record class first" : "cache already filled");
+        jobject plain = NewObject(kFrameInfo);
+        ASSERT_EQ(Fetch(plain), 0);
+        EXPECT_EQ(DeclaredInt(plain, kFrameInfo, "frameLen"), 1234);
+        EXPECT_EQ(DeclaredShort(plain, kFrameInfo, "width"), 77);
+
+        jobject hiding = NewObject(kHiding);
+        ASSERT_EQ(Fetch(hiding), 0);
+        // The lookup by name on the subclass finds its own fields; the hidden ones stay as made.
+        EXPECT_EQ(DeclaredInt(hiding, kHiding, "frameLen"), 1234);
+        EXPECT_EQ(DeclaredShort(hiding, kHiding, "width"), 77);
+        EXPECT_EQ(DeclaredInt(hiding, kFrameInfo, "frameLen"), 0);
+        EXPECT_EQ(DeclaredShort(hiding, kFrameInfo, "width"), 0);
+        // A field the subclass does not hide is the inherited one either way.
+        EXPECT_EQ(DeclaredInt(hiding, kFrameInfo, "frameNum"), 9);
+    }
+}
+
+}  // namespace
