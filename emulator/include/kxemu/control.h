@@ -5,6 +5,19 @@
  * KxEmu_Reset, made to answer a chosen status for its next calls (KxEmu_InjectStatus), and its
  * calls counted (KxEmu_CallCount). Order at each SDK entry: the call is counted, an injected
  * status is returned, else an override runs, else the emulated camera answers.
+ *
+ * Threads. Callbacks run on the emulator's own threads: image and event callbacks on the
+ * acquisition thread of the grabbing handle, exception callbacks on a thread of their own.
+ * KX_CC_StopGrabbing, KX_CC_CloseDevice and KX_CC_DestroyHandle called from an application thread
+ * return once no callback of that handle runs any more. Called from inside any callback (of that
+ * handle or another) they return at once and take effect when that callback returns: no frame or
+ * event of the grab follows it. Registering or unregistering a callback never waits; a call that
+ * has begun ends with the callback it was given. A thread that entered the JVM through the
+ * registered attach function leaves it through the detach function when it ends. At process
+ * exit, running grabs are stopped and their threads are given two seconds to return.
+ *
+ * An enumeration's records belong to the calling thread: they stay whole and unchanged until that
+ * thread enumerates again, whatever other threads do to the devices.
  */
 #ifndef KXEMU_CONTROL_H
 #define KXEMU_CONTROL_H
@@ -13,9 +26,10 @@
 
 #define KXEMU_API KXCC_API
 
-/* Back to the state of a freshly loaded emulator: all handles destroyed (their threads
- * stopped), default devices, no overrides, injections or counts. The attach functions that the
- * product registered when it was loaded stay registered. */
+/* Back to the state of a freshly loaded emulator: all handles destroyed, default devices, no
+ * overrides, injections or counts. From an application thread it returns once every thread of
+ * the emulator has ended. The attach functions that the product registered when it was loaded
+ * stay registered. */
 KXEMU_API void KxEmu_Reset(void);
 
 /* The next `count` calls of `function` return `status` without doing anything else.

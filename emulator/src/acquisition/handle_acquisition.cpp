@@ -6,7 +6,7 @@ void HandleAcquisition::Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSet
     if (stream_ && stream_->HasLent()) lent_.push_back(stream_);
     stream_ = std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy,
                                        settings.outputQueueSize);
-    stream_->Start(callbacks_);
+    stream_->Start(callbacks_, handle_);
 }
 
 std::vector<std::shared_ptr<Stream>> HandleAcquisition::Lenders() const {

@@ -12,8 +12,8 @@ namespace kxemu {
 
 class HandleAcquisition final : public Acquisition {
   public:
-    explicit HandleAcquisition(std::shared_ptr<HandleCallbacks> callbacks)
-        : callbacks_(std::move(callbacks)) {}
+    HandleAcquisition(void* handle, std::shared_ptr<HandleCallbacks> callbacks)
+        : handle_(handle), callbacks_(std::move(callbacks)) {}
 
     void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) override;
     std::shared_ptr<Grab> Current() override { return stream_; }
@@ -24,6 +24,7 @@ class HandleAcquisition final : public Acquisition {
     std::vector<std::shared_ptr<Stream>> Lenders() const;
 
   private:
+    void* const handle_;
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::shared_ptr<Stream> stream_;
     std::vector<std::shared_ptr<Stream>> lent_;  // freed with the handle

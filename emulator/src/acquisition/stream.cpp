@@ -5,6 +5,7 @@
 
 #include "acquisition/pattern.h"
 #include "callbacks/handle_callbacks.h"
+#include "core/threads.h"
 
 namespace kxemu {
 namespace {
@@ -30,16 +31,18 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
     }
 }
 
-Stream::~Stream() {
-    Stop();
-}
-
-void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks) {
-    std::lock_guard<std::mutex> lock(mutex);
-    callbacks_ = std::move(callbacks);
-    running_ = true;
-    startNs_ = NowNs(CLOCK_MONOTONIC);
-    producer_ = std::thread([this] { Run(); });
+void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        callbacks_ = std::move(callbacks);
+        running_ = true;
+        startNs_ = NowNs(CLOCK_MONOTONIC);
+    }
+    StartThread(
+        handle, [self = shared_from_this()] { self->Run(); },
+        [weak = weak_from_this()] {
+            if (std::shared_ptr<Stream> self = weak.lock()) self->Stop();
+        });
 }
 
 void Stream::Stop() {
@@ -48,12 +51,6 @@ void Stream::Stop() {
         running_ = false;
     }
     changed_.notify_all();
-    if (!producer_.joinable()) return;
-    if (producer_.get_id() == std::this_thread::get_id()) {
-        producer_.detach();  // stopped from its own callback: it ends when the callback returns
-        return;
-    }
-    producer_.join();
 }
 
 FrameNode* Stream::TakeFreeNode() {
@@ -143,7 +140,7 @@ void Stream::Run() {
                 Produce(*node);
                 lock.unlock();
                 bool delivered = callbacks_->DeliverImage(const_cast<uint8_t*>(node->data), &node->info);
-                callbacks_->RaiseFrameEvents(node->info);
+                callbacks_->RaiseFrameEvents(node->info, running_);
                 lock.lock();
                 if (delivered) {
                     free_.push_back(node);
@@ -192,7 +189,7 @@ void Stream::RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>&
         frame.exposureTime = settings_.exposureTime;
     }
     lock.unlock();
-    callbacks_->RaiseFrameEvents(frame);
+    callbacks_->RaiseFrameEvents(frame, running_);
     lock.lock();
 }
 

@@ -8,7 +8,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/handle.h"
@@ -32,13 +31,13 @@ class HandleCallbacks;
 
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
-class Stream final : public Grab {
+// The producer thread holds the stream, so a stream outlives every return into it.
+class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
   public:
     Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize);
-    ~Stream() override;
 
-    void Start(std::shared_ptr<HandleCallbacks> callbacks);
-    // Stops the producer and waits for it, unless called on the producer thread itself.
+    // Starts the producer, a thread of `handle`.
+    void Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle);
     void Stop() override;
 
     // The frame at the head of the queue, waiting up to timeoutMs; null on time-out or stop.
@@ -79,8 +78,7 @@ class Stream final : public Grab {
     uint32_t queueSize_;
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::condition_variable changed_;
-    std::thread producer_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};  // written under `mutex`; read between callbacks without it
     unsigned triggers_ = 0;
     uint32_t frameNum_ = 0;
     uint64_t produced_ = 0, dropped_ = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/library.h"
+#include "core/threads.h"
 
 namespace kxemu {
 namespace {
@@ -42,11 +43,8 @@ void LeaveJvm() {
     if (a.detach != nullptr && a.vm != nullptr) a.detach(a.vm);
 }
 
-HandleCallbacks::HandleCallbacks(std::shared_ptr<const EventSwitches> events) : events_(std::move(events)) {}
-
-HandleCallbacks::~HandleCallbacks() {
-    JoinNotifiers();
-}
+HandleCallbacks::HandleCallbacks(void* handle, std::shared_ptr<const EventSwitches> events)
+    : handle_(handle), events_(std::move(events)) {}
 
 void HandleCallbacks::SetImage(const Image& slot) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -85,8 +83,9 @@ bool HandleCallbacks::DeliverImage(unsigned char* data, KX_FRAME_OUT_INFO* info)
     return false;
 }
 
-void HandleCallbacks::RaiseFrameEvents(const KX_FRAME_OUT_INFO& frame) {
+void HandleCallbacks::RaiseFrameEvents(const KX_FRAME_OUT_INFO& frame, const std::atomic<bool>& grabbing) {
     for (const char* name : kFrameEvents) {
+        if (!grabbing) return;
         if (!events_->IsOn(name)) continue;
         Event byName, any;
         {
@@ -109,25 +108,19 @@ void HandleCallbacks::RaiseFrameEvents(const KX_FRAME_OUT_INFO& frame) {
         event.eventData = data;
         event.eventDataSize = sizeof data;
         Raise(byName, &event);
-        Raise(any, &event);
+        if (grabbing) Raise(any, &event);
     }
 }
 
 void HandleCallbacks::RaiseException(unsigned int msgType) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Exception slot = exception_;
-    if (slot.fn == nullptr) return;
-    // A thread of its own, without a JNIEnv, as a lost device is noticed by the SDK's watchdog.
-    notifiers_.emplace_back([slot, msgType] { slot.fn(msgType, slot.user); });
-}
-
-void HandleCallbacks::JoinNotifiers() {
-    std::vector<std::thread> threads;
+    Exception slot;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        threads.swap(notifiers_);
+        slot = exception_;
     }
-    for (std::thread& t : threads) t.join();
+    if (slot.fn == nullptr) return;
+    // A thread of its own, without a JNIEnv, as a lost device is noticed by the SDK's watchdog.
+    StartThread(handle_, [slot, msgType] { slot.fn(msgType, slot.user); });
 }
 
 }  // namespace kxemu

@@ -1,12 +1,13 @@
-// The callbacks registered on a handle, and their delivery on the SDK's threads.
+// The callbacks registered on a handle, and their delivery on the emulator's threads. A slot
+// is copied before its call, so a registration from anywhere, inside a callback too, takes effect
+// from the next call on and never waits.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "core/events.h"
 #include "kxcc.h"
@@ -31,8 +32,7 @@ class HandleCallbacks {
         void* user = nullptr;
     };
 
-    explicit HandleCallbacks(std::shared_ptr<const EventSwitches> events);
-    ~HandleCallbacks();
+    HandleCallbacks(void* handle, std::shared_ptr<const EventSwitches> events);
 
     void SetImage(const Image& slot);
     void SetNamed(const std::string& name, const Event& slot);
@@ -41,21 +41,21 @@ class HandleCallbacks {
 
     // On the acquisition thread. False when no image callback is registered (the frame is queued).
     bool DeliverImage(unsigned char* data, KX_FRAME_OUT_INFO* info);
-    // The device events of a frame made, delivered, queued or dropped, for those switched on.
-    void RaiseFrameEvents(const KX_FRAME_OUT_INFO& frame);
+    // The device events of a frame made, delivered, queued or dropped, for those switched on,
+    // each while the grab still runs.
+    void RaiseFrameEvents(const KX_FRAME_OUT_INFO& frame, const std::atomic<bool>& grabbing);
 
-    // Reports a lost device on a thread of its own, which the handle's destruction joins.
+    // Reports a lost device on a thread of the handle's own.
     void RaiseException(unsigned int msgType);
-    void JoinNotifiers();
 
   private:
+    void* const handle_;
     std::shared_ptr<const EventSwitches> events_;
     std::mutex mutex_;
     Image image_;
     std::map<std::string, Event> named_;
     Event all_;
     Exception exception_;
-    std::vector<std::thread> notifiers_;
 };
 
 // An SDK thread that called a Java callback entered the JVM through the registered attach

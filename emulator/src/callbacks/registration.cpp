@@ -2,6 +2,7 @@
 #include "callbacks/handle_callbacks.h"
 #include "core/dispatch.h"
 #include "core/registry.h"
+#include "core/threads.h"
 
 namespace kxemu {
 namespace {
@@ -62,12 +63,17 @@ int KX_CC_RegisterExceptionCallBack(void* h, KXCC_EXCEPTION_CALLBACK fn, void* u
 }
 
 int KX_CC_DestroyHandle(void* h) {
-    std::unique_ptr<HandleRecord> record = Registry::Lock().RemoveHandle(h);
-    if (record == nullptr) return KXCC_E_INVALID_HANDLE;
-    // Outside the lock: stopping waits for the producer, whose callback may call the SDK; then
-    // the exception notifiers are joined, so no callback of the handle runs after this returns.
-    if (std::shared_ptr<Grab> grab = record->acquisition->Current()) grab->Stop();
-    record->callbacks->JoinNotifiers();
+    std::unique_ptr<HandleRecord> record;
+    {
+        Registry::Locked registry = Registry::Lock();
+        record = registry.RemoveHandle(h);
+        if (record == nullptr) return KXCC_E_INVALID_HANDLE;
+        if (std::shared_ptr<Grab> grab = record->acquisition->Current()) grab->Stop();
+    }
+    // Outside the lock, since a callback may call in: on an application thread no callback of the
+    // handle runs after this; inside a callback the handle's threads end as their callbacks
+    // return, holding what they use.
+    AwaitThreads(h);
     return KXCC_OK;
 }
 

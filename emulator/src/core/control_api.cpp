@@ -3,6 +3,7 @@
 #include "core/dispatch.h"
 #include "core/library.h"
 #include "core/registry.h"
+#include "core/threads.h"
 #include "kxemu/control.h"
 
 extern "C" {
@@ -11,7 +12,9 @@ KXEMU_API void KxEmu_Reset(void) {
     kxemu::ResetDispatch();
     kxemu::ResetLibrary();
     auto old = kxemu::Registry::Lock().Reset();
-    old.clear();  // stops their streams outside the lock
+    for (auto& record : old)
+        if (std::shared_ptr<kxemu::Grab> grab = record->acquisition->Current()) grab->Stop();
+    kxemu::AwaitThreads(nullptr);  // every thread, also those of handles destroyed before
 }
 
 KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {

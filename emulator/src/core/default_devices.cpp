@@ -18,9 +18,9 @@ constexpr uint32_t Ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return (uint32_t(a) << 24) | (uint32_t(b) << 16) | (uint32_t(c) << 8) | d;
 }
 
-std::unique_ptr<Device> GigE(const char* model, const char* serial, uint32_t ip, uint32_t macLow) {
-    auto d = std::make_unique<Device>();
-    KX_CC_DEVICE_INFO& r = d->info;
+Device GigE(const char* model, const char* serial, uint32_t ip, uint32_t macLow) {
+    Device d;
+    KX_CC_DEVICE_INFO& r = d.info;
     r.majorVer = 1;
     r.minorVer = 2;
     r.macAddrHigh = 0x0000A0B1;
@@ -43,9 +43,9 @@ std::unique_ptr<Device> GigE(const char* model, const char* serial, uint32_t ip,
     return d;
 }
 
-std::unique_ptr<Device> Usb3() {
-    auto d = std::make_unique<Device>();
-    KX_CC_DEVICE_INFO& r = d->info;
+Device Usb3() {
+    Device d;
+    KX_CC_DEVICE_INFO& r = d.info;
     r.majorVer = 1;
     r.minorVer = 0;
     r.transportLayerType = KXCC_TLAYER_USB3;
@@ -71,9 +71,9 @@ std::unique_ptr<Device> Usb3() {
     return d;
 }
 
-std::unique_ptr<Device> CameraLink() {
-    auto d = std::make_unique<Device>();
-    KX_CC_DEVICE_INFO& r = d->info;
+Device CameraLink() {
+    Device d;
+    KX_CC_DEVICE_INFO& r = d.info;
     r.majorVer = 1;
     r.transportLayerType = KXCC_TLAYER_CAML;
     r.devTypeInfo = 0x03010001;
@@ -87,9 +87,9 @@ std::unique_ptr<Device> CameraLink() {
     return d;
 }
 
-std::unique_ptr<Device> CoaXPress() {
-    auto d = std::make_unique<Device>();
-    KX_CC_DEVICE_INFO& r = d->info;
+Device CoaXPress() {
+    Device d;
+    KX_CC_DEVICE_INFO& r = d.info;
     r.majorVer = 2;
     r.transportLayerType = KXCC_TLAYER_FG_CXP;
     r.devTypeInfo = 0x04010001;
@@ -107,8 +107,8 @@ std::unique_ptr<Device> CoaXPress() {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Device>> DefaultDevices() {
-    std::vector<std::unique_ptr<Device>> out;
+std::vector<Device> DefaultDevices() {
+    std::vector<Device> out;
     out.push_back(GigE("KX-GE500M", "GE0001", Ip(127, 0, 10, 1), 0x00C0FFE1));
     out.push_back(GigE("KX-GE200C", "GE0002", Ip(127, 0, 10, 2), 0x00C0FFE2));
     out.push_back(Usb3());

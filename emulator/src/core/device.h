@@ -1,9 +1,10 @@
 // A virtual device: the information record that enumeration lists, and whether it is connected.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@ namespace kxemu {
 enum class Transport { GigE, Usb3, CameraLink, CoaXPress, Other };
 
 struct Device {
+    using Clock = std::chrono::steady_clock;
+
     uint32_t id = 0;  // stable while the device exists; handles refer to it by id
     KX_CC_DEVICE_INFO info{};
     bool connected = true;
+    std::optional<Clock::time_point> restartsAt;  // a restarting device connects again then
 
     Transport transport() const;
     // The record's text fields that identify and describe the device, by layout.
@@ -36,6 +40,6 @@ std::string FieldText(const char (&field)[N]) {
 }
 
 // The virtual cameras of a freshly loaded emulator, without ids.
-std::vector<std::unique_ptr<Device>> DefaultDevices();
+std::vector<Device> DefaultDevices();
 
 }  // namespace kxemu

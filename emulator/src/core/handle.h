@@ -40,7 +40,8 @@ KXEMU_IMAGE_SETTINGS DefaultImageSettings();
 class Grab {
   public:
     virtual ~Grab() = default;
-    // Outside the registry's lock: waits for the grab's thread, whose callback may call in.
+    // Ends the grab: none of its frames reaches a callback after the one running now returns.
+    // It does not wait for the grab's thread (AwaitThreads does), so the registry may be held.
     virtual void Stop() = 0;
     virtual void Clear() = 0;  // drops the queued frames
     virtual uint32_t QueuedCount() = 0;

@@ -5,6 +5,7 @@
 
 #include "core/dispatch.h"
 #include "core/registry.h"
+#include "core/threads.h"
 
 namespace kxemu {
 namespace {
@@ -113,17 +114,18 @@ int KX_CC_OpenDeviceForUpgrade(void* h, unsigned int mode, unsigned short) {
     return Open(h, mode, HandleState::OpenForUpgrade);
 }
 
+// Closing and stopping wait for the handle's threads outside the registry's lock, since a callback
+// may call in; from inside a callback they return at once (AwaitThreads).
 int KX_CC_CloseDevice(void* h) {
-    std::shared_ptr<Grab> running;
     int status = OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
         if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
         if (r.state == HandleState::Grabbing)
-            running = r.acquisition->Current();  // closing also ends acquisition
+            r.acquisition->Current()->Stop();  // closing also ends acquisition
         r.state = HandleState::Created;
         r.accessMode = 0;
         return KXCC_OK;
     });
-    if (running) running->Stop();  // outside the registry's lock: a callback may still call in
+    if (status == KXCC_OK) AwaitThreads(h);
     return status;
 }
 
@@ -136,14 +138,13 @@ int KX_CC_StartGrabbing(void* h) {
 }
 
 int KX_CC_StopGrabbing(void* h) {
-    std::shared_ptr<Grab> running;
     int status = OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (r.state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
-        running = r.acquisition->Current();
+        r.acquisition->Current()->Stop();
         r.state = HandleState::Open;
         return KXCC_OK;
     });
-    if (running) running->Stop();
+    if (status == KXCC_OK) AwaitThreads(h);
     return status;
 }
 

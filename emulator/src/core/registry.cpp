@@ -72,34 +72,39 @@ int Registry::Locked::CheckAccess(uint32_t deviceId, uint32_t mode, const Handle
 }
 
 Device* Registry::Locked::FindDevice(uint32_t id) {
-    for (auto& d : registry_.devices_)
-        if (d->id == id) return d.get();
+    for (Device& d : registry_.devices_)
+        if (d.id == id) return &d;
     return nullptr;
 }
 
 std::optional<size_t> Registry::Locked::IndexOf(uint32_t id) const {
     for (size_t i = 0; i < registry_.devices_.size(); ++i)
-        if (registry_.devices_[i]->id == id) return i;
+        if (registry_.devices_[i].id == id) return i;
     return std::nullopt;
 }
 
 size_t Registry::Locked::AddDevice(const KX_CC_DEVICE_INFO& info) {
-    auto d = std::make_unique<Device>();
-    d->info = info;
-    d->id = registry_.nextDeviceId_++;
-    registry_.devices_.push_back(std::move(d));
+    Device d;
+    d.info = info;
+    d.id = registry_.nextDeviceId_++;
+    registry_.devices_.push_back(d);
     return registry_.devices_.size() - 1;
 }
 
 void Registry::Locked::RemoveDevice(size_t index) {
-    // Retired, not freed: a list handed out earlier may still point at its record.
-    registry_.retired_.push_back(std::move(registry_.devices_[index]));
     registry_.devices_.erase(registry_.devices_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Registry::Locked::RemoveAllDevices() {
-    for (auto& d : registry_.devices_) registry_.retired_.push_back(std::move(d));
     registry_.devices_.clear();
+}
+
+void Registry::Locked::ConnectLater(uint32_t id, Device::Clock::duration delay) {
+    Device* d = FindDevice(id);
+    if (d == nullptr) return;
+    d->restartsAt = Device::Clock::now() + delay;
+    if (!registry_.nextRestart_ || *d->restartsAt < *registry_.nextRestart_)
+        registry_.nextRestart_ = d->restartsAt;
 }
 
 std::vector<std::unique_ptr<HandleRecord>> Registry::Locked::Reset() {
@@ -107,9 +112,23 @@ std::vector<std::unique_ptr<HandleRecord>> Registry::Locked::Reset() {
     for (auto& entry : registry_.handles_) old.push_back(std::move(entry.second));
     registry_.handles_.clear();
     registry_.devices_ = DefaultDevices();
-    registry_.retired_.clear();
-    for (auto& d : registry_.devices_) d->id = registry_.nextDeviceId_++;
+    registry_.nextRestart_.reset();
+    for (Device& d : registry_.devices_) d.id = registry_.nextDeviceId_++;
     return old;
+}
+
+void Registry::ConnectRestarted() {
+    if (!nextRestart_ || Device::Clock::now() < *nextRestart_) return;
+    nextRestart_.reset();
+    for (Device& d : devices_) {
+        if (!d.restartsAt) continue;
+        if (Device::Clock::now() >= *d.restartsAt) {
+            d.connected = true;
+            d.restartsAt.reset();
+        } else if (!nextRestart_ || *d.restartsAt < *nextRestart_) {
+            nextRestart_ = d.restartsAt;
+        }
+    }
 }
 
 }  // namespace kxemu

@@ -24,11 +24,12 @@ class Registry {
     Registry();
     using Handles = std::map<uintptr_t, std::unique_ptr<HandleRecord>>;
 
+    // Devices whose restart is due connect again; run by every Lock.
+    void ConnectRestarted();
+
     std::mutex mutex_;
-    // Heap-held so that the records an enumeration hands out keep their address; removed
-    // devices are retired, not freed, until the next reset.
-    std::vector<std::unique_ptr<Device>> devices_;
-    std::vector<std::unique_ptr<Device>> retired_;
+    std::vector<Device> devices_;
+    std::optional<Device::Clock::time_point> nextRestart_;
     Handles handles_;
     uintptr_t nextHandle_ = 0;
     uint32_t nextDeviceId_ = 1;
@@ -44,21 +45,25 @@ class Registry::Locked {
     int FindUsable(void* handle, HandleRecord** record, Device** device);
     // Takes the handle out of the registry; null for an unknown one.
     std::unique_ptr<HandleRecord> RemoveHandle(void* handle);
+    // f(handle, record) for every live handle.
     template <typename F>
     void ForEachHandle(F&& f) {
-        for (auto& entry : registry_.handles_) f(*entry.second);
+        for (auto& entry : registry_.handles_) f(reinterpret_cast<void*>(entry.first), *entry.second);
     }
     // Whether a handle may open `deviceId` in `mode` beside the other open handles of that device.
     int CheckAccess(uint32_t deviceId, uint32_t mode, const HandleRecord* self);
 
     // Devices, by their index in the device list (the order of an unfiltered enumeration).
     size_t DeviceCount() const { return registry_.devices_.size(); }
-    Device& DeviceAt(size_t index) { return *registry_.devices_[index]; }
+    Device& DeviceAt(size_t index) { return registry_.devices_[index]; }
     Device* FindDevice(uint32_t id);
     std::optional<size_t> IndexOf(uint32_t id) const;
     size_t AddDevice(const KX_CC_DEVICE_INFO& info);  // its index
     void RemoveDevice(size_t index);
     void RemoveAllDevices();
+    // The device, disconnected, connects again once `delay` has passed, unless the control API
+    // sets its connection first.
+    void ConnectLater(uint32_t id, Device::Clock::duration delay);
 
     // Back to the default devices and no handles. The handles are handed back, so that their
     // threads are stopped outside the lock.
@@ -66,7 +71,9 @@ class Registry::Locked {
 
   private:
     friend class Registry;
-    explicit Locked(Registry& registry) : registry_(registry), lock_(registry.mutex_) {}
+    explicit Locked(Registry& registry) : registry_(registry), lock_(registry.mutex_) {
+        registry_.ConnectRestarted();
+    }
 
     Registry& registry_;
     std::unique_lock<std::mutex> lock_;

@@ -28,6 +28,10 @@ Device* Match(Registry::Locked& registry, const KX_CC_DEVICE_INFO& r) {
     return nullptr;
 }
 
+// The records the last enumeration of each thread handed out: copies, so that they stay whole and
+// unchanged until that thread enumerates again, whatever other threads do to the devices.
+thread_local std::vector<KX_CC_DEVICE_INFO> t_listed;
+
 int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker, unsigned int sort) {
     if (list == nullptr || maker == nullptr || sort > KXCC_SORT_BY_USER_DEFINED_NAME) return KXCC_E_PARAMETER;
     Registry::Locked registry = Registry::Lock();
@@ -56,7 +60,9 @@ int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker
     }
     std::memset(list, 0, sizeof *list);
     list->nDeviceNum = static_cast<uint32_t>(std::min<size_t>(found.size(), KXCC_MAX_DEVICE_NUM));
-    for (uint32_t i = 0; i < list->nDeviceNum; ++i) list->pDeviceInfo[i] = &found[i]->info;
+    t_listed.clear();
+    for (uint32_t i = 0; i < list->nDeviceNum; ++i) t_listed.push_back(found[i]->info);
+    for (uint32_t i = 0; i < list->nDeviceNum; ++i) list->pDeviceInfo[i] = &t_listed[i];
     return KXCC_OK;
 }
 

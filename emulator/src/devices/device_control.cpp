@@ -5,15 +5,20 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "callbacks/handle_callbacks.h"
 #include "core/registry.h"
+#include "core/threads.h"
 #include "devices/new_handle.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
+namespace {
+
+constexpr auto kRestartTime = std::chrono::milliseconds(300);
+
+}  // namespace
 
 int RestartDevice(void* handle) {
     std::optional<size_t> index;
@@ -27,12 +32,7 @@ int RestartDevice(void* handle) {
         if (!index) return KXCC_E_NOT_CONNECTED;
     }
     KxEmu_SetDeviceConnected(static_cast<unsigned int>(*index), 0);
-    // The device boots again on its own; the registry outlives every thread, so this may be detached.
-    std::thread([id] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Registry::Locked registry = Registry::Lock();
-        if (Device* d = registry.FindDevice(id)) d->connected = true;
-    }).detach();
+    Registry::Lock().ConnectLater(id, kRestartTime);  // it boots again on its own
     return KXCC_OK;
 }
 
@@ -87,7 +87,7 @@ KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO*
 }
 
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected) {
-    std::vector<std::shared_ptr<kxemu::Grab>> grabs;
+    std::vector<void*> stopped;
     std::vector<std::shared_ptr<kxemu::HandleCallbacks>> told;
     {
         Registry::Locked registry = Registry::Lock();
@@ -95,17 +95,21 @@ KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected) {
         kxemu::Device& d = registry.DeviceAt(index);
         bool lost = d.connected && connected == 0;
         d.connected = connected != 0;
+        d.restartsAt.reset();
         if (lost) {
-            registry.ForEachHandle([&](kxemu::HandleRecord& r) {
+            registry.ForEachHandle([&](void* h, kxemu::HandleRecord& r) {
                 if (r.deviceId != d.id) return;
                 r.lost = true;
-                if (r.state == kxemu::HandleState::Grabbing) grabs.push_back(r.acquisition->Current());
+                if (r.state == kxemu::HandleState::Grabbing) {
+                    r.acquisition->Current()->Stop();
+                    stopped.push_back(h);
+                }
                 if (r.state != kxemu::HandleState::Created) told.push_back(r.callbacks);
             });
         }
     }
     // A lost device stops streaming, then each open handle hears of it.
-    for (auto& g : grabs) g->Stop();
+    for (void* h : stopped) kxemu::AwaitThreads(h);
     for (auto& c : told) c->RaiseException(KXCC_EXCEPTION_DEVICE_DISCONNECTED);
     return KXCC_OK;
 }

@@ -7,10 +7,13 @@ namespace kxemu {
 
 void* NewHandle(Registry::Locked& registry, uint32_t deviceId) {
     auto record = std::make_unique<HandleRecord>();
-    record->deviceId = deviceId;
-    record->callbacks = std::make_shared<HandleCallbacks>(record->events);
-    record->acquisition = std::make_shared<HandleAcquisition>(record->callbacks);
-    return registry.AddHandle(std::move(record));
+    HandleRecord& r = *record;
+    r.deviceId = deviceId;
+    void* handle = registry.AddHandle(std::move(record));
+    // The parts know the handle's value: their threads belong to it.
+    r.callbacks = std::make_shared<HandleCallbacks>(handle, r.events);
+    r.acquisition = std::make_shared<HandleAcquisition>(handle, r.callbacks);
+    return handle;
 }
 
 }  // namespace kxemu
