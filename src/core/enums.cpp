@@ -117,15 +117,15 @@ std::atomic<const ConstantTable*> g_tables[kMaxTables];
 std::atomic<size_t> g_tableCount{0};
 std::mutex g_appendLock;
 
-const ConstantTable* FindTable(JNIEnv* env, jclass known, const char* field, const char* signature) {
+// The table of `cls` (any reference to the class) for the field.
+const ConstantTable* FindTable(JNIEnv* env, jclass cls, const char* field, const char* signature) {
     size_t count = g_tableCount.load(std::memory_order_acquire);
     for (size_t i = 0; i < count; ++i) {
         const ConstantTable* t = g_tables[i].load(std::memory_order_acquire);
-        if (t != nullptr && t->cls == known && std::strcmp(t->field, field) == 0 &&
-            std::strcmp(t->signature, signature) == 0)
+        if (t != nullptr && std::strcmp(t->field, field) == 0 && std::strcmp(t->signature, signature) == 0 &&
+            (t->cls == cls || env->IsSameObject(t->cls, cls)))
             return t;
     }
-    (void)env;
     return nullptr;
 }
 
@@ -170,8 +170,9 @@ const ConstantTable* MakeTable(JNIEnv* env, jclass known, const char* className,
 jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                             const char* signature, uint64_t value) {
     if (enumClass == nullptr) return nullptr;
-    if (jclass known = ids::KnownClassOf(env, enumClass)) {
-        const ConstantTable* table = FindTable(env, known, field, signature);
+    const ConstantTable* table = FindTable(env, enumClass, field, signature);
+    jclass known = table != nullptr ? table->cls : ids::KnownClassOf(env, enumClass);
+    if (known != nullptr) {
         if (table == nullptr) table = MakeTable(env, known, className, field, signature);
         if (table != nullptr) {
             for (const auto& c : table->constants)

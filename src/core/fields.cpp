@@ -12,9 +12,6 @@
 namespace kx {
 namespace {
 
-bool Is(const char* signature, const char* one) {
-    return std::strcmp(signature, one) == 0;
-}
 bool IsReference(const char* signature) {
     return signature[0] == '[' || signature[0] == 'L';
 }
@@ -66,16 +63,19 @@ uint64_t ObjectFields::Get(const char* name, const char* signature) {
     if (id == nullptr) return 0;
     JNIEnv* env = env_;
     jobject obj = obj_;
-    if (Is(signature, "I")) return static_cast<uint32_t>(env->GetIntField(obj, id));
     if (IsReference(signature)) return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
-    if (Is(signature, "C")) return env->GetCharField(obj, id);
-    if (Is(signature, "J")) return static_cast<uint64_t>(env->GetLongField(obj, id));
-    if (Is(signature, "S")) return static_cast<uint16_t>(env->GetShortField(obj, id));
-    if (Is(signature, "Z")) return env->GetBooleanField(obj, id);
-    if (Is(signature, "B")) return static_cast<uint8_t>(env->GetByteField(obj, id));
-    if (Is(signature, "F")) return FloatBits(env->GetFloatField(obj, id));
-    if (Is(signature, "D")) return DoubleBits(env->GetDoubleField(obj, id));
-    return 0;
+    if (signature[1] != '\0') return 0;
+    switch (signature[0]) {
+        case 'I': return static_cast<uint32_t>(env->GetIntField(obj, id));
+        case 'C': return env->GetCharField(obj, id);
+        case 'J': return static_cast<uint64_t>(env->GetLongField(obj, id));
+        case 'S': return static_cast<uint16_t>(env->GetShortField(obj, id));
+        case 'Z': return env->GetBooleanField(obj, id);
+        case 'B': return static_cast<uint8_t>(env->GetByteField(obj, id));
+        case 'F': return FloatBits(env->GetFloatField(obj, id));
+        case 'D': return DoubleBits(env->GetDoubleField(obj, id));
+        default: return 0;
+    }
 }
 
 void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
@@ -83,24 +83,21 @@ void ObjectFields::Set(const char* name, const char* signature, uint64_t value) 
     if (id == nullptr) return;
     JNIEnv* env = env_;
     jobject obj = obj_;
-    if (Is(signature, "I")) {
-        env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value)));
-    } else if (IsReference(signature)) {
+    if (IsReference(signature)) {
         env->SetObjectField(obj, id, reinterpret_cast<jobject>(static_cast<uintptr_t>(value)));
-    } else if (Is(signature, "C")) {
-        env->SetCharField(obj, id, static_cast<jchar>(value));
-    } else if (Is(signature, "J")) {
-        env->SetLongField(obj, id, static_cast<jlong>(value));
-    } else if (Is(signature, "S")) {
-        env->SetShortField(obj, id, static_cast<jshort>(static_cast<uint16_t>(value)));
-    } else if (Is(signature, "Z")) {
-        env->SetBooleanField(obj, id, static_cast<jboolean>(value & 0xFF));
-    } else if (Is(signature, "B")) {
-        env->SetByteField(obj, id, static_cast<jbyte>(static_cast<uint8_t>(value)));
-    } else if (Is(signature, "F")) {
-        env->SetFloatField(obj, id, FloatFromBits(value));
-    } else if (Is(signature, "D")) {
-        env->SetDoubleField(obj, id, DoubleFromBits(value));
+        return;
+    }
+    if (signature[1] != '\0') return;
+    switch (signature[0]) {
+        case 'I': env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value))); return;
+        case 'C': env->SetCharField(obj, id, static_cast<jchar>(value)); return;
+        case 'J': env->SetLongField(obj, id, static_cast<jlong>(value)); return;
+        case 'S': env->SetShortField(obj, id, static_cast<jshort>(static_cast<uint16_t>(value))); return;
+        case 'Z': env->SetBooleanField(obj, id, static_cast<jboolean>(value & 0xFF)); return;
+        case 'B': env->SetByteField(obj, id, static_cast<jbyte>(static_cast<uint8_t>(value))); return;
+        case 'F': env->SetFloatField(obj, id, FloatFromBits(value)); return;
+        case 'D': env->SetDoubleField(obj, id, DoubleFromBits(value)); return;
+        default: return;
     }
 }
 
