@@ -23,14 +23,14 @@ jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
     if (!result.Create()) return nullptr;
     // The count is the SDK's; the array behind it has room for KXCC_MAX_DEVICE_NUM entries only.
     uint32_t count = std::min<uint32_t>(list.nDeviceNum, KXCC_MAX_DEVICE_NUM);
+    if (count == 0) return result.release();
+    ScopedLocalRef<jclass> infoClass(env, ids::FindClass(env, java::kDeviceInfo));
+    if (!infoClass) return nullptr;
+    jmethodID infoInit = ids::MethodId(env, infoClass.get(), java::kInit, java::kNoArgsSig);
+    if (infoInit == nullptr) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jclass> infoClass(env, ids::FindClass(env, java::kDeviceInfo));
-        if (!infoClass) return nullptr;
-        jmethodID infoInit = ids::MethodId(env, infoClass.get(), java::kInit, java::kNoArgsSig);
-        if (infoInit == nullptr) return nullptr;
         ScopedLocalRef<jobject> device(env, env->NewObject(infoClass.get(), infoInit));
         if (env->ExceptionCheck() || !device) return nullptr;
-        infoClass.reset();
         if (list.pDeviceInfo[i] != nullptr) CopyDeviceInfoToJava(env, list.pDeviceInfo[i], device.get());
         if (env->ExceptionCheck()) return nullptr;
         if (!result.Add(device.get())) return nullptr;

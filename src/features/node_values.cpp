@@ -29,11 +29,12 @@ jint SetObject(JNIEnv* env, jobject obj, const char* name, const char* signature
 void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t count) {
     ListBuilder target(env);
     if (!target.Extend(list)) return;
+    if (count == 0) return;
+    ScopedLocalRef<jclass> integer(env, ids::FindClass(env, java::kInteger));
+    if (!integer) return;
+    jmethodID init = ids::MethodId(env, integer.get(), java::kInit, java::kIntegerInitSig);
+    if (init == nullptr) return;
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jclass> integer(env, ids::FindClass(env, java::kInteger));
-        if (!integer) return;
-        jmethodID init = ids::MethodId(env, integer.get(), java::kInit, java::kIntegerInitSig);
-        if (init == nullptr) return;
         ScopedLocalRef<jobject> value(env, env->NewObject(integer.get(), init, static_cast<jint>(values[i])));
         if (env->ExceptionCheck()) return;
         if (!target.Add(value.get())) return;
