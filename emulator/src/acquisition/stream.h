@@ -30,6 +30,8 @@ struct FrameNode {
 
 class HandleCallbacks;
 
+void SetInlineFetch(bool on);  // KxEmu_SetInlineFetch
+
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 class Stream final : public Grab {
@@ -77,6 +79,7 @@ class Stream final : public Grab {
     std::vector<std::vector<uint8_t>> prepared_;
     int strategy_;
     uint32_t queueSize_;
+    bool inline_ = false;  // the fetches make the frames: no producer thread
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::condition_variable changed_;
     std::thread producer_;

@@ -10,6 +10,7 @@ extern "C" {
 KXEMU_API void KxEmu_Reset(void) {
     kxemu::ResetDispatch();
     kxemu::ResetLibrary();
+    KxEmu_SetInlineFetch(0);
     auto old = kxemu::Registry::Lock().Reset();
     old.clear();  // stops their streams outside the lock
 }
