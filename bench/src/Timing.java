@@ -195,6 +195,9 @@ final class Timing {
                 long f0 = grab.frames();
                 long t0 = System.nanoTime();
                 sleepNs(p.batchNs);
+                // A window that a pause of the JVM emptied is drawn out until frames came, up to a second.
+                while (grab.frames() - f0 < 2 && System.nanoTime() - t0 < 1_000_000_000L)
+                    Thread.sleep(0, 200_000);
                 long f1 = grab.frames();
                 long t = System.nanoTime() - t0;
                 long a1 = grab.allocated();
