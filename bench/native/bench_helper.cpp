@@ -1,15 +1,18 @@
-// Bench-only JNI helper (class KxBench.Native): the floors the benchmark compares the binding with,
-// and the emulator's own figures with no Java in the way. Never part of the product library.
-#include <dlfcn.h>
+// Bench-only JNI helper (class KxBench.Native): the baselines the benchmark compares the binding
+// with, and the emulator's own figures with no Java in the way. Never part of the product library.
+//
+// Timed loops live in native objects that Java opens once, runs batch by batch (each run answers
+// its elapsed nanoseconds) and closes, so that every baseline is sampled in the same batches as
+// the case it stands beside.
 #include <jni.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "kxcc.h"
@@ -19,105 +22,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int64_t ElapsedNs(Clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since).count();
-}
-
-struct Plan {
-    int64_t warmupNs;
-    int64_t batchNs;
-    int batches;
-};
-
-// What a timed loop hands back: nanoseconds per operation of each batch, and the calls that failed.
-struct Samples {
-    std::vector<double> ns;
-    double failures = 0;
-    int firstStatus = 0;
-
-    void Count(int status) {
-        if (status == 0) return;
-        if (failures == 0) firstStatus = status;
-        ++failures;
-    }
-};
-
-// The method of the Java harness (Timing.time): grow the batch during warm-up until one run fills
-// half a batch, scale it to a whole batch, then time fixed batches.
-template <typename Op>
-void TimeBatches(const Plan& p, Samples& s, Op&& op) {
-    auto run = [&](int64_t n) {
-        auto t0 = Clock::now();
-        for (int64_t i = 0; i < n; ++i) op();
-        return ElapsedNs(t0);
-    };
-    int64_t n = 1, t;
-    auto start = Clock::now();
-    for (;;) {
-        t = run(n);
-        bool full = t >= p.batchNs / 2;
-        if (full && ElapsedNs(start) >= p.warmupNs) break;
-        if (!full) n *= 2;
-    }
-    n = std::max<int64_t>(1,
-                          static_cast<int64_t>(static_cast<double>(n) * p.batchNs / std::max<int64_t>(t, 1)));
-    s.failures = 0;  // warm-up calls do not count
-    for (int b = 0; b < p.batches; ++b) s.ns.push_back(static_cast<double>(run(n)) / static_cast<double>(n));
-}
-
-// Samples, then the failure count and the first failing status: the layout KxBench.Samples reads.
-jdoubleArray ToJava(JNIEnv* env, const Samples& s) {
-    std::vector<double> out(s.ns);
-    out.push_back(s.failures);
-    out.push_back(static_cast<double>(s.firstStatus));
-    jdoubleArray array = env->NewDoubleArray(static_cast<jsize>(out.size()));
-    if (array != nullptr) env->SetDoubleArrayRegion(array, 0, static_cast<jsize>(out.size()), out.data());
-    return array;
-}
-
-Plan PlanOf(jlong warmupNs, jlong batchNs, jint batches) {
-    return Plan{static_cast<int64_t>(warmupNs), static_cast<int64_t>(batchNs), std::max<jint>(batches, 1)};
-}
-
 void* SdkHandle(jlong handle) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
 }
 
-// Four source buffers used in turn, as the emulator serves frames from four prepared images, so the
-// baseline copy meets the same cache traffic as a delivered frame.
-std::vector<std::vector<jbyte>> SourceRing(size_t size) {
-    std::vector<std::vector<jbyte>> ring(4, std::vector<jbyte>(size));
-    for (size_t k = 0; k < ring.size(); ++k)
-        for (size_t i = 0; i < size; ++i) ring[k][i] = static_cast<jbyte>(i + 3 * k);
-    return ring;
+template <typename T>
+T* FromJava(jlong p) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(p));
 }
 
-// Feature functions are looked up at run time, so the helper loads against an SDK without them too.
-template <typename Fn>
-Fn SdkFunction(const char* name) {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&KxEmu_Reset), &info) == 0 || info.dli_fname == nullptr)
-        return nullptr;
-    void* lib = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (lib == nullptr) return nullptr;
-    void* symbol = dlsym(lib, name);
-    dlclose(lib);  // drops only the reference NOLOAD took; the product keeps the SDK loaded
-    return reinterpret_cast<Fn>(symbol);
+template <typename T>
+jlong ToJava(T* p) {
+    return static_cast<jlong>(reinterpret_cast<uintptr_t>(p));
 }
 
-struct FrameCounter {
-    std::atomic<uint64_t> frames{0};
-    std::atomic<unsigned> sink{0};
+// The calls of a loop that failed: how many, and the first status.
+struct Failures {
+    jint count = 0;
+    jint first = 0;
+
+    void Count(int status) {
+        if (status == 0) return;
+        if (count++ == 0) first = status;
+    }
+    // Into the caller's int[2], then cleared for the next batch.
+    void Store(JNIEnv* env, jintArray out) {
+        jint values[2] = {count, first};
+        if (out != nullptr && env->GetArrayLength(out) >= 2) env->SetIntArrayRegion(out, 0, 2, values);
+        *this = Failures{};
+    }
 };
 
-// The plain SDK callback: one byte read, one frame counted. Only the producer thread writes.
-void CountFrame(unsigned char* frame, KX_FRAME_OUT_INFO* info, void* user) {
-    auto* c = static_cast<FrameCounter*>(user);
-    if (info->frameLen > 0) c->sink.store(frame[info->frameLen - 1], std::memory_order_relaxed);
-    c->frames.store(c->frames.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-// Kinds of emulatorCalls; KxBench.Native names the same numbers.
+// One SDK call of a case, looped in C on a grabbing (or, for features, open) handle: what the
+// emulator itself costs per call. Kinds as KxBench.Native names them.
 enum CallKind {
     kOneFrame = 0,
     kBgr = 1,
@@ -127,6 +64,170 @@ enum CallKind {
     kGetEnum = 5,
     kEnumDevices = 6
 };
+
+struct SdkLoop {
+    int kind;
+    void* handle;
+    unsigned size;  // buffer bytes of a fetch, the value SetFloatValue writes, the enumeration's mask
+    char node[128] = {};
+    std::vector<unsigned char> buffer;
+    KX_FRAME_OUT_INFO info{};
+    KX_FRAME_OUT out{};
+    KXCC_INTVALUE intValue{};
+    KXCC_ENUMVALUE enumValue{};
+    KX_CC_DEVICE_INFO_LIST list{};
+    Failures failures;
+    volatile unsigned sink = 0;  // one byte of each frame, so that nothing is optimised away
+
+    int Once() {
+        switch (kind) {
+            case kOneFrame:
+            case kBgr: {
+                auto fetch = kind == kOneFrame ? KX_CC_GetOneFrameTimeout : KX_CC_GetImageForBGR;
+                int st = fetch(handle, buffer.data(), static_cast<unsigned>(buffer.size()), &info, 1000);
+                if (st == 0 && info.frameLen > 0) sink = buffer[info.frameLen - 1];
+                return st;
+            }
+            case kImageBuffer: {
+                int st = KX_CC_GetImageBuffer(handle, &out, 1000);
+                if (st != 0) return st;
+                if (out.kxFrameOutInfo.frameLen > 0) sink = out.bufAddr[out.kxFrameOutInfo.frameLen - 1];
+                return KX_CC_FreeImageBuffer(handle, &out);
+            }
+            case kSetFloat:
+                return KX_CC_SetFloatValue(handle, node, static_cast<float>(size));
+            case kGetInt:
+                return KX_CC_GetIntValueEx(handle, node, &intValue);
+            case kGetEnum:
+                return KX_CC_GetEnumValue(handle, node, &enumValue);
+            case kEnumDevices: {
+                int st = KX_CC_EnumDevices(size, &list);
+                sink = list.nDeviceNum;
+                return st;
+            }
+            default:
+                return KXCC_E_PARAMETER;
+        }
+    }
+};
+
+// The fields of KX_FRAME_OUT_INFO that the binding writes into the callback's record, besides
+// the pixel type; each is set with the JNI setter of its Java type.
+struct FrameField {
+    const char* name;
+    char type;  // 'S', 'I', 'J' or 'F': the Java field's type
+    size_t offset;
+    size_t width;
+};
+
+#define KX_FRAME_FIELD(m, type) \
+    (FrameField{#m, type, offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m)})
+
+const FrameField kFrameFields[] = {
+    KX_FRAME_FIELD(width, 'S'),
+    KX_FRAME_FIELD(height, 'S'),
+    KX_FRAME_FIELD(frameNum, 'I'),
+    KX_FRAME_FIELD(devTimeStampHigh, 'J'),
+    KX_FRAME_FIELD(devTimeStampLow, 'J'),
+    KX_FRAME_FIELD(hostTimeStamp, 'J'),
+    KX_FRAME_FIELD(frameLen, 'I'),
+    KX_FRAME_FIELD(secondCount, 'I'),
+    KX_FRAME_FIELD(cycleCount, 'I'),
+    KX_FRAME_FIELD(cycleOffset, 'I'),
+    KX_FRAME_FIELD(gain, 'F'),
+    KX_FRAME_FIELD(exposureTime, 'F'),
+    KX_FRAME_FIELD(averageBrightness, 'I'),
+    KX_FRAME_FIELD(red, 'I'),
+    KX_FRAME_FIELD(green, 'I'),
+    KX_FRAME_FIELD(blue, 'I'),
+    KX_FRAME_FIELD(frameCounter, 'I'),
+    KX_FRAME_FIELD(triggerIndex, 'I'),
+    KX_FRAME_FIELD(input, 'I'),
+    KX_FRAME_FIELD(output, 'I'),
+    KX_FRAME_FIELD(offsetX, 'S'),
+    KX_FRAME_FIELD(offsetY, 'S'),
+    KX_FRAME_FIELD(chunkWidth, 'S'),
+    KX_FRAME_FIELD(chunkHeight, 'S'),
+    KX_FRAME_FIELD(lostPacket, 'I'),
+    KX_FRAME_FIELD(ExtendWidth, 'I'),
+    KX_FRAME_FIELD(ExtendHeight, 'I'),
+};
+constexpr size_t kFrameFieldCount = std::size(kFrameFields);
+
+template <typename T>
+T Read(const KX_FRAME_OUT_INFO* info, size_t offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(info) + offset, sizeof v);
+    return v;
+}
+
+// The least any binding does per frame: the frame copied into one reused Java array, the record's
+// fields set through IDs found in advance, and the Java callback called with both, on the SDK's
+// thread attached to the JVM. Registered with the same SDK call the binding uses.
+struct Floor {
+    jobject callback = nullptr;  // global references, deleted by floorUnregister
+    jobject record = nullptr;
+    jobject pixelType = nullptr;
+    jbyteArray frame = nullptr;
+    jsize capacity = 0;
+    jmethodID method = nullptr;
+    jfieldID pixelTypeId = nullptr;
+    jfieldID ids[kFrameFieldCount] = {};
+    long skipped = 0;  // frames larger than the array
+
+    void SetFields(JNIEnv* env, const KX_FRAME_OUT_INFO* info) const {
+        for (size_t i = 0; i < kFrameFieldCount; ++i) {
+            const FrameField& f = kFrameFields[i];
+            switch (f.type) {
+                case 'S':
+                    env->SetShortField(record, ids[i], static_cast<jshort>(Read<uint16_t>(info, f.offset)));
+                    break;
+                case 'I':
+                    env->SetIntField(record, ids[i], static_cast<jint>(Read<uint32_t>(info, f.offset)));
+                    break;
+                case 'J':
+                    env->SetLongField(record, ids[i],
+                                      f.width == 8 ? Read<int64_t>(info, f.offset)
+                                                   : static_cast<jlong>(Read<uint32_t>(info, f.offset)));
+                    break;
+                default:
+                    env->SetFloatField(record, ids[i], Read<float>(info, f.offset));
+            }
+        }
+        env->SetObjectField(record, pixelTypeId, pixelType);
+    }
+};
+
+void FloorFrame(unsigned char* data, KX_FRAME_OUT_INFO* info, JNIEnv* env, void* user) {
+    auto* f = static_cast<Floor*>(user);
+    if (env == nullptr || info->frameLen > static_cast<uint32_t>(f->capacity)) {
+        ++f->skipped;
+        return;
+    }
+    env->SetByteArrayRegion(f->frame, 0, static_cast<jsize>(info->frameLen), reinterpret_cast<jbyte*>(data));
+    f->SetFields(env, info);
+    env->CallIntMethod(f->callback, f->method, f->frame, f->record);
+    if (env->ExceptionCheck()) env->ExceptionClear();
+}
+
+void DeleteFloor(JNIEnv* env, Floor* f) {
+    for (jobject ref : {f->callback, f->record, f->pixelType, static_cast<jobject>(f->frame)})
+        if (ref != nullptr) env->DeleteGlobalRef(ref);
+    delete f;
+}
+
+// The emulator's production rate with no Java consumer: a plain C callback that reads one byte of
+// each frame and counts it. Only the producer thread writes.
+struct Counter {
+    volatile uint64_t frames = 0;
+    volatile unsigned sink = 0;
+};
+
+void CountFrame(unsigned char* frame, KX_FRAME_OUT_INFO* info, void* user) {
+    auto* c = static_cast<Counter*>(user);
+    if (info->frameLen > 0) c->sink = frame[info->frameLen - 1];
+    __atomic_store_n(&c->frames, c->frames + 1, __ATOMIC_RELEASE);
+}
 
 }  // namespace
 
@@ -140,149 +241,115 @@ JNIEXPORT jint JNICALL Java_KxBench_Native_emptyGetValue(JNIEnv*, jclass, jobjec
     return 0;
 }
 
-JNIEXPORT jint JNICALL Java_KxBench_Native_frameOutInfoSize(JNIEnv*, jclass) {
-    return static_cast<jint>(sizeof(KX_FRAME_OUT_INFO));
-}
-JNIEXPORT jint JNICALL Java_KxBench_Native_frameOutSize(JNIEnv*, jclass) {
-    return static_cast<jint>(sizeof(KX_FRAME_OUT));
-}
-
-// The least any binding does per frame: SetByteArrayRegion of `size` bytes into one Java array of
-// that size, on a native thread attached to the JVM as the SDK's acquisition thread is.
-JNIEXPORT jdoubleArray JNICALL Java_KxBench_Native_copyOnAttachedThread(JNIEnv* env, jclass, jint size,
-                                                                        jlong warmupNs, jlong batchNs,
-                                                                        jint batches) {
-    JavaVM* vm = nullptr;
-    if (size <= 0 || env->GetJavaVM(&vm) != JNI_OK) return ToJava(env, Samples{});
-    Plan plan = PlanOf(warmupNs, batchNs, batches);
-    Samples samples;
-    std::thread copier([&] {
-        JNIEnv* t = nullptr;
-        JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("bench-copy"), nullptr};
-        if (vm->AttachCurrentThread(reinterpret_cast<void**>(&t), &args) != JNI_OK) return;
-        auto ring = SourceRing(static_cast<size_t>(size));
-        jbyteArray array = t->NewByteArray(size);
-        if (array != nullptr) {
-            unsigned k = 0;
-            TimeBatches(plan, samples, [&] { t->SetByteArrayRegion(array, 0, size, ring[k++ & 3].data()); });
-            t->DeleteLocalRef(array);
-        } else {
-            t->ExceptionClear();
-            samples.Count(KXCC_E_RESOURCE);
-        }
-        vm->DetachCurrentThread();
-    });
-    copier.join();
-    return ToJava(env, samples);
+// The C layouts the JNA peers read by offset: sizeof(KX_FRAME_OUT_INFO), sizeof(KX_FRAME_OUT),
+// the offset of frameLen in the former and of kxFrameOutInfo in the latter.
+JNIEXPORT jintArray JNICALL Java_KxBench_Native_layout(JNIEnv* env, jclass) {
+    jint values[] = {static_cast<jint>(sizeof(KX_FRAME_OUT_INFO)), static_cast<jint>(sizeof(KX_FRAME_OUT)),
+                     static_cast<jint>(offsetof(KX_FRAME_OUT_INFO, frameLen)),
+                     static_cast<jint>(offsetof(KX_FRAME_OUT, kxFrameOutInfo))};
+    jintArray out = env->NewIntArray(static_cast<jsize>(std::size(values)));
+    if (out != nullptr) env->SetIntArrayRegion(out, 0, static_cast<jsize>(std::size(values)), values);
+    return out;
 }
 
-// The emulator's production rate with no Java consumer: a plain C callback registered through the
-// SDK counts frames in free run. Answers nanoseconds per frame of each sampling window.
-JNIEXPORT jdoubleArray JNICALL Java_KxBench_Native_emulatorCallbackFrames(JNIEnv* env, jclass, jlong handle,
-                                                                          jlong warmupNs, jlong batchNs,
-                                                                          jint batches) {
-    Plan plan = PlanOf(warmupNs, batchNs, batches);
-    void* h = SdkHandle(handle);
-    Samples samples;
-    FrameCounter counter;
-    int status = KX_CC_RegisterImageCallBackEx(h, CountFrame, &counter);
-    if (status == 0) status = KX_CC_StartGrabbing(h);
-    if (status != 0) {
-        KX_CC_RegisterImageCallBackEx(h, nullptr, nullptr);
-        samples.Count(status);
-        return ToJava(env, samples);
-    }
-    std::this_thread::sleep_for(std::chrono::nanoseconds(plan.warmupNs));
-    for (int b = 0; b < plan.batches; ++b) {
-        uint64_t f0 = counter.frames.load(std::memory_order_relaxed);
-        auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::nanoseconds(plan.batchNs));
-        uint64_t f1 = counter.frames.load(std::memory_order_relaxed);
-        int64_t t = ElapsedNs(t0);
-        samples.ns.push_back(f1 > f0 ? static_cast<double>(t) / static_cast<double>(f1 - f0) : 1e18);
-    }
-    KX_CC_StopGrabbing(h);  // returns once the producer, and so the callback, has stopped
-    KX_CC_RegisterImageCallBackEx(h, nullptr, nullptr);
-    return ToJava(env, samples);
-}
-
-// The SDK call of a case, looped in C on a grabbing (or, for features, open) handle: what the
-// emulator itself costs per call.
-JNIEXPORT jdoubleArray JNICALL Java_KxBench_Native_emulatorCalls(JNIEnv* env, jclass, jint kind, jlong handle,
-                                                                 jint size, jstring node, jlong warmupNs,
-                                                                 jlong batchNs, jint batches) {
-    Plan plan = PlanOf(warmupNs, batchNs, batches);
-    void* h = SdkHandle(handle);
-    Samples samples;
-    char name[128] = {};
+JNIEXPORT jlong JNICALL Java_KxBench_Native_sdkLoopOpen(JNIEnv* env, jclass, jint kind, jlong handle,
+                                                        jint size, jstring node) {
+    auto loop = std::make_unique<SdkLoop>();
+    loop->kind = kind;
+    loop->handle = SdkHandle(handle);
+    loop->size = static_cast<unsigned>(size);
     if (node != nullptr) {
-        if (env->GetStringUTFLength(node) >= static_cast<jsize>(sizeof name)) {
-            samples.Count(KXCC_E_PARAMETER);
-            return ToJava(env, samples);
-        }
-        env->GetStringUTFRegion(node, 0, env->GetStringLength(node), name);
+        if (env->GetStringUTFLength(node) >= static_cast<jsize>(sizeof loop->node)) return 0;
+        env->GetStringUTFRegion(node, 0, env->GetStringLength(node), loop->node);
     }
-    std::vector<unsigned char> buffer(size > 0 ? static_cast<size_t>(size) : 0);
-    KX_FRAME_OUT_INFO info;
-    std::memset(&info, 0, sizeof info);
-    volatile unsigned sink = 0;  // keeps the one byte read of each frame
-    switch (kind) {
-        case kOneFrame:
-        case kBgr: {
-            auto fetch = kind == kOneFrame ? KX_CC_GetOneFrameTimeout : KX_CC_GetImageForBGR;
-            TimeBatches(plan, samples, [&] {
-                int st = fetch(h, buffer.data(), static_cast<unsigned>(buffer.size()), &info, 1000);
-                samples.Count(st);
-                if (st == 0 && info.frameLen > 0) sink = buffer[info.frameLen - 1];
-            });
-            break;
-        }
-        case kImageBuffer: {
-            KX_FRAME_OUT out;
-            std::memset(&out, 0, sizeof out);
-            TimeBatches(plan, samples, [&] {
-                int st = KX_CC_GetImageBuffer(h, &out, 1000);
-                if (st == 0) {
-                    if (out.kxFrameOutInfo.frameLen > 0) sink = out.bufAddr[out.kxFrameOutInfo.frameLen - 1];
-                    st = KX_CC_FreeImageBuffer(h, &out);
-                }
-                samples.Count(st);
-            });
-            break;
-        }
-        case kSetFloat: {
-            auto set = SdkFunction<decltype(&KX_CC_SetFloatValue)>("KX_CC_SetFloatValue");
-            if (set == nullptr) break;
-            float value = static_cast<float>(size);
-            TimeBatches(plan, samples, [&] { samples.Count(set(h, name, value)); });
-            break;
-        }
-        case kGetInt: {
-            auto get = SdkFunction<decltype(&KX_CC_GetIntValueEx)>("KX_CC_GetIntValueEx");
-            if (get == nullptr) break;
-            KXCC_INTVALUE value;
-            TimeBatches(plan, samples, [&] { samples.Count(get(h, name, &value)); });
-            break;
-        }
-        case kGetEnum: {
-            auto get = SdkFunction<decltype(&KX_CC_GetEnumValue)>("KX_CC_GetEnumValue");
-            if (get == nullptr) break;
-            KXCC_ENUMVALUE value;
-            TimeBatches(plan, samples, [&] { samples.Count(get(h, name, &value)); });
-            break;
-        }
-        case kEnumDevices: {
-            KX_CC_DEVICE_INFO_LIST list;
-            TimeBatches(plan, samples, [&] {
-                samples.Count(KX_CC_EnumDevices(static_cast<unsigned>(size), &list));
-                sink = list.nDeviceNum;
-            });
-            break;
-        }
-        default:
-            break;
+    if (kind == kOneFrame || kind == kBgr) loop->buffer.assign(static_cast<size_t>(size), 0);
+    return ToJava(loop.release());
+}
+
+// Runs the loop's call n times; answers the elapsed nanoseconds, the failures into `failures`.
+JNIEXPORT jlong JNICALL Java_KxBench_Native_sdkLoopRun(JNIEnv* env, jclass, jlong loop, jlong n,
+                                                       jintArray failures) {
+    SdkLoop* l = FromJava<SdkLoop>(loop);
+    auto t0 = Clock::now();
+    for (jlong i = 0; i < n; ++i) l->failures.Count(l->Once());
+    jlong ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+    l->failures.Store(env, failures);
+    return ns;
+}
+
+JNIEXPORT void JNICALL Java_KxBench_Native_sdkLoopClose(JNIEnv*, jclass, jlong loop) {
+    delete FromJava<SdkLoop>(loop);
+}
+
+// Registers the floor on a handle that is not grabbing: frames up to `capacity` bytes go into one
+// array, `record` (a KX_FRAME_OUT_INFO) receives the fields and `pixelType`, and `callback` (a
+// CameraImageCallBack) is called with both. Answers the floor, or 0 when a lookup failed.
+JNIEXPORT jlong JNICALL Java_KxBench_Native_floorRegister(JNIEnv* env, jclass, jlong handle, jobject callback,
+                                                          jobject record, jobject pixelType, jint capacity) {
+    auto* f = new Floor;
+    f->callback = env->NewGlobalRef(callback);
+    f->record = env->NewGlobalRef(record);
+    f->pixelType = env->NewGlobalRef(pixelType);
+    jbyteArray frame = env->NewByteArray(capacity);
+    f->frame = frame != nullptr ? static_cast<jbyteArray>(env->NewGlobalRef(frame)) : nullptr;
+    f->capacity = capacity;
+    jclass callbackClass = env->GetObjectClass(callback);
+    jclass recordClass = env->GetObjectClass(record);
+    bool found = f->frame != nullptr;
+    if (found) {
+        f->method =
+            env->GetMethodID(callbackClass, "OnImageCallBack",
+                             "([BLKxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO;)I");
+        found = f->method != nullptr;
     }
-    return ToJava(env, samples);
+    for (size_t i = 0; found && i < kFrameFieldCount; ++i) {
+        const char signature[] = {kFrameFields[i].type, '\0'};
+        f->ids[i] = env->GetFieldID(recordClass, kFrameFields[i].name, signature);
+        found = f->ids[i] != nullptr;
+    }
+    if (found) {
+        f->pixelTypeId = env->GetFieldID(recordClass, "pixelType",
+                                         "LKxCameraControlWrapper/KxCameraControlDefines$KxGvspPixelType;");
+        found = f->pixelTypeId != nullptr;
+    }
+    if (!found || KX_CC_RegisterImageCallBackExJava(SdkHandle(handle), FloorFrame, f) != 0) {
+        env->ExceptionClear();
+        DeleteFloor(env, f);
+        return 0;
+    }
+    return ToJava(f);
+}
+
+// Unregisters the floor from a handle that stopped grabbing; answers the frames it skipped.
+JNIEXPORT jlong JNICALL Java_KxBench_Native_floorUnregister(JNIEnv* env, jclass, jlong handle, jlong floor) {
+    KX_CC_RegisterImageCallBackExJava(SdkHandle(handle), nullptr, nullptr);
+    Floor* f = FromJava<Floor>(floor);
+    long skipped = f->skipped;
+    DeleteFloor(env, f);
+    return skipped;
+}
+
+JNIEXPORT jlong JNICALL Java_KxBench_Native_counterRegister(JNIEnv*, jclass, jlong handle) {
+    auto* c = new Counter;
+    if (KX_CC_RegisterImageCallBackEx(SdkHandle(handle), CountFrame, c) != 0) {
+        delete c;
+        return 0;
+    }
+    return ToJava(c);
+}
+
+JNIEXPORT jlong JNICALL Java_KxBench_Native_counterFrames(JNIEnv*, jclass, jlong counter) {
+    return static_cast<jlong>(__atomic_load_n(&FromJava<Counter>(counter)->frames, __ATOMIC_ACQUIRE));
+}
+
+// On a handle that stopped grabbing, so that the producer no longer calls the counter.
+JNIEXPORT void JNICALL Java_KxBench_Native_counterUnregister(JNIEnv*, jclass, jlong handle, jlong counter) {
+    KX_CC_RegisterImageCallBackEx(SdkHandle(handle), nullptr, nullptr);
+    delete FromJava<Counter>(counter);
+}
+
+JNIEXPORT void JNICALL Java_KxBench_Native_setInlineFetch(JNIEnv*, jclass, jboolean on) {
+    KxEmu_SetInlineFetch(on ? 1 : 0);
 }
 
 // Image settings of a handle that is not grabbing; frameRate 0 is free run without a limit.

@@ -1,9 +1,10 @@
 package KxBench;
 
+import java.io.FileOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.concurrent.atomic.AtomicLong;
 
 import com.sun.jna.CallbackThreadInitializer;
@@ -14,14 +15,18 @@ import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_ENUMVALUE;
+import KxCameraControlWrapper.KxCameraControlDefines.KXCC_INTVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
- * The benchmarks of {@code ./kx bench}, all cases in one JVM run, one table per target:
- * {@code java KxBench.Bench [--quick] [--target=NAME]} with the binding's folder on
- * {@code java.library.path} and in {@code kx.bench.lib}.
+ * One run of the benchmarks of {@code ./kx bench} in one JVM: every case with its baselines,
+ * written as raw results that {@link Report} gathers over runs and targets.
+ * {@code java KxBench.Bench [--quick] [--target=NAME] [--run=N] [--out=FILE]} with the binding's
+ * folder on {@code java.library.path} and in {@code kx.bench.lib}.
  */
 public final class Bench {
     private static final long MONO8 = 0x01080001L;
@@ -33,15 +38,14 @@ public final class Bench {
     private static final float FLOAT_VALUE = 5000.0f;
     private static final String INT_NODE = "Width";
     private static final String ENUM_NODE = "PixelFormat";
+    private static final int MIB = 1 << 20;
 
     /** A Mono8 frame size: one byte a pixel. */
     private static final class Size {
-        final String label;
         final int width;
         final int height;
 
-        Size(String label, int width, int height) {
-            this.label = label;
+        Size(int width, int height) {
             this.width = width;
             this.height = height;
         }
@@ -51,29 +55,20 @@ public final class Bench {
         }
     }
 
-    private static final Size[] SIZES = {new Size("64 B", 8, 8), new Size("4 KiB", 64, 64),
-            new Size("64 KiB", 256, 256), new Size("1 MiB", 1024, 1024), new Size("5 MiB", 2448, 2048)};
+    private static final Size[] SIZES = {new Size(8, 8), new Size(64, 64), new Size(256, 256), new Size(1024, 1024),
+            new Size(2448, 2048)};
+    private static final Size ONE_MIB = SIZES[3];
 
-    /** A figure of ours and JNA's for the same case, printed in the JNA section. */
-    private static final class Peer {
-        final String label;
-        final Samples ours;
-        final Samples jna;
-        final boolean rate;
-
-        Peer(String label, Samples ours, Samples jna, boolean rate) {
-            this.label = label;
-            this.ours = ours;
-            this.jna = jna;
-            this.rate = rate;
-        }
-    }
-
-    /** The image callback of the binding: reads one byte of each frame and counts it. */
+    /** The image callback of the binding, also called by the floor: reads one byte of each frame and counts it. */
     static final class FrameSink implements CameraImageCallBack {
         final AtomicLong frames = new AtomicLong();
         volatile long threadId;
         int sink;
+
+        void reset() {
+            frames.set(0);
+            threadId = 0;
+        }
 
         @Override
         public int OnImageCallBack(byte[] data, KX_FRAME_OUT_INFO info) {
@@ -85,18 +80,21 @@ public final class Bench {
         }
     }
 
-    /** The same with JNA: the frame's bytes copied into a reused array, one byte read. */
-    static final class JnaFrameSink implements JnaPeer.ImageCallback {
+    /** The JNA peers' callbacks: the frame's bytes copied into a reused array, one byte read. */
+    abstract static class JnaSink {
         final AtomicLong frames = new AtomicLong();
         volatile long threadId;
         byte[] copy = new byte[0];
         int sink;
 
-        @Override
-        public void invoke(Pointer frame, JnaPeer.FrameOutInfo info, Pointer user) {
+        void reset() {
+            frames.set(0);
+            threadId = 0;
+        }
+
+        void take(Pointer frame, int length) {
             if (threadId == 0)
                 threadId = Thread.currentThread().getId();
-            int length = info.frameLen;
             if (copy.length < length)
                 copy = new byte[length];
             frame.read(0, copy, 0, length);
@@ -105,33 +103,66 @@ public final class Bench {
         }
     }
 
+    /** The record as a Structure, which JNA reads whole before the call. */
+    static final class JnaStructSink extends JnaSink implements JnaPeer.ImageCallback {
+        @Override
+        public void invoke(Pointer frame, JnaPeer.FrameOutInfo info, Pointer user) {
+            take(frame, info.frameLen);
+        }
+    }
+
+    /** The record left in native memory: only frameLen is read. */
+    static final class JnaRawSink extends JnaSink implements JnaPeer.RawImageCallback {
+        private final int frameLenOffset;
+
+        JnaRawSink(int frameLenOffset) {
+            this.frameLenOffset = frameLenOffset;
+        }
+
+        @Override
+        public void invoke(Pointer frame, Pointer info, Pointer user) {
+            take(frame, info.getInt(frameLenOffset));
+        }
+    }
+
     private final Timing.Plan plan;
     private final String target;
+    private final int run;
     private final String libraryDir;
+    private final PrintStream out;
+    private String section;
     private Handle camera;
     private long sdk;
     private JnaPeer.Sdk jna;
     private Pointer jnaHandle;
     private String jnaMissing;
-    private final Map<Integer, Samples> copies = new HashMap<>();
-    private final List<Peer> peers = new ArrayList<>();
+    /** sizeof KX_FRAME_OUT_INFO, sizeof KX_FRAME_OUT, offset of frameLen, offset of kxFrameOutInfo. */
+    private int[] layout;
 
-    private Bench(Timing.Plan plan, String target, String libraryDir) {
+    private Bench(Timing.Plan plan, String target, int run, String libraryDir, PrintStream out) {
         this.plan = plan;
         this.target = target;
+        this.run = run;
         this.libraryDir = libraryDir;
+        this.out = out;
     }
 
     public static void main(String[] args) throws Throwable {
         boolean quick = false;
         String target = System.getProperty("os.arch");
+        int run = 1;
+        String file = null;
         for (String a : args) {
             if (a.equals("--quick")) {
                 quick = true;
             } else if (a.startsWith("--target=")) {
                 target = a.substring("--target=".length());
+            } else if (a.startsWith("--run=")) {
+                run = Integer.parseInt(a.substring("--run=".length()));
+            } else if (a.startsWith("--out=")) {
+                file = a.substring("--out=".length());
             } else {
-                System.err.println("usage: KxBench.Bench [--quick] [--target=NAME]");
+                System.err.println("usage: KxBench.Bench [--quick] [--target=NAME] [--run=N] [--out=FILE]");
                 System.exit(2);
             }
         }
@@ -140,8 +171,11 @@ public final class Bench {
             System.err.println("set -Dkx.bench.lib to the folder of libKxCameraControlWrapper.so");
             System.exit(2);
         }
-        Timing.Plan plan = quick ? new Timing.Plan(150, 40, 5) : new Timing.Plan(400, 120, 9);
-        new Bench(plan, target, lib).run();
+        Timing.Plan plan = quick ? new Timing.Plan(50, 10, 5) : new Timing.Plan(150, 25, 9);
+        try (PrintStream out = file == null ? System.out
+                                            : new PrintStream(new FileOutputStream(file), true, StandardCharsets.UTF_8)) {
+            new Bench(plan, target, run, lib, out).run();
+        }
     }
 
     private void run() throws Throwable {
@@ -154,22 +188,25 @@ public final class Bench {
         check(KxCameraControl.KX_CC_OpenDevice(camera), "KX_CC_OpenDevice");
         check(KxCameraControl.KX_CC_SetImageNodeNum(camera, IMAGE_NODES), "KX_CC_SetImageNodeNum");
         sdk = camera.handle;
+        layout = Native.layout();
         openJna();
 
-        Runtime rt = Runtime.getRuntime();
-        Table.title(String.format("== %s: %s %s (%s), %d CPUs; %s ==", target, System.getProperty("java.vm.name"),
-                System.getProperty("java.runtime.version"), System.getProperty("os.arch"), rt.availableProcessors(),
-                plan));
+        info("jvm", String.format("%s %s (%s)", System.getProperty("java.vm.name"),
+                System.getProperty("java.runtime.version"), System.getProperty("os.arch")));
+        info("cpus", Integer.toString(Runtime.getRuntime().availableProcessors()));
+        info("plan", plan.toString());
+        if (jnaMissing != null)
+            info("jna", jnaMissing);
         callbacks();
-        frames();
+        fetches(false);
+        fetches(true);
         features();
         enumeration();
-        jnaSection();
 
         KxCameraControl.KX_CC_CloseDevice(camera);
         KxCameraControl.KX_CC_DestroyHandle(camera);
         KxCameraControl.KX_CC_Finalize();
-        System.out.printf("(%s: %.0f s)%n", target, (System.nanoTime() - start) / 1e9);
+        System.err.printf("(%s run %d: %.0f s)%n", target, run, (System.nanoTime() - start) / 1e9);
     }
 
     private static void check(int status, String what) {
@@ -180,13 +217,11 @@ public final class Bench {
     private void openJna() {
         try {
             jna = JnaPeer.load(libraryDir);
-            int ours = Native.frameOutInfoSize();
-            int theirs = new JnaPeer.FrameOutInfo().size();
-            int outOurs = Native.frameOutSize();
-            int outTheirs = new JnaPeer.FrameOut().size();
-            if (ours != theirs || outOurs != outTheirs) {
-                jnaMissing = String.format("JNA lays out the frame records in %d/%d bytes, the SDK in %d/%d", theirs,
-                        outTheirs, ours, outOurs);
+            int info = new JnaPeer.FrameOutInfo().size();
+            int frameOut = new JnaPeer.FrameOut().size();
+            if (info != layout[0] || frameOut != layout[1]) {
+                jnaMissing = String.format("JNA lays out the frame records in %d/%d bytes, the SDK in %d/%d", info,
+                        frameOut, layout[0], layout[1]);
                 jna = null;
                 return;
             }
@@ -197,169 +232,365 @@ public final class Bench {
         }
     }
 
-    private Samples copy(int bytes) {
-        return copies.computeIfAbsent(bytes, b -> Samples.fromNative(
-                Native.copyOnAttachedThread(b, plan.warmupNs, plan.batchNs, plan.batches)));
+    // ---- Results: raw lines that Report reads ----
+
+    private void info(String key, String value) {
+        out.println(String.join("\t", "#", target, key, value));
     }
 
-    private Samples emulator(int kind, int size, String node) {
-        return Samples.fromNative(Native.emulatorCalls(kind, sdk, size, node, plan.warmupNs, plan.batchNs,
-                plan.batches));
+    private void section(String id, String title, String baselines) {
+        section = id;
+        if (run == 1)
+            out.println(String.join("\t", "S", target, id, title, baselines));
     }
 
-    /** Java heap allocated per frame or call on the thread that did the work. */
-    private static String heap(Samples s, String per) {
-        return "heap " + Table.bytes(s.bytesPerOp) + "/" + per;
+    private void result(String kase, long size, String measure, double ns, double heap, String problem) {
+        out.println(String.join("\t", "R", target, Integer.toString(run), section, kase, Long.toString(size), measure,
+                Double.toString(ns), Double.toString(heap), problem == null ? "" : problem));
+    }
+
+    /** Measures the subjects of a case in turns and writes one result for each. */
+    private Samples[] measure(String kase, long size, List<Timing.Subject> subjects) throws Throwable {
+        Samples[] s = Timing.interleave(plan, subjects);
+        for (int i = 0; i < s.length; i++)
+            result(kase, size, subjects.get(i).name, s[i].median(), s[i].bytesPerOp, s[i].problem());
+        return s;
     }
 
     private void setImage(Size size) {
-        check(Native.setImage(sdk, size.width, size.height, MONO8, 0), "image settings " + size.label);
+        check(Native.setImage(sdk, size.width, size.height, MONO8, 0), "image settings " + size.width + "x" + size.height);
+    }
+
+    private void startGrabbing() {
+        check(KxCameraControl.KX_CC_StartGrabbing(camera), "KX_CC_StartGrabbing");
+    }
+
+    private void stopGrabbing() {
+        check(KxCameraControl.KX_CC_StopGrabbing(camera), "KX_CC_StopGrabbing");
     }
 
     // ---- 1. Image callback delivery ----
 
     private void callbacks() throws Throwable {
-        Table.section("1. Image callback: free run without a frame-rate limit, a Java callback reading one byte of "
-                + "each frame", "SetByteArrayRegion of the frame's bytes on an attached native thread",
-                "time per frame ÷ time per copy");
+        section("callback", "Image callback: free run without a frame-rate limit, a Java callback reading one byte "
+                        + "of each frame; time per frame",
+                "floor: the frame copied into a reused byte[], the record's 27 numeric fields and its pixel type set "
+                        + "through IDs found in advance, the Java callback called, by a minimal trampoline on the "
+                        + "same SDK thread; emulator: a C callback counting frames; jna-struct, jna-raw: the JNA "
+                        + "peers, each copying the frame into a reused byte[]");
         for (Size size : SIZES) {
             setImage(size);
-            Samples emulator = Samples.fromNative(
-                    Native.emulatorCallbackFrames(sdk, plan.warmupNs, plan.batchNs, plan.batches));
-            Samples copy = copy(size.bytes());
-
-            FrameSink sink = new FrameSink();
-            check(KxCameraControl.KX_CC_RegisterImageCallBack(camera, sink), "KX_CC_RegisterImageCallBack");
-            check(KxCameraControl.KX_CC_StartGrabbing(camera), "KX_CC_StartGrabbing");
-            Samples ours = Timing.rate(plan, sink.frames::get, () -> Timing.allocated(sink.threadId));
-            KxCameraControl.KX_CC_StopGrabbing(camera);
-            KxCameraControl.KX_CC_RegisterImageCallBack(camera, (CameraImageCallBack) null);
-
-            String label = "callback " + size.label;
-            String problem = firstProblem(ours, emulator, copy);
-            if (problem != null) {
-                Table.none(label, problem);
-            } else {
-                Table.row(label, Table.rate(ours, "frames/s"), "copy " + Table.rate(copy, "/s"),
-                        Table.ratio(ours.median(), copy.median()),
-                        Table.gbps(size.bytes(), ours.median()) + "; "
-                                + Table.signedMicros(ours.median() - copy.median()) + "/frame over the copy; "
-                                + heap(ours, "frame") + "; emulator alone " + Table.perSecond(emulator.median())
-                                + " frames/s");
+            List<Timing.Subject> s = new ArrayList<>();
+            s.add(new Timing.Rate("figure", bindingGrab()));
+            s.add(new Timing.Rate("floor", floorGrab(size.bytes())));
+            s.add(new Timing.Rate("emulator", counterGrab()));
+            if (jna != null) {
+                s.add(new Timing.Rate("jna-struct", jnaGrab(new JnaStructSink())));
+                s.add(new Timing.Rate("jna-raw", jnaGrab(new JnaRawSink(layout[2]))));
             }
-            if (jna != null)
-                peers.add(new Peer("callback " + size.label, ours, jnaCallback(), true));
+            measure("callback", size.bytes(), s);
         }
     }
 
-    private Samples jnaCallback() throws Throwable {
-        JnaFrameSink sink = new JnaFrameSink();
-        // A careful JNA user keeps the SDK's thread attached between frames rather than attaching per frame.
-        com.sun.jna.Native.setCallbackThreadInitializer(sink, new CallbackThreadInitializer(true, false, "jna-frames"));
-        check(jna.KX_CC_RegisterImageCallBackEx(jnaHandle, sink, null), "JNA KX_CC_RegisterImageCallBackEx");
-        check(KxCameraControl.KX_CC_StartGrabbing(camera), "KX_CC_StartGrabbing");
-        Samples s = Timing.rate(plan, sink.frames::get, () -> Timing.allocated(sink.threadId));
-        KxCameraControl.KX_CC_StopGrabbing(camera);
-        jna.KX_CC_RegisterImageCallBackEx(jnaHandle, null, null);
-        return s;
+    /** A grab whose frames a sink of this harness counts. */
+    private abstract class SinkGrab implements Timing.Grab {
+        abstract long threadId();
+
+        @Override
+        public long allocated() {
+            return Timing.allocated(threadId());
+        }
+
+        @Override
+        public void stop() throws Throwable {
+            stopGrabbing();
+            unregister();
+        }
+
+        abstract void unregister() throws Throwable;
     }
 
-    private static String firstProblem(Samples... all) {
-        for (Samples s : all)
-            if (s.problem() != null)
-                return s.problem();
-        return null;
+    private Timing.Grab bindingGrab() {
+        FrameSink sink = new FrameSink();
+        return new SinkGrab() {
+            @Override
+            public void start() {
+                sink.reset();
+                check(KxCameraControl.KX_CC_RegisterImageCallBack(camera, sink), "KX_CC_RegisterImageCallBack");
+                startGrabbing();
+            }
+
+            @Override
+            public long frames() {
+                return sink.frames.get();
+            }
+
+            @Override
+            long threadId() {
+                return sink.threadId;
+            }
+
+            @Override
+            void unregister() {
+                KxCameraControl.KX_CC_RegisterImageCallBack(camera, (CameraImageCallBack) null);
+            }
+        };
+    }
+
+    private Timing.Grab floorGrab(int capacity) {
+        FrameSink sink = new FrameSink();
+        KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
+        long[] floor = new long[1];
+        return new SinkGrab() {
+            @Override
+            public void start() {
+                sink.reset();
+                floor[0] = Native.floorRegister(sdk, sink, record, KxGvspPixelType.PixelType_Gvsp_Mono8, capacity);
+                if (floor[0] == 0)
+                    throw new IllegalStateException("the floor's callback could not be registered");
+                startGrabbing();
+            }
+
+            @Override
+            public long frames() {
+                return sink.frames.get();
+            }
+
+            @Override
+            long threadId() {
+                return sink.threadId;
+            }
+
+            @Override
+            void unregister() {
+                if (Native.floorUnregister(sdk, floor[0]) != 0)
+                    throw new IllegalStateException("the floor skipped frames larger than its array");
+            }
+        };
+    }
+
+    private Timing.Grab counterGrab() {
+        long[] counter = new long[1];
+        return new Timing.Grab() {
+            @Override
+            public void start() {
+                counter[0] = Native.counterRegister(sdk);
+                if (counter[0] == 0)
+                    throw new IllegalStateException("the counting callback could not be registered");
+                startGrabbing();
+            }
+
+            @Override
+            public long frames() {
+                return Native.counterFrames(counter[0]);
+            }
+
+            @Override
+            public long allocated() {
+                return -1;  // no Java runs on the producer
+            }
+
+            @Override
+            public void stop() {
+                stopGrabbing();
+                Native.counterUnregister(sdk, counter[0]);
+            }
+        };
+    }
+
+    private Timing.Grab jnaGrab(JnaSink sink) {
+        // A careful JNA user keeps the SDK's thread attached between frames rather than attaching per frame.
+        com.sun.jna.Native.setCallbackThreadInitializer((com.sun.jna.Callback) sink, new CallbackThreadInitializer(true, false, "jna-frames"));
+        return new SinkGrab() {
+            @Override
+            public void start() {
+                sink.reset();
+                int st = sink instanceof JnaStructSink
+                        ? jna.KX_CC_RegisterImageCallBackEx(jnaHandle, (JnaStructSink) sink, null)
+                        : JnaPeer.Raw.KX_CC_RegisterImageCallBackEx(jnaHandle, (JnaRawSink) sink, null);
+                check(st, "JNA KX_CC_RegisterImageCallBackEx");
+                startGrabbing();
+            }
+
+            @Override
+            public long frames() {
+                return sink.frames.get();
+            }
+
+            @Override
+            long threadId() {
+                return sink.threadId;
+            }
+
+            @Override
+            void unregister() {
+                jna.KX_CC_RegisterImageCallBackEx(jnaHandle, null, null);
+            }
+        };
     }
 
     // ---- 2. Synchronous frames ----
 
-    private void frames() throws Throwable {
-        Table.section("2. Synchronous frames, a frame always ready (free run, " + IMAGE_NODES + " frame nodes)",
-                "the copy of the bytes delivered, as in 1", "time per call ÷ time per copy");
-        for (Size size : SIZES) {
-            if (size.bytes() < 4096)
-                continue;
-            setImage(size);
-            check(KxCameraControl.KX_CC_StartGrabbing(camera), "KX_CC_StartGrabbing");
-            oneFrame(size);
-            imageBuffer(size);
-            bgr(size);
-            KxCameraControl.KX_CC_StopGrabbing(camera);
+    private void fetches(boolean inline) throws Throwable {
+        String suffix = inline ? "-inline" : "";
+        section("frames" + suffix, inline
+                        ? "Synchronous frames, inline: the emulator makes each frame on the calling thread; time per call"
+                        : "Synchronous frames, hand-off: the emulator's producer thread keeps " + IMAGE_NODES
+                                + " frame nodes filled; time per call",
+                "emulator: the same SDK call looped in C into a C buffer; jna-struct, jna-raw: the JNA peers, each "
+                        + "copying the frame into the caller's byte[]; 1MiB-array: the same 1 MiB fetch into a "
+                        + "1 MiB array");
+        Native.setInlineFetch(inline);
+        try {
+            for (Size size : SIZES) {
+                setImage(size);
+                startGrabbing();
+                try {
+                    int bytes = size.bytes();
+                    oneFrame("GetOneFrameTimeout" + suffix, bytes);
+                    if (bytes >= 4096)
+                        imageBuffer("GetImageBuffer" + suffix, bytes);
+                    if (bytes >= 4096 && bytes <= MIB)
+                        bgr("GetImageForBGR" + suffix, 3 * bytes);
+                } finally {
+                    stopGrabbing();
+                }
+            }
+            setImage(ONE_MIB);
+            startGrabbing();
+            try {
+                KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+                List<Timing.Subject> s = new ArrayList<>();
+                s.add(oneFrameLoop("figure", new byte[16 * MIB], info));
+                s.add(oneFrameLoop("1MiB-array", new byte[MIB], info));
+                measure("GetOneFrameTimeout-16MiB-array" + suffix, MIB, s);
+            } finally {
+                stopGrabbing();
+            }
+        } finally {
+            Native.setInlineFetch(false);
         }
     }
 
-    private void frameRow(String label, int bytes, Samples ours, Samples emulator) {
-        Samples copy = copy(bytes);
-        String problem = firstProblem(ours, emulator, copy);
-        if (problem != null) {
-            Table.none(label, problem);
-            return;
-        }
-        Table.row(label, Table.time(ours), "copy " + Table.time(copy), Table.ratio(ours.median(), copy.median()),
-                Table.gbps(bytes, ours.median()) + "; emulator alone " + Table.micros(emulator.median())
-                        + " (binding " + Table.signedMicros(ours.median() - emulator.median()) + "); "
-                        + heap(ours, "call"));
+    /** The binding's fetch into an array at least as large as the frame. */
+    private Timing.Subject oneFrameLoop(String name, byte[] data, KX_FRAME_OUT_INFO info) {
+        Timing.Tally t = new Timing.Tally();
+        return Timing.Loop.java(name, t, n -> {
+            for (long i = 0; i < n; i++) {
+                t.status(KxCameraControl.KX_CC_GetOneFrameTimeout(camera, data, info, TIMEOUT_MS));
+                t.sink += data[info.frameLen - 1];
+            }
+        });
     }
 
-    /** A fetch into the caller's array, the way the binding and a JNA user each call it. */
-    private interface OurFetch {
-        int fetch(byte[] data, KX_FRAME_OUT_INFO info);
+    /** The SDK call of a case looped in C. */
+    private Timing.Subject sdkLoop(String name, int kind, int size, String node, List<Long> opened) {
+        long loop = Native.sdkLoopOpen(kind, sdk, size, node);
+        if (loop == 0)
+            throw new IllegalStateException("the C loop could not be made");
+        opened.add(loop);
+        Timing.Tally t = new Timing.Tally();
+        int[] failed = new int[2];
+        return new Timing.Loop(name, t, n -> {
+            long ns = Native.sdkLoopRun(loop, n, failed);
+            t.add(failed);
+            return ns;
+        });
     }
 
-    private interface JnaFetch {
-        int fetch(Memory buffer, int size, JnaPeer.FrameOutInfo info);
-    }
-
-    private void oneFrame(Size size) throws Throwable {
-        fetchInto("GetOneFrameTimeout " + size.label, size.bytes(), Native.ONE_FRAME,
-                (data, info) -> KxCameraControl.KX_CC_GetOneFrameTimeout(camera, data, info, TIMEOUT_MS),
-                jna == null ? null
-                            : (buffer, bytes, info) -> jna.KX_CC_GetOneFrameTimeout(jnaHandle, buffer, bytes, info, TIMEOUT_MS));
-    }
-
-    private void bgr(Size size) throws Throwable {
-        int bytes = 3 * size.bytes();
-        fetchInto("GetImageForBGR " + size.label, bytes, Native.BGR,
-                (data, info) -> KxCameraControl.KX_CC_GetImageForBGR(camera, data, bytes, info, TIMEOUT_MS),
-                jna == null ? null
-                            : (buffer, room, info) -> jna.KX_CC_GetImageForBGR(jnaHandle, buffer, room, info, TIMEOUT_MS));
-    }
-
-    private void fetchInto(String label, int bytes, int emulatorCase, OurFetch ourFetch, JnaFetch jnaFetch)
+    /** Measures the subjects with the C loops they opened, closing those afterwards. */
+    private Samples[] measureWithLoops(String kase, long size, List<Timing.Subject> s, List<Long> loops)
             throws Throwable {
+        try {
+            return measure(kase, size, s);
+        } finally {
+            for (long loop : loops)
+                Native.sdkLoopClose(loop);
+        }
+    }
+
+    private interface StructFetch {
+        int fetch(Pointer buffer, int size, JnaPeer.FrameOutInfo info);
+    }
+
+    private interface RawFetch {
+        int fetch(Pointer buffer, int size, Pointer info);
+    }
+
+    private void oneFrame(String kase, int bytes) throws Throwable {
+        List<Long> loops = new ArrayList<>();
+        List<Timing.Subject> s = new ArrayList<>();
+        s.add(oneFrameLoop("figure", new byte[bytes], new KX_FRAME_OUT_INFO()));
+        s.add(sdkLoop("emulator", Native.ONE_FRAME, bytes, null, loops));
+        if (jna != null)
+            jnaFetches(s, bytes,
+                    (buffer, size, info) -> jna.KX_CC_GetOneFrameTimeout(jnaHandle, buffer, size, info, TIMEOUT_MS),
+                    (buffer, size, info) -> JnaPeer.Raw.KX_CC_GetOneFrameTimeout(jnaHandle, buffer, size, info,
+                            TIMEOUT_MS));
+        measureWithLoops(kase, bytes, s, loops);
+    }
+
+    private void bgr(String kase, int bytes) throws Throwable {
+        List<Long> loops = new ArrayList<>();
+        List<Timing.Subject> s = new ArrayList<>();
         byte[] data = new byte[bytes];
         KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
         Timing.Tally t = new Timing.Tally();
-        Samples ours = Timing.time(plan, t, n -> {
+        s.add(Timing.Loop.java("figure", t, n -> {
             for (long i = 0; i < n; i++) {
-                t.status(ourFetch.fetch(data, info));
+                t.status(KxCameraControl.KX_CC_GetImageForBGR(camera, data, bytes, info, TIMEOUT_MS));
                 t.sink += data[bytes - 1];
             }
-        });
-        frameRow(label, bytes, ours, emulator(emulatorCase, bytes, null));
-        if (jnaFetch == null)
-            return;
-        Memory buffer = new Memory(bytes);
-        JnaPeer.FrameOutInfo jInfo = new JnaPeer.FrameOutInfo();
-        byte[] jData = new byte[bytes];
-        Timing.Tally j = new Timing.Tally();
-        peers.add(new Peer(label, ours, Timing.time(plan, j, n -> {
-            for (long i = 0; i < n; i++) {
-                int st = jnaFetch.fetch(buffer, bytes, jInfo);
-                j.status(st);
-                if (st == 0) {
-                    buffer.read(0, jData, 0, jInfo.frameLen);
-                    j.sink += jData[jInfo.frameLen - 1];
-                }
-            }
-        }), false));
+        }));
+        s.add(sdkLoop("emulator", Native.BGR, bytes, null, loops));
+        if (jna != null)
+            jnaFetches(s, bytes,
+                    (buffer, size, jInfo) -> jna.KX_CC_GetImageForBGR(jnaHandle, buffer, size, jInfo, TIMEOUT_MS),
+                    (buffer, size, jInfo) -> JnaPeer.Raw.KX_CC_GetImageForBGR(jnaHandle, buffer, size, jInfo,
+                            TIMEOUT_MS));
+        measureWithLoops(kase, bytes, s, loops);
     }
 
-    private void imageBuffer(Size size) throws Throwable {
-        int bytes = size.bytes();
+    /** The two JNA peers of a fetch into the caller's array, each through a reused Memory. */
+    private void jnaFetches(List<Timing.Subject> s, int bytes, StructFetch struct, RawFetch raw) {
+        Memory structBuffer = new Memory(bytes);
+        JnaPeer.FrameOutInfo structInfo = new JnaPeer.FrameOutInfo();
+        byte[] structData = new byte[bytes];
+        Timing.Tally ts = new Timing.Tally();
+        s.add(Timing.Loop.java("jna-struct", ts, n -> {
+            for (long i = 0; i < n; i++) {
+                int st = struct.fetch(structBuffer, bytes, structInfo);
+                ts.status(st);
+                if (st == 0) {
+                    structBuffer.read(0, structData, 0, structInfo.frameLen);
+                    ts.sink += structData[structInfo.frameLen - 1];
+                }
+            }
+        }));
+        Memory rawBuffer = new Memory(bytes);
+        Memory rawInfo = new Memory(layout[0]);
+        int frameLen = layout[2];
+        byte[] rawData = new byte[bytes];
+        Timing.Tally tr = new Timing.Tally();
+        s.add(Timing.Loop.java("jna-raw", tr, n -> {
+            for (long i = 0; i < n; i++) {
+                int st = raw.fetch(rawBuffer, bytes, rawInfo);
+                tr.status(st);
+                if (st == 0) {
+                    int length = rawInfo.getInt(frameLen);
+                    rawBuffer.read(0, rawData, 0, length);
+                    tr.sink += rawData[length - 1];
+                }
+            }
+        }));
+    }
+
+    private void imageBuffer(String kase, int bytes) throws Throwable {
+        List<Long> loops = new ArrayList<>();
+        List<Timing.Subject> s = new ArrayList<>();
         KX_FRAME_OUT out = new KX_FRAME_OUT();
         Timing.Tally t = new Timing.Tally();
-        Samples ours = Timing.time(plan, t, n -> {
+        s.add(Timing.Loop.java("figure", t, n -> {
             for (long i = 0; i < n; i++) {
                 int st = KxCameraControl.KX_CC_GetImageBuffer(camera, out, TIMEOUT_MS);
                 if (st == 0) {
@@ -368,192 +599,223 @@ public final class Bench {
                 }
                 t.status(st);
             }
-        });
-        String label = "GetImageBuffer+Free " + size.label;
-        frameRow(label, bytes, ours, emulator(Native.IMAGE_BUFFER, bytes, null));
-        if (jna == null)
-            return;
-        JnaPeer.FrameOut jOut = new JnaPeer.FrameOut();
-        byte[] jData = new byte[bytes];
-        Timing.Tally j = new Timing.Tally();
-        peers.add(new Peer(label, ours, Timing.time(plan, j, n -> {
-            for (long i = 0; i < n; i++) {
-                int st = jna.KX_CC_GetImageBuffer(jnaHandle, jOut, TIMEOUT_MS);
-                if (st == 0) {
-                    int length = jOut.kxFrameOutInfo.frameLen;
-                    jOut.bufAddr.read(0, jData, 0, length);
-                    j.sink += jData[length - 1];
-                    st = jna.KX_CC_FreeImageBuffer(jnaHandle, jOut);
+        }));
+        s.add(sdkLoop("emulator", Native.IMAGE_BUFFER, bytes, null, loops));
+        if (jna != null) {
+            JnaPeer.FrameOut structOut = new JnaPeer.FrameOut();
+            byte[] structData = new byte[bytes];
+            Timing.Tally ts = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-struct", ts, n -> {
+                for (long i = 0; i < n; i++) {
+                    int st = jna.KX_CC_GetImageBuffer(jnaHandle, structOut, TIMEOUT_MS);
+                    if (st == 0) {
+                        int length = structOut.kxFrameOutInfo.frameLen;
+                        structOut.bufAddr.read(0, structData, 0, length);
+                        ts.sink += structData[length - 1];
+                        st = jna.KX_CC_FreeImageBuffer(jnaHandle, structOut);
+                    }
+                    ts.status(st);
                 }
-                j.status(st);
-            }
-        }), false));
+            }));
+            Memory rawOut = new Memory(layout[1]);
+            int frameLen = layout[3] + layout[2];
+            byte[] rawData = new byte[bytes];
+            Timing.Tally tr = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-raw", tr, n -> {
+                for (long i = 0; i < n; i++) {
+                    int st = JnaPeer.Raw.KX_CC_GetImageBuffer(jnaHandle, rawOut, TIMEOUT_MS);
+                    if (st == 0) {
+                        int length = rawOut.getInt(frameLen);
+                        rawOut.getPointer(0).read(0, rawData, 0, length);
+                        tr.sink += rawData[length - 1];
+                        st = JnaPeer.Raw.KX_CC_FreeImageBuffer(jnaHandle, rawOut);
+                    }
+                    tr.status(st);
+                }
+            }));
+        }
+        measureWithLoops(kase, bytes, s, loops);
     }
-
 
     // ---- 3. Feature calls ----
 
     private void features() throws Throwable {
-        Table.section("3. Feature calls on an open camera, not grabbing",
-                "an empty static native with the same arguments, called the same way",
-                "time per call ÷ time of the empty call");
-        if (FeatureCalls.MISSING != null) {
-            for (String name : new String[] {"SetFloatValue", "GetIntValue", "GetEnumValue"})
-                Table.none(name, FeatureCalls.MISSING);
-            return;
-        }
+        section("features", "Feature calls on an open camera, not grabbing; time per call",
+                "emulator: the emulator's own call looped in C plus an empty static native of the same shape called "
+                        + "from Java; jna-struct: JNA with a String node name and a Structure record; jna-raw: JNA "
+                        + "direct mapping, the node name and the record in reused native memory");
         Handle h = camera;
-        Object intRecord = FeatureCalls.newRecord(FeatureCalls.INT_RECORD);
-        Object enumRecord = FeatureCalls.newRecord(FeatureCalls.ENUM_RECORD);
+        Memory floatNode = nodeName(FLOAT_NODE);
+        Memory intNode = nodeName(INT_NODE);
+        Memory enumNode = nodeName(ENUM_NODE);
+
         Timing.Tally t = new Timing.Tally();
-
-        String label = "SetFloatValue " + FLOAT_NODE;
-        Samples ours = feature(label, () -> Timing.time(plan, t, n -> {
+        List<Timing.Subject> s = new ArrayList<>();
+        s.add(Timing.Loop.java("figure", t, n -> {
             for (long i = 0; i < n; i++)
-                t.status((int) FeatureCalls.SET_FLOAT.invokeExact(h, FLOAT_NODE, FLOAT_VALUE));
+                t.status(KxCameraControl.KX_CC_SetFloatValue(h, FLOAT_NODE, FLOAT_VALUE));
         }));
-        Samples floor = Timing.time(plan, t, n -> {
+        Timing.Tally te = new Timing.Tally();
+        Timing.Subject empty = Timing.Loop.java("empty-native", te, n -> {
             for (long i = 0; i < n; i++)
-                t.status((int) FeatureCalls.EMPTY_SET.invokeExact(h, FLOAT_NODE, FLOAT_VALUE));
+                te.status(Native.emptySetFloat(h, FLOAT_NODE, FLOAT_VALUE));
         });
-        featureRow(label, ours, floor, emulator(Native.SET_FLOAT, (int) FLOAT_VALUE, FLOAT_NODE));
-        if (ours != null && jna != null)
-            peers.add(new Peer(label, ours, jnaFeature(t, n -> {
+        if (jna != null) {
+            Timing.Tally ts = new Timing.Tally();
+            Timing.Tally tr = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-struct", ts, n -> {
                 for (long i = 0; i < n; i++)
-                    t.status(jna.KX_CC_SetFloatValue(jnaHandle, FLOAT_NODE, FLOAT_VALUE));
-            }), false));
-
-        label = "GetIntValue " + INT_NODE;
-        ours = feature(label, () -> Timing.time(plan, t, n -> {
-            for (long i = 0; i < n; i++)
-                t.status((int) FeatureCalls.GET_INT.invokeExact(h, INT_NODE, intRecord));
-        }));
-        Samples getFloor = Timing.time(plan, t, n -> {
-            for (long i = 0; i < n; i++)
-                t.status((int) FeatureCalls.EMPTY_GET.invokeExact(h, INT_NODE, intRecord));
-        });
-        featureRow(label, ours, getFloor, emulator(Native.GET_INT, 0, INT_NODE));
-        if (ours != null && jna != null) {
-            JnaPeer.IntValue value = new JnaPeer.IntValue();
-            peers.add(new Peer(label, ours, jnaFeature(t, n -> {
-                for (long i = 0; i < n; i++) {
-                    t.status(jna.KX_CC_GetIntValueEx(jnaHandle, INT_NODE, value));
-                    t.sink += (int) value.curValue;
-                }
-            }), false));
+                    ts.status(jna.KX_CC_SetFloatValue(jnaHandle, FLOAT_NODE, FLOAT_VALUE));
+            }));
+            s.add(Timing.Loop.java("jna-raw", tr, n -> {
+                for (long i = 0; i < n; i++)
+                    tr.status(JnaPeer.Raw.KX_CC_SetFloatValue(jnaHandle, floatNode, FLOAT_VALUE));
+            }));
         }
+        feature("SetFloatValue", Native.SET_FLOAT, (int) FLOAT_VALUE, FLOAT_NODE, s, empty);
 
-        label = "GetEnumValue " + ENUM_NODE;
-        ours = feature(label, () -> Timing.time(plan, t, n -> {
+        KXCC_INTVALUE intRecord = new KXCC_INTVALUE();
+        Timing.Tally ti = new Timing.Tally();
+        s = new ArrayList<>();
+        s.add(Timing.Loop.java("figure", ti, n -> {
             for (long i = 0; i < n; i++) {
-                // The getter appends the supported values: a user clears the list between calls.
-                ((ArrayList<?>) FeatureCalls.ENUM_SUPPORTED.invokeExact(enumRecord)).clear();
-                t.status((int) FeatureCalls.GET_ENUM.invokeExact(h, ENUM_NODE, enumRecord));
+                ti.status(KxCameraControl.KX_CC_GetIntValue(h, INT_NODE, intRecord));
+                ti.sink += (int) intRecord.curValue;
             }
         }));
-        featureRow(label, ours, getFloor, emulator(Native.GET_ENUM, 0, ENUM_NODE));
-        if (ours != null && jna != null) {
-            JnaPeer.EnumValue value = new JnaPeer.EnumValue();
-            peers.add(new Peer(label, ours, jnaFeature(t, n -> {
+        Timing.Tally tie = new Timing.Tally();
+        empty = Timing.Loop.java("empty-native", tie, n -> {
+            for (long i = 0; i < n; i++)
+                tie.status(Native.emptyGetValue(h, INT_NODE, intRecord));
+        });
+        if (jna != null) {
+            JnaPeer.IntValue value = new JnaPeer.IntValue();
+            Timing.Tally ts = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-struct", ts, n -> {
                 for (long i = 0; i < n; i++) {
-                    t.status(jna.KX_CC_GetEnumValue(jnaHandle, ENUM_NODE, value));
-                    t.sink += value.nSupportedNum;
+                    ts.status(jna.KX_CC_GetIntValueEx(jnaHandle, INT_NODE, value));
+                    ts.sink += (int) value.curValue;
                 }
-            }), false));
+            }));
+            Memory raw = new Memory(value.size());
+            long[] fields = new long[4];
+            Timing.Tally tr = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-raw", tr, n -> {
+                for (long i = 0; i < n; i++) {
+                    tr.status(JnaPeer.Raw.KX_CC_GetIntValueEx(jnaHandle, intNode, raw));
+                    raw.read(0, fields, 0, 4);  // the value, its maximum, minimum and increment
+                    tr.sink += (int) fields[0];
+                }
+            }));
         }
+        feature("GetIntValue", Native.GET_INT, 0, INT_NODE, s, empty);
+
+        KXCC_ENUMVALUE enumRecord = new KXCC_ENUMVALUE();
+        Timing.Tally tn = new Timing.Tally();
+        s = new ArrayList<>();
+        s.add(Timing.Loop.java("figure", tn, n -> {
+            for (long i = 0; i < n; i++) {
+                // The getter appends the supported values: a user clears the list between calls.
+                enumRecord.supportValue.clear();
+                tn.status(KxCameraControl.KX_CC_GetEnumValue(h, ENUM_NODE, enumRecord));
+                tn.sink += enumRecord.supportValue.size();
+            }
+        }));
+        Timing.Tally tne = new Timing.Tally();
+        empty = Timing.Loop.java("empty-native", tne, n -> {
+            for (long i = 0; i < n; i++)
+                tne.status(Native.emptyGetValue(h, ENUM_NODE, enumRecord));
+        });
+        if (jna != null) {
+            JnaPeer.EnumValue value = new JnaPeer.EnumValue();
+            Timing.Tally ts = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-struct", ts, n -> {
+                for (long i = 0; i < n; i++) {
+                    ts.status(jna.KX_CC_GetEnumValue(jnaHandle, ENUM_NODE, value));
+                    ts.sink += value.nSupportedNum;
+                }
+            }));
+            Memory raw = new Memory(value.size());
+            int[] supported = new int[value.supportValue.length];
+            Timing.Tally tr = new Timing.Tally();
+            s.add(Timing.Loop.java("jna-raw", tr, n -> {
+                for (long i = 0; i < n; i++) {
+                    tr.status(JnaPeer.Raw.KX_CC_GetEnumValue(jnaHandle, enumNode, raw));
+                    int count = Math.min(raw.getInt(4), supported.length);
+                    raw.read(8, supported, 0, count);  // the value at 0, the count at 4, the values from 8
+                    tr.sink += raw.getInt(0) + count;
+                }
+            }));
+        }
+        feature("GetEnumValue", Native.GET_ENUM, 0, ENUM_NODE, s, empty);
     }
 
-    private interface Measure {
-        Samples run() throws Throwable;
+    private static Memory nodeName(String name) {
+        byte[] bytes = name.getBytes(StandardCharsets.US_ASCII);
+        Memory m = new Memory(bytes.length + 1);
+        m.write(0, bytes, 0, bytes.length);
+        m.setByte(bytes.length, (byte) 0);
+        return m;
     }
 
-    /** A feature case, or null with a row saying why when the native cannot be called. */
-    private static Samples feature(String label, Measure m) throws Throwable {
+    /**
+     * A feature case: its subjects with the emulator's C loop and the empty native, the emulator
+     * baseline written as the sum of the two.
+     */
+    private void feature(String kase, int kind, int size, String node, List<Timing.Subject> s, Timing.Subject empty)
+            throws Throwable {
+        List<Long> loops = new ArrayList<>();
+        s.add(sdkLoop("emulator-c", kind, size, node, loops));
+        s.add(empty);
+        Samples[] r;
         try {
-            return m.run();
-        } catch (UnsatisfiedLinkError e) {
-            Table.none(label, "not available: the native is not in this build of the library");
-            return null;
+            r = Timing.interleave(plan, s);
+        } finally {
+            for (long loop : loops)
+                Native.sdkLoopClose(loop);
         }
-    }
-
-    private void featureRow(String label, Samples ours, Samples floor, Samples emulator) {
-        if (ours == null)
-            return;
-        String problem = firstProblem(ours, floor);
-        if (problem != null) {
-            Table.none(label, problem);
-            return;
-        }
-        String alone = emulator.problem() == null ? Table.micros(emulator.median()) : emulator.problem();
-        Table.row(label, Table.time(ours), "empty native " + Table.time(floor), Table.ratio(ours.median(),
-                floor.median()), "emulator alone " + alone + "; " + heap(ours, "call"));
-    }
-
-    private Samples jnaFeature(Timing.Tally t, Timing.Batch op) throws Throwable {
-        try {
-            return Timing.time(plan, t, op);
-        } catch (UnsatisfiedLinkError e) {
-            return new Samples(new double[0], 0, 0, Double.NaN);  // the SDK has no such function yet
-        }
+        int c = s.size() - 2;
+        for (int i = 0; i < c; i++)
+            result(kase, 0, s.get(i).name, r[i].median(), r[i].bytesPerOp, r[i].problem());
+        String problem = r[c].problem() != null ? r[c].problem() : r[c + 1].problem();
+        result(kase, 0, "emulator", r[c].median() + r[c + 1].median(), Double.NaN, problem);
     }
 
     // ---- 4. Enumeration ----
 
     private void enumeration() throws Throwable {
-        Table.section("4. KX_CC_EnumDevices over " + DEVICES + " emulated devices",
-                "the emulator's own KX_CC_EnumDevices called from C", "time per call ÷ the emulator's");
+        section("devices", "KX_CC_EnumDevices over " + DEVICES + " emulated devices; time per call",
+                "java-build: the same " + DEVICES + " records (the same objects and field values) built in plain "
+                        + "Java; emulator: the emulator's own KX_CC_EnumDevices looped in C");
         int before = Native.addDevices(DEVICES);
-        String label = "EnumDevices " + DEVICES + " devices";
         if (before < 0) {
-            Table.none(label, String.format("devices could not be added: 0x%08X", before));
+            result("EnumDevices", 0, "figure", Double.NaN, Double.NaN,
+                    String.format("devices could not be added: 0x%08X", before));
             return;
         }
         try {
             int mask = KxCameraControlDefines.KX_TLAYER_ALL;
-            int listed = KxCameraControl.KX_CC_EnumDevices(mask).size();
+            ArrayList<KX_CC_DEVICE_INFO> listed = KxCameraControl.KX_CC_EnumDevices(mask);
+            DeviceBuild build = DeviceBuild.of(listed);
+            String differs = DeviceBuild.firstDifference(listed, build.build());
+            if (differs != null)
+                throw new IllegalStateException("the plain-Java build differs: " + differs);
+            List<Long> loops = new ArrayList<>();
+            List<Timing.Subject> s = new ArrayList<>();
             Timing.Tally t = new Timing.Tally();
-            Samples ours = Timing.time(plan, t, n -> {
+            s.add(Timing.Loop.java("figure", t, n -> {
                 for (long i = 0; i < n; i++)
                     t.sink += KxCameraControl.KX_CC_EnumDevices(mask).size();
-            });
-            Samples emulator = emulator(Native.ENUM_DEVICES, mask, null);
-            String problem = firstProblem(ours, emulator);
-            if (problem != null) {
-                Table.none(label, problem);
-                return;
-            }
-            Table.row(label, Table.time(ours), "emulator alone " + Table.time(emulator),
-                    Table.ratio(ours.median(), emulator.median()), listed + " records, "
-                            + Table.micros(ours.median() / listed) + " each; " + heap(ours, "call"));
+            }));
+            Timing.Tally tb = new Timing.Tally();
+            s.add(Timing.Loop.java("java-build", tb, n -> {
+                for (long i = 0; i < n; i++)
+                    tb.sink += build.build().size();
+            }));
+            s.add(sdkLoop("emulator", Native.ENUM_DEVICES, mask, null, loops));
+            measureWithLoops("EnumDevices", 0, s, loops);
         } finally {
             Native.removeDevicesFrom(before);
-        }
-    }
-
-    // ---- 5. JNA ----
-
-    private void jnaSection() {
-        Table.section("5. The JNA peer: cases 1 to 3 written with JNA against the SDK's C functions (Structures, "
-                + "a Callback, a Memory buffer copied into a byte[])", "the JNA peer",
-                "our time ÷ JNA's (below 1: the binding is faster)");
-        if (jna == null) {
-            Table.none("JNA", jnaMissing);
-            return;
-        }
-        for (Peer p : peers) {
-            String problem = firstProblem(p.ours, p.jna);
-            if (p.jna.ns.length == 0) {
-                Table.none(p.label, "not available: the SDK has no such function");
-            } else if (problem != null) {
-                Table.none(p.label, problem);
-            } else if (p.rate) {
-                Table.row(p.label, Table.rate(p.ours, "frames/s"), "JNA " + Table.rate(p.jna, "frames/s"),
-                        Table.ratio(p.ours.median(), p.jna.median()), "JNA " + heap(p.jna, "frame"));
-            } else {
-                Table.row(p.label, Table.time(p.ours), "JNA " + Table.time(p.jna),
-                        Table.ratio(p.ours.median(), p.jna.median()), "JNA " + heap(p.jna, "call"));
-            }
         }
     }
 }

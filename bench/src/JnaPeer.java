@@ -2,12 +2,15 @@ package KxBench;
 
 import com.sun.jna.Callback;
 import com.sun.jna.Library;
+import com.sun.jna.NativeLibrary;
 import com.sun.jna.Pointer;
 import com.sun.jna.Structure;
 
 /**
- * What a Java user writes with JNA when there is no JNI binding: the SDK's C functions declared in a
- * library interface and called directly, records as Structures, frames through a Callback.
+ * What a Java user writes with JNA when there is no JNI binding, twice: first as one writes it at
+ * first ({@link Sdk}: a library interface, records as Structures that JNA reads whole after every
+ * call), then at its fastest ({@link Raw}: direct mapping, records as reused native memory read by
+ * offset, only the fields needed).
  */
 public final class JnaPeer {
     private JnaPeer() {
@@ -90,7 +93,12 @@ public final class JnaPeer {
         void invoke(Pointer frame, FrameOutInfo info, Pointer user);
     }
 
-    /** The SDK functions the cases call. */
+    /** The image callback with the record left in native memory. */
+    public interface RawImageCallback extends Callback {
+        void invoke(Pointer frame, Pointer info, Pointer user);
+    }
+
+    /** The SDK functions the cases call, through a library interface. */
     public interface Sdk extends Library {
         int KX_CC_GetOneFrameTimeout(Pointer handle, Pointer buffer, int bufferSize, FrameOutInfo info, int timeoutMs);
 
@@ -109,11 +117,38 @@ public final class JnaPeer {
         int KX_CC_GetEnumValue(Pointer handle, String nodeName, EnumValue value);
     }
 
+    /** The same functions, directly mapped: node names and records as pointers the caller keeps. */
+    public static final class Raw {
+        private Raw() {
+        }
+
+        public static native int KX_CC_GetOneFrameTimeout(Pointer handle, Pointer buffer, int bufferSize, Pointer info,
+                                                          int timeoutMs);
+
+        public static native int KX_CC_GetImageForBGR(Pointer handle, Pointer buffer, int bufferSize, Pointer info,
+                                                      int timeoutMs);
+
+        public static native int KX_CC_GetImageBuffer(Pointer handle, Pointer frame, int timeoutMs);
+
+        public static native int KX_CC_FreeImageBuffer(Pointer handle, Pointer frame);
+
+        public static native int KX_CC_RegisterImageCallBackEx(Pointer handle, RawImageCallback callback, Pointer user);
+
+        public static native int KX_CC_SetFloatValue(Pointer handle, Pointer nodeName, float value);
+
+        public static native int KX_CC_GetIntValueEx(Pointer handle, Pointer nodeName, Pointer value);
+
+        public static native int KX_CC_GetEnumValue(Pointer handle, Pointer nodeName, Pointer value);
+    }
+
     /**
      * The SDK the binding loaded, by its path, so that JNA calls the very library (and handles)
-     * the binding uses. Throws a LinkageError when JNA has no native part for this JVM.
+     * the binding uses; {@link Raw} is bound to it too. Throws a LinkageError when JNA has no
+     * native part for this JVM.
      */
     static Sdk load(String libraryDir) {
-        return com.sun.jna.Native.load(libraryDir + "/libKxCameraControl.so", Sdk.class);
+        String path = libraryDir + "/libKxCameraControl.so";
+        com.sun.jna.Native.register(Raw.class, NativeLibrary.getInstance(path));
+        return com.sun.jna.Native.load(path, Sdk.class);
     }
 }

@@ -1,12 +1,13 @@
 package KxBench;
 
+import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
- * The bench-only JNI helper, libKxBench.so: the floors the binding is compared with, and the
- * emulator's own figures with no Java in the way. Timed natives answer the nanoseconds per
- * operation of each timed batch followed by the failure count and the first failing status, the
- * layout {@link Samples#fromNative} reads.
+ * The bench-only JNI helper, libKxBench.so: the baselines the binding is compared with, and the
+ * emulator's own figures with no Java in the way.
  */
 final class Native {
     static final int ONE_FRAME = 0;
@@ -30,24 +31,45 @@ final class Native {
     /** Does nothing: the floor of a call shaped like the node getters. */
     static native int emptyGetValue(Handle handle, String node, Object value);
 
-    /** sizeof(KX_FRAME_OUT_INFO) on this target, to check the JNA peer's layout. */
-    static native int frameOutInfoSize();
-
-    /** sizeof(KX_FRAME_OUT) on this target. */
-    static native int frameOutSize();
-
-    /** SetByteArrayRegion of {@code size} bytes into one array, on an attached native thread. */
-    static native double[] copyOnAttachedThread(int size, long warmupNs, long batchNs, int batches);
-
-    /** Free run into a plain C callback that counts frames: nanoseconds per frame of each window. */
-    static native double[] emulatorCallbackFrames(long sdkHandle, long warmupNs, long batchNs, int batches);
+    /**
+     * sizeof(KX_FRAME_OUT_INFO), sizeof(KX_FRAME_OUT), offsetof frameLen in the former and of
+     * kxFrameOutInfo in the latter, on this target.
+     */
+    static native int[] layout();
 
     /**
-     * One SDK call of {@code kind} looped in C. {@code size} is the buffer size of the frame calls,
-     * the value KX_CC_SetFloatValue writes, or the transport mask of KX_CC_EnumDevices.
+     * A loop of one SDK call of {@code kind} in C. {@code size} is the buffer size of the frame
+     * calls, the value KX_CC_SetFloatValue writes, or the transport mask of KX_CC_EnumDevices.
+     * Answers the loop, or 0 for a node name too long.
      */
-    static native double[] emulatorCalls(int kind, long sdkHandle, int size, String node, long warmupNs,
-                                         long batchNs, int batches);
+    static native long sdkLoopOpen(int kind, long sdkHandle, int size, String node);
+
+    /** Runs the loop's call n times: nanoseconds elapsed; failure count and first status into {@code failures}. */
+    static native long sdkLoopRun(long loop, long n, int[] failures);
+
+    static native void sdkLoopClose(long loop);
+
+    /**
+     * The per-frame floor of an image callback, registered on a handle that is not grabbing:
+     * frames up to {@code capacity} bytes copied into one array, the record's fields set through
+     * IDs found here, {@code callback} called with both. 0 when it could not be registered.
+     */
+    static native long floorRegister(long sdkHandle, CameraImageCallBack callback, KX_FRAME_OUT_INFO record,
+                                     KxGvspPixelType pixelType, int capacity);
+
+    /** On a handle that stopped grabbing; answers the frames skipped as larger than the array. */
+    static native long floorUnregister(long sdkHandle, long floor);
+
+    /** A plain C image callback that counts frames; 0 when it could not be registered. */
+    static native long counterRegister(long sdkHandle);
+
+    static native long counterFrames(long counter);
+
+    /** On a handle that stopped grabbing. */
+    static native void counterUnregister(long sdkHandle, long counter);
+
+    /** The emulator's inline fetches: read when grabbing starts. */
+    static native void setInlineFetch(boolean on);
 
     /** The emulator's image settings of a handle that is not grabbing; frameRate 0 runs free. */
     static native int setImage(long sdkHandle, int width, int height, long pixelFormat, double frameRate);

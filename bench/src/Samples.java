@@ -17,29 +17,13 @@ final class Samples {
         this.bytesPerOp = bytesPerOp;
     }
 
-    /** What the helper's timed natives answer: the samples, then the failure count and first status. */
-    static Samples fromNative(double[] raw) {
-        int n = raw.length - 2;
-        return new Samples(Arrays.copyOf(raw, Math.max(n, 0)), (long) raw[n], (int) raw[n + 1], Double.NaN);
-    }
-
-    boolean valid() {
-        return ns.length > 0 && failures == 0;
-    }
-
     double median() {
+        if (ns.length == 0)
+            return Double.NaN;
         double[] s = ns.clone();
         Arrays.sort(s);
         int m = s.length / 2;
         return s.length % 2 == 1 ? s[m] : (s[m - 1] + s[m]) / 2;
-    }
-
-    double min() {
-        return Arrays.stream(ns).min().orElse(Double.NaN);
-    }
-
-    double max() {
-        return Arrays.stream(ns).max().orElse(Double.NaN);
     }
 
     /** Why the samples cannot be shown, or null when they can. */

@@ -165,4 +165,68 @@ TEST_F(Stream, CallOrderAndDestroyWhileGrabbing) {
     EXPECT_EQ(KX_CC_GetOneFrameTimeout(h, buf.data(), buf.size(), &info, 0), KXCC_E_INVALID_HANDLE);
 }
 
+TEST_F(Stream, InlineFetchesMakeExactlyTheFramesTheyDeliver) {
+    KxEmu_SetInlineFetch(1);
+    ASSERT_TRUE(camera.Configure(32, 8, KXCC_PIXEL_MONO8));
+    ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
+    KXEMU_STREAM_STATS stats{};
+    ASSERT_EQ(KxEmu_GetStreamStats(h, &stats), 0);
+    EXPECT_EQ(stats.produced, 0u) << "no producer thread runs ahead";
+    std::vector<unsigned char> buf(32 * 8 * 3);
+    // Each fetch answers the frame number it got and the byte at (5, 3) of the raw frame.
+    using FetchFn = uint32_t (*)(void* h, std::vector<unsigned char>& buf, unsigned* byte);
+    const FetchFn fetches[] = {
+        [](void* h, std::vector<unsigned char>& buf, unsigned* byte) {
+            KX_FRAME_OUT_INFO info{};
+            EXPECT_EQ(KX_CC_GetOneFrameTimeout(h, buf.data(), buf.size(), &info, 1000), 0);
+            *byte = buf[3 * 32 + 5];
+            return info.frameNum;
+        },
+        [](void* h, std::vector<unsigned char>& buf, unsigned* byte) {
+            KX_FRAME_OUT_INFO info{};
+            EXPECT_EQ(KX_CC_GetImageForBGR(h, buf.data(), buf.size(), &info, 1000), 0);
+            *byte = buf[(3 * 32 + 5) * 3 + 2];  // red, the Mono8 value
+            return info.frameNum;
+        },
+        [](void* h, std::vector<unsigned char>&, unsigned* byte) {
+            KX_FRAME_OUT out{};
+            EXPECT_EQ(KX_CC_GetImageBuffer(h, &out, 1000), 0);
+            *byte = out.bufAddr != nullptr ? out.bufAddr[3 * 32 + 5] : 0;
+            EXPECT_EQ(KX_CC_FreeImageBuffer(h, &out), 0);
+            return out.kxFrameOutInfo.frameNum;
+        },
+    };
+    for (uint32_t n = 1; n <= 12; ++n) {
+        unsigned byte = 0;
+        ASSERT_EQ(fetches[n % 3](h, buf, &byte), n);
+        EXPECT_EQ(byte, V(5, 3, n) & 0xFF) << n;
+        ASSERT_EQ(KxEmu_GetStreamStats(h, &stats), 0);
+        EXPECT_EQ(stats.produced, n);
+    }
+}
+
+TEST_F(Stream, InlineFetchesNeedFreeRunWithoutARateAndEndWithAReset) {
+    struct Case {
+        const char* name;
+        double frameRate;
+        bool reset;
+    } cases[] = {{"a frame rate", 2000, false}, {"after a reset", 0, true}};
+    for (const Case& c : cases) {
+        KxEmu_Reset();
+        KxEmu_SetInlineFetch(1);
+        if (c.reset) KxEmu_Reset();
+        ASSERT_TRUE(Open());
+        camera.settings.frameRate = c.frameRate;
+        ASSERT_TRUE(camera.Configure(32, 8));
+        ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
+        // The producer thread makes frames with no fetch asked for; waits, bounded, for two.
+        KXEMU_STREAM_STATS stats{};
+        for (int i = 0; i < 500 && stats.produced < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(KxEmu_GetStreamStats(h, &stats), 0);
+        }
+        EXPECT_GE(stats.produced, 2u) << c.name;
+    }
+}
+
 }  // namespace

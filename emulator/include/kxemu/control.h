@@ -126,6 +126,13 @@ typedef struct KXEMU_STREAM_STATS {
 } KXEMU_STREAM_STATS;
 KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
 
+/* Inline fetches, for measuring a consumer without the producer thread's hand-off; off by default
+ * and after KxEmu_Reset. Read when grabbing starts: a grab in free run without a frame rate (and
+ * not in trigger mode) then has no producer thread, and each KX_CC_GetOneFrameTimeout,
+ * KX_CC_GetImageForRGB/BGR and KX_CC_GetImageBuffer that finds the queue empty makes the next
+ * frame on the calling thread. Such a grab delivers no image callback and raises no device events. */
+KXEMU_API void KxEmu_SetInlineFetch(int on);
+
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \
     typedef ret(*KxEmu_##name##_Fn) params;  \

@@ -68,4 +68,8 @@ KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats) {
     return status;
 }
 
+KXEMU_API void KxEmu_SetInlineFetch(int on) {
+    kxemu::SetInlineFetch(on != 0);
+}
+
 }  // extern "C"

@@ -16,7 +16,13 @@ uint64_t NowNs(clockid_t clock) {
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
+std::atomic<bool> inlineFetch{false};
+
 }  // namespace
+
+void SetInlineFetch(bool on) {
+    inlineFetch = on;
+}
 
 Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize)
     : settings_(settings), strategy_(strategy), queueSize_(queueSize) {
@@ -37,7 +43,9 @@ void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
         callbacks_ = std::move(callbacks);
         running_ = true;
         startNs_ = NowNs(CLOCK_MONOTONIC);
+        inline_ = inlineFetch && settings_.frameRate <= 0 && !settings_.triggerMode;
     }
+    if (inline_) return;  // each fetch makes its frame on the calling thread
     StartThread(
         handle, [self = shared_from_this()] { self->Run(); },
         [weak = weak_from_this()] {
@@ -217,6 +225,11 @@ FrameNode* Stream::Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::
         }
         changed_.notify_all();
     }
+    if (inline_ && running_ && queue_.empty())
+        if (FrameNode* made = TakeFreeNode()) {
+            Produce(*made);
+            Enqueue(made);
+        }
     auto ready = [&] { return !running_ || !queue_.empty(); };
     changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (queue_.empty()) return nullptr;

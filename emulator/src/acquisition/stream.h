@@ -29,6 +29,8 @@ struct FrameNode {
 
 class HandleCallbacks;
 
+void SetInlineFetch(bool on);  // KxEmu_SetInlineFetch
+
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 // The producer thread holds the stream, so a stream outlives every return into it.
@@ -76,6 +78,7 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     std::vector<std::vector<uint8_t>> prepared_;
     int strategy_;
     uint32_t queueSize_;
+    bool inline_ = false;  // the fetches make the frames: no producer thread
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::condition_variable changed_;
     std::atomic<bool> running_{false};  // written under `mutex`; read between callbacks without it

@@ -11,6 +11,7 @@ extern "C" {
 KXEMU_API void KxEmu_Reset(void) {
     kxemu::ResetDispatch();
     kxemu::ResetLibrary();
+    KxEmu_SetInlineFetch(0);
     auto old = kxemu::Registry::Lock().Reset();
     for (auto& record : old)
         if (std::shared_ptr<kxemu::Grab> grab = record->acquisition->Current()) grab->Stop();
