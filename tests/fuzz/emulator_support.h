@@ -20,7 +20,8 @@ inline void* OpenFirstCamera() {
 
 inline std::string ScratchPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kx-fuzz-" + std::to_string(getpid()) + "-" + name;
+    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kx-fuzz-" +
+           std::to_string(getpid()) + "-" + name;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -20,8 +20,8 @@ void RemoveScratch() {
 
 void CheckFailures(const KXCC_FEATURE_LOAD_RESULT& r) {
     KX_FUZZ_REQUIRE(r.nEntryNum <= KXCC_LOAD_RESULT_MAX, "%u entries", r.nEntryNum);
-    KX_FUZZ_REQUIRE(r.nEntryNum == std::min<uint32_t>(r.nFailedNum, KXCC_LOAD_RESULT_MAX), "%u entries of %u failures",
-                    r.nEntryNum, r.nFailedNum);
+    KX_FUZZ_REQUIRE(r.nEntryNum == std::min<uint32_t>(r.nFailedNum, KXCC_LOAD_RESULT_MAX),
+                    "%u entries of %u failures", r.nEntryNum, r.nFailedNum);
     for (uint32_t i = 0; i < r.nEntryNum; ++i) {
         KX_FUZZ_REQUIRE(strnlen(r.entries[i].Name, sizeof r.entries[i].Name) < sizeof r.entries[i].Name,
                         "entry %u's name is not terminated", i);
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KXCC_FEATURE_LOAD_RESULT loaded;
     int status = KX_CC_FeatureLoadEx(h, Scratch(0).c_str(), &loaded);
     if (status != KXCC_OK) {
-        KX_FUZZ_REQUIRE(status == KXCC_E_PARAMETER, "a file that does not parse is a parameter error, not 0x%08X",
-                        unsigned(status));
+        KX_FUZZ_REQUIRE(status == KXCC_E_PARAMETER,
+                        "a file that does not parse is a parameter error, not 0x%08X", unsigned(status));
         KX_FUZZ_REQUIRE(loaded.nEntryNum == 0 && loaded.nFailedNum == 0, "a refused file reports no nodes");
     } else {
         CheckFailures(loaded);
@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KX_FUZZ_REQUIRE(status == KXCC_OK, "its own file parses: 0x%08X\n%s", unsigned(status),
                     kxfuzz::ReadFile(Scratch(1)).c_str());
     KX_FUZZ_REQUIRE(back.nFailedNum == 0, "its own file restores every node; first refused: %s (0x%08X)\n%s",
-                    back.entries[0].Name, unsigned(back.entries[0].nStatus), kxfuzz::ReadFile(Scratch(1)).c_str());
+                    back.entries[0].Name, unsigned(back.entries[0].nStatus),
+                    kxfuzz::ReadFile(Scratch(1)).c_str());
     KX_FUZZ_REQUIRE(KX_CC_FeatureSave(h, Scratch(2).c_str()) == KXCC_OK, "the camera saves again");
-    KX_FUZZ_REQUIRE(kxfuzz::ReadFile(Scratch(1)) == kxfuzz::ReadFile(Scratch(2)), "loading its own file changed the state");
+    KX_FUZZ_REQUIRE(kxfuzz::ReadFile(Scratch(1)) == kxfuzz::ReadFile(Scratch(2)),
+                    "loading its own file changed the state");
     KX_CC_DestroyHandle(h);
     return 0;
 }

@@ -11,7 +11,11 @@ namespace {
 // The code point of the valid UTF-8 sequence at s[i] and its length, 0 when invalid.
 size_t Decode(const std::string& s, size_t i, uint32_t* cp) {
     auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+    size_t len = b < 0x80                ? 1
+                 : b >= 0xC2 && b < 0xE0 ? 2
+                 : b >= 0xE0 && b < 0xF0 ? 3
+                 : b >= 0xF0 && b < 0xF5 ? 4
+                                         : 0;
     if (len == 0 || i + len > s.size()) return 0;
     *cp = len == 1 ? b : b & (0x7F >> len);
     for (size_t k = 1; k < len; ++k) {
@@ -36,7 +40,7 @@ bool NameChar(char c, bool first) {
 // A small well-formedness check of the subset the description uses: one root element, matched
 // tags, quoted attributes, the five predefined entities and character references.
 class XmlCheck {
-public:
+  public:
     explicit XmlCheck(const std::string& s) : s_(s) {}
 
     std::string Run() {
@@ -63,7 +67,7 @@ public:
         return stack_.empty() && roots == 1 ? "" : "unclosed elements";
     }
 
-private:
+  private:
     std::string At(size_t i, const char* what) { return std::string(what) + " at byte " + std::to_string(i); }
     bool Blank(size_t b, size_t e) {
         for (size_t i = b; i < e; ++i)
@@ -87,7 +91,8 @@ private:
         std::string r = s_.substr(at_ + 1, semi - at_ - 1);
         bool ok = r == "amp" || r == "lt" || r == "gt" || r == "quot" || r == "apos";
         if (!ok && r.size() > 1 && r[0] == '#') {
-            ok = r.find_first_not_of("0123456789", 1) == std::string::npos && XmlChar(std::stoul(r.substr(1, 7)));
+            ok = r.find_first_not_of("0123456789", 1) == std::string::npos &&
+                 XmlChar(std::stoul(r.substr(1, 7)));
         }
         at_ = semi + 1;
         return ok;
@@ -171,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KX_FUZZ_REQUIRE(KX_XML_GetGenICamXML(h, small.get(), length - 1, &measured) == KXCC_E_BUFFER_TOO_SMALL &&
                         measured == length,
                     "one byte too few is refused and measured");
-    for (unsigned int i = 0; i + 1 < length; ++i) KX_FUZZ_REQUIRE(small[i] == 0x5A, "a refused buffer was written");
+    for (unsigned int i = 0; i + 1 < length; ++i)
+        KX_FUZZ_REQUIRE(small[i] == 0x5A, "a refused buffer was written");
     std::unique_ptr<unsigned char[]> exact(new unsigned char[length]);
     KX_FUZZ_REQUIRE(KX_XML_GetGenICamXML(h, exact.get(), length, &measured) == KXCC_OK && measured == length,
                     "the measured buffer takes the description");

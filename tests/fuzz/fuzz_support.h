@@ -9,21 +9,21 @@
 #include <cstring>
 #include <string>
 
-#define KX_FUZZ_REQUIRE(condition, ...)                                             \
-    do {                                                                            \
-        if (!(condition)) {                                                         \
+#define KX_FUZZ_REQUIRE(condition, ...)                                                             \
+    do {                                                                                            \
+        if (!(condition)) {                                                                         \
             std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            std::fprintf(stderr, __VA_ARGS__);                                      \
-            std::fputc('\n', stderr);                                               \
-            std::abort();                                                           \
-        }                                                                           \
+            std::fprintf(stderr, __VA_ARGS__);                                                      \
+            std::fputc('\n', stderr);                                                               \
+            std::abort();                                                                           \
+        }                                                                                           \
     } while (0)
 
 namespace kxfuzz {
 
 // Reads an input front to back; past its end every read gives zeros or nothing.
 class Input {
-public:
+  public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     template <typename T>
@@ -43,7 +43,7 @@ public:
     }
     std::string Rest() { return Bytes(size_ - at_); }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;

@@ -51,7 +51,9 @@ jobject BadInput::HostileCall(const char* method, const char* sig, ...) {
 void BadInput::SetObject(jobject obj, const char* name, const char* sig, jobject value) {
     env->SetObjectField(obj, FieldId(obj, name, sig), value);
 }
-void BadInput::SetInt(jobject obj, const char* name, jint value) { env->SetIntField(obj, FieldId(obj, name, "I"), value); }
+void BadInput::SetInt(jobject obj, const char* name, jint value) {
+    env->SetIntField(obj, FieldId(obj, name, "I"), value);
+}
 void BadInput::SetLong(jobject obj, const char* name, jlong value) {
     env->SetLongField(obj, FieldId(obj, name, "J"), value);
 }
@@ -83,7 +85,9 @@ jobject BadInput::DestroyedHandle(Row& row) {
     return handle;
 }
 
-jint BadInput::DestroyHandle(jobject handle) { return CallStatus("KX_CC_DestroyHandle", "(" KX_HANDLE_SIG ")I", handle); }
+jint BadInput::DestroyHandle(jobject handle) {
+    return CallStatus("KX_CC_DestroyHandle", "(" KX_HANDLE_SIG ")I", handle);
+}
 
 jobject BadInput::EnumeratedDevice() {
     jclass defines = FindClass("KxCameraControlWrapper/KxCameraControlDefines");
@@ -91,7 +95,8 @@ jobject BadInput::EnumeratedDevice() {
     jobject list = CallObject("KX_CC_EnumDevices", "(I)Ljava/util/ArrayList;", all);
     EXPECT_FALSE(env->ExceptionCheck());
     jclass arrayList = FindClass("java/util/ArrayList");
-    jobject first = env->CallObjectMethod(list, env->GetMethodID(arrayList, "get", "(I)Ljava/lang/Object;"), 0);
+    jobject first =
+        env->CallObjectMethod(list, env->GetMethodID(arrayList, "get", "(I)Ljava/lang/Object;"), 0);
     EXPECT_FALSE(env->ExceptionCheck());
     return first;
 }
@@ -100,14 +105,16 @@ jobject BadInput::SharedInteger(Row& row, jint v) {
     jobject box = StaticObject("java/lang/Integer", "valueOf", "(I)Ljava/lang/Integer;", v);
     row.checks.push_back([this, box, v]() -> std::string {
         jint now = IntField(box, "value");
-        return now == v ? "" : "the shared Integer " + std::to_string(v) + " now holds " + std::to_string(now);
+        return now == v ? ""
+                        : "the shared Integer " + std::to_string(v) + " now holds " + std::to_string(now);
     });
     return box;
 }
 
 jobject BadInput::SharedBoolean(Row& row, bool v) {
     jclass cls = FindClass("java/lang/Boolean");
-    jobject box = env->GetStaticObjectField(cls, env->GetStaticFieldID(cls, v ? "TRUE" : "FALSE", "Ljava/lang/Boolean;"));
+    jobject box = env->GetStaticObjectField(
+        cls, env->GetStaticFieldID(cls, v ? "TRUE" : "FALSE", "Ljava/lang/Boolean;"));
     row.checks.push_back([this, box, v]() -> std::string {
         bool now = env->GetBooleanField(box, FieldId(box, "value", "Z"));
         return now == v ? "" : std::string("Boolean.") + (v ? "TRUE" : "FALSE") + " changed";
@@ -119,10 +126,16 @@ namespace {
 
 #define KX_DEFINES_NAME "KxCameraControlWrapper.KxCameraControlDefines$"
 
-jvalue Zero(BadInput&, Row&) { return jvalue{}; }
-jvalue Null(BadInput&, Row&) { return BadInput::Ref(nullptr); }
+jvalue Zero(BadInput&, Row&) {
+    return jvalue{};
+}
+jvalue Null(BadInput&, Row&) {
+    return BadInput::Ref(nullptr);
+}
 
-Variant NullVariant(Expect e) { return {"null", Null, e}; }
+Variant NullVariant(Expect e) {
+    return {"null", Null, e};
+}
 
 // Texts a caller can hand over: empty, far longer than any SDK field, not UTF-16 (unpaired
 // surrogates), with a NUL inside, and beyond ASCII (two- to four-byte characters).
@@ -151,7 +164,9 @@ std::vector<Variant> StringVariants() {
 }
 
 Kind HandleKind() {
-    auto forged = [](jlong value) { return [value](BadInput& t, Row& r) { return BadInput::Ref(t.ForgedHandle(r, value)); }; };
+    auto forged = [](jlong value) {
+        return [value](BadInput& t, Row& r) { return BadInput::Ref(t.ForgedHandle(r, value)); };
+    };
     return {[](BadInput& t, Row& r) { return BadInput::Ref(t.GoodHandle(r)); },
             {
                 NullVariant(Expect::NullHandle),
@@ -160,7 +175,9 @@ Kind HandleKind() {
                 {"of handle 0", forged(0)},
                 {"destroyed", [](BadInput& t, Row& r) { return BadInput::Ref(t.DestroyedHandle(r)); }},
                 {"of a subclass",
-                 [](BadInput& t, Row& r) { return BadInput::Ref(t.GoodHandle(r, "KxFixtures/Hostile$SubHandle")); }},
+                 [](BadInput& t, Row& r) {
+                     return BadInput::Ref(t.GoodHandle(r, "KxFixtures/Hostile$SubHandle"));
+                 }},
             }};
 }
 
@@ -175,18 +192,21 @@ std::vector<Variant> ForeignObjects() {
         make("an Object", [](BadInput& t, Row&) { return t.New("java/lang/Object"); }),
         make("a String", [](BadInput& t, Row&) { return static_cast<jobject>(t.Utf16(u"value")); }),
         make("an int[]", [](BadInput& t, Row&) { return static_cast<jobject>(t.env->NewIntArray(1)); }),
-        make("a Class", [](BadInput& t, Row&) { return static_cast<jobject>(t.FindClass("java/lang/Integer")); }),
+        make("a Class",
+             [](BadInput& t, Row&) { return static_cast<jobject>(t.FindClass("java/lang/Integer")); }),
         make("a long value", [](BadInput& t, Row&) { return t.New("KxFixtures/NoValue"); }),
         make("a static value", [](BadInput& t, Row&) { return t.New("KxFixtures/Hostile$StaticValue"); }),
         {"an unshared Integer", [](BadInput& t, Row&) { return BadInput::Ref(t.NewInteger(3)); }},
-        {"another class with an int value", [](BadInput& t, Row&) { return BadInput::Ref(t.New("KxFixtures/FieldBag")); }},
+        {"another class with an int value",
+         [](BadInput& t, Row&) { return BadInput::Ref(t.New("KxFixtures/FieldBag")); }},
     };
 }
 
 Kind NodeListKind() {
     auto names = [](int count, std::u16string text) {
         return [count, text](BadInput& t, Row&) {
-            return BadInput::Ref(t.HostileCall("nodeNames", "(ILjava/lang/String;)[Ljava/lang/Object;", count, t.Utf16(text)));
+            return BadInput::Ref(
+                t.HostileCall("nodeNames", "(ILjava/lang/String;)[Ljava/lang/Object;", count, t.Utf16(text)));
         };
     };
     auto oneOf = [](const char* cls, std::function<jobject(BadInput&)> element) {
@@ -197,11 +217,18 @@ Kind NodeListKind() {
     std::vector<Variant> v = {
         NullVariant(Expect::Defined),
         {"empty", names(0, u"")},
-        {"null elements", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewObjectArray(3, t.FindClass("java/lang/Object"), nullptr)); }},
+        {"null elements",
+         [](BadInput& t, Row&) {
+             return BadInput::Ref(t.env->NewObjectArray(3, t.FindClass("java/lang/Object"), nullptr));
+         }},
         {"300 names", names(300, u"Width")},
-        {"a String[]", oneOf("java/lang/String", [](BadInput& t) { return t.Utf16(u"Width"); }), Expect::Refused},
-        {"an Object element", oneOf("java/lang/Object", [](BadInput& t) { return t.New("java/lang/Object"); }), Expect::Refused},
-        {"an int Name", oneOf("java/lang/Object", [](BadInput& t) { return t.New("KxFixtures/Hostile$IntName"); }), Expect::Refused},
+        {"a String[]", oneOf("java/lang/String", [](BadInput& t) { return t.Utf16(u"Width"); }),
+         Expect::Refused},
+        {"an Object element",
+         oneOf("java/lang/Object", [](BadInput& t) { return t.New("java/lang/Object"); }), Expect::Refused},
+        {"an int Name",
+         oneOf("java/lang/Object", [](BadInput& t) { return t.New("KxFixtures/Hostile$IntName"); }),
+         Expect::Refused},
     };
     for (const auto& [label, text] : Texts()) v.push_back({std::string("names: ") + label, names(2, text)});
     return {names(2, u"Width"), v};
@@ -252,7 +279,8 @@ Kind DeviceInfoKind() {
 
 Kind CallbackKind(const char* recorder) {
     std::string cls = recorder;
-    return {[cls](BadInput& t, Row&) { return BadInput::Ref(t.New(cls.c_str())); }, {NullVariant(Expect::Defined)}};
+    return {[cls](BadInput& t, Row&) { return BadInput::Ref(t.New(cls.c_str())); },
+            {NullVariant(Expect::Defined)}};
 }
 
 Kind EnumKind(const char* cls, const char* valuesSig) {
@@ -270,21 +298,27 @@ const std::map<std::string, Kind>& ArgumentKinds() {
     static const std::map<std::string, Kind> kinds = [] {
         std::map<std::string, Kind> k;
         for (const char* p : {"int", "short", "long", "float", "boolean"}) k[p] = {Zero, {}};
-        k["java.lang.String"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.Utf16(u"Width")); }, StringVariants()};
+        k["java.lang.String"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.Utf16(u"Width")); },
+                                 StringVariants()};
         k[KX_DEFINES_NAME "Handle"] = HandleKind();
-        k["java.lang.Integer"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.NewInteger(0)); },
-                                  {NullVariant(Expect::Refused),
-                                   {"Integer.valueOf(1)", [](BadInput& t, Row& r) { return BadInput::Ref(t.SharedInteger(r, 1)); },
-                                    Expect::Refused}}};
-        k["java.lang.Float"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.New("java/lang/Float", "(F)V", 0.0)); },
-                                {NullVariant(Expect::Refused)}};
+        k["java.lang.Integer"] = {
+            [](BadInput& t, Row&) { return BadInput::Ref(t.NewInteger(0)); },
+            {NullVariant(Expect::Refused),
+             {"Integer.valueOf(1)", [](BadInput& t, Row& r) { return BadInput::Ref(t.SharedInteger(r, 1)); },
+              Expect::Refused}}};
+        k["java.lang.Float"] = {
+            [](BadInput& t, Row&) { return BadInput::Ref(t.New("java/lang/Float", "(F)V", 0.0)); },
+            {NullVariant(Expect::Refused)}};
         k["java.lang.Boolean"] = {
             [](BadInput& t, Row&) { return BadInput::Ref(t.New("java/lang/Boolean", "(Z)V", JNI_FALSE)); },
             {NullVariant(Expect::Refused),
-             {"Boolean.TRUE", [](BadInput& t, Row& r) { return BadInput::Ref(t.SharedBoolean(r, true)); }, Expect::Refused},
-             {"Boolean.FALSE", [](BadInput& t, Row& r) { return BadInput::Ref(t.SharedBoolean(r, false)); }, Expect::Refused}}};
-        k["java.lang.Object"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.New(KX_DEFINES "KX_INT_VALUE_HOLDER")); },
-                                 ForeignObjects()};
+             {"Boolean.TRUE", [](BadInput& t, Row& r) { return BadInput::Ref(t.SharedBoolean(r, true)); },
+              Expect::Refused},
+             {"Boolean.FALSE", [](BadInput& t, Row& r) { return BadInput::Ref(t.SharedBoolean(r, false)); },
+              Expect::Refused}}};
+        k["java.lang.Object"] = {
+            [](BadInput& t, Row&) { return BadInput::Ref(t.New(KX_DEFINES "KX_INT_VALUE_HOLDER")); },
+            ForeignObjects()};
         k["[B"] = {[](BadInput& t, Row& r) { return BadInput::Ref(t.Bytes(r, kGoodArrayLength)); },
                    {NullVariant(Expect::Refused),
                     {"empty", [](BadInput& t, Row& r) { return BadInput::Ref(t.Bytes(r, 0)); }},
@@ -292,22 +326,22 @@ const std::map<std::string, Kind>& ArgumentKinds() {
         k["[Ljava.lang.Object;"] = NodeListKind();
         k[KX_DEFINES_NAME "KX_CC_DEVICE_INFO"] = DeviceInfoKind();
         k[KX_DEFINES_NAME "KX_FRAME_OUT_INFO"] = RecordKind(KX_DEFINES "KX_FRAME_OUT_INFO", Expect::Refused);
-        k[KX_DEFINES_NAME "KX_FRAME_OUT"] = RecordKind(
-            KX_DEFINES "KX_FRAME_OUT", Expect::Refused,
-            {{"one-byte buffer",
-              [](BadInput& t, Row& r) {
-                  jobject o = t.New(KX_DEFINES "KX_FRAME_OUT");
-                  t.SetObject(o, "buffer", "[B", t.Bytes(r, 1));
-                  return BadInput::Ref(o);
-              }},
-             {"forged bufAddr", [](BadInput& t, Row&) {
-                  jobject o = t.New(KX_DEFINES "KX_FRAME_OUT");
-                  t.SetLong(o, "bufAddr", 0xDEADBEEF);
-                  return BadInput::Ref(o);
-              }}});
-        for (const char* r : {"KXCC_INTVALUE", "KXCC_ENUMVALUE", "KXCC_FLOATVALUE", "KXCC_STRINGVALUE", "KXCC_ENUMENTRY",
-                              "KX_BOOL_VALUE_HOLDER"})
-            k[std::string(KX_DEFINES_NAME) + r] = RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
+        k[KX_DEFINES_NAME "KX_FRAME_OUT"] = RecordKind(KX_DEFINES "KX_FRAME_OUT", Expect::Refused,
+                                                       {{"one-byte buffer",
+                                                         [](BadInput& t, Row& r) {
+                                                             jobject o = t.New(KX_DEFINES "KX_FRAME_OUT");
+                                                             t.SetObject(o, "buffer", "[B", t.Bytes(r, 1));
+                                                             return BadInput::Ref(o);
+                                                         }},
+                                                        {"forged bufAddr", [](BadInput& t, Row&) {
+                                                             jobject o = t.New(KX_DEFINES "KX_FRAME_OUT");
+                                                             t.SetLong(o, "bufAddr", 0xDEADBEEF);
+                                                             return BadInput::Ref(o);
+                                                         }}});
+        for (const char* r : {"KXCC_INTVALUE", "KXCC_ENUMVALUE", "KXCC_FLOATVALUE", "KXCC_STRINGVALUE",
+                              "KXCC_ENUMENTRY", "KX_BOOL_VALUE_HOLDER"})
+            k[std::string(KX_DEFINES_NAME) + r] =
+                RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
         k[KX_DEFINES_NAME "KX_GRAB_STRATEGY"] =
             EnumKind(KX_DEFINES "KX_GRAB_STRATEGY", "()[L" KX_DEFINES "KX_GRAB_STRATEGY;");
         const std::pair<const char*, const char*> callbacks[] = {

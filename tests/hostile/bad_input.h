@@ -17,8 +17,8 @@ enum class Expect { Defined, NullHandle, Refused };
 
 // What the values of one row made, for the checks and the clean-up after the call.
 struct Row {
-    std::vector<jobject> handles;  // destroyed after the call, through the binding
-    jsize shortestArray = -1;      // of the primitive arrays handed over; -1 when none
+    std::vector<jobject> handles;                      // destroyed after the call, through the binding
+    jsize shortestArray = -1;                          // of the primitive arrays handed over; -1 when none
     std::vector<std::function<std::string()>> checks;  // after the call: "" or what went wrong
 };
 
@@ -42,7 +42,7 @@ const std::map<std::string, Kind>& ArgumentKinds();
 constexpr jsize kGoodArrayLength = 4096;
 
 class BadInput : public JniTest {
-public:
+  public:
     using JniTest::env;
     using JniTest::FindClass;
     using JniTest::NewInteger;

@@ -7,6 +7,8 @@
 // destroyed, leave the library holding the global references it held before. The rows run once
 // against the emulated camera and once against an SDK that writes every buffer and record it is
 // handed in full and answers with hostile contents.
+#include "hostile/bad_input.h"
+
 #include <dlfcn.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <set>
 #include <sstream>
 
-#include "hostile/bad_input.h"
 #include "hostile/guarded_sdk.h"
 
 namespace kxtest::hostile {
@@ -28,7 +29,8 @@ struct Native {
 
     std::string Label() const {
         std::string s = name + "(";
-        for (size_t i = 0; i < params.size(); ++i) s += (i ? ", " : "") + params[i].substr(params[i].find_last_of(".$") + 1);
+        for (size_t i = 0; i < params.size(); ++i)
+            s += (i ? ", " : "") + params[i].substr(params[i].find_last_of(".$") + 1);
         return s + ")";
     }
     bool ReturnsStatus() const { return returnType == "int"; }
@@ -44,12 +46,13 @@ constexpr LengthArgument kLengthArguments[] = {
     {"KX_CC_GetImageForRGB", 2, 1},
     {"KX_CC_GetImageForBGR", 2, 1},
 };
-const std::set<std::string> kIntIsNoLength = {"KX_CC_GetOneFrameTimeout", "KX_CC_GetBitmapTimeout"};  // time-outs
+const std::set<std::string> kIntIsNoLength = {"KX_CC_GetOneFrameTimeout",
+                                              "KX_CC_GetBitmapTimeout"};  // time-outs
 
 // Methods that return the SDK's answer, not a status, and what a null Handle gives where that is
 // not ERR_HANDLE.
-const std::set<std::string> kAnswers = {"KX_CC_EnumerateTls", "KX_CC_GetOptimalPacketSize", "KX_CC_IsDeviceConnected",
-                                        "KX_CC_IsDeviceAccessible"};
+const std::set<std::string> kAnswers = {"KX_CC_EnumerateTls", "KX_CC_GetOptimalPacketSize",
+                                        "KX_CC_IsDeviceConnected", "KX_CC_IsDeviceAccessible"};
 const std::map<std::string, jint> kNullHandleAnswer = {{"KX_CC_IsDeviceConnected", 0}};
 
 bool Defined(jint status) {
@@ -83,7 +86,7 @@ std::string Hex(jint v) {
 enum class Sdk { EmulatedCamera, Guarded };
 
 class BadInputSuite : public BadInput {
-protected:
+  protected:
     void SetUp() override {
         BadInput::SetUp();
         ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
@@ -100,8 +103,9 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(chdir(home_), 0);
-        nftw(scratch_, [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-             FTW_DEPTH | FTW_PHYS);
+        nftw(
+            scratch_, [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
         env->DeleteGlobalRef(api_);
         BadInput::TearDown();
     }
@@ -178,8 +182,8 @@ protected:
         return v;
     }
 
-    int RunRow(const Native& m, const std::vector<const Kind*>& kinds, const std::vector<const Variant*>& chosen,
-               const std::string& what, Sdk sdk) {
+    int RunRow(const Native& m, const std::vector<const Kind*>& kinds,
+               const std::vector<const Variant*>& chosen, const std::string& what, Sdk sdk) {
         std::string label = m.Label() + " with " + what + (sdk == Sdk::Guarded ? " (guarded SDK)" : "");
         LocalFrame frame(env, 512);
         long refsBefore = liveGlobalRefs_();
@@ -207,7 +211,8 @@ protected:
 
         for (jobject h : row.handles) DestroyHandle(h);
         if (long refs = liveGlobalRefs_(); refs != refsBefore)
-            failures.push_back("the library holds " + std::to_string(refs - refsBefore) + " more global references");
+            failures.push_back("the library holds " + std::to_string(refs - refsBefore) +
+                               " more global references");
         if (JniWarningCount() != warningsBefore) failures.push_back("the JVM printed JNI warnings");
         for (const std::string& f : failures) ADD_FAILURE() << label << ": " << f;
         return 1;
@@ -228,14 +233,17 @@ protected:
             result = env->CallStaticObjectMethodA(api_, id, args);
         if (jthrowable thrown = TakeException()) return JudgeThrown(m, expect, thrown);
         if (!m.ReturnsStatus()) {
-            if (result != nullptr && env->IsInstanceOf(result, FindClass(kHandleClass))) row.handles.push_back(result);
+            if (result != nullptr && env->IsInstanceOf(result, FindClass(kHandleClass)))
+                row.handles.push_back(result);
             return expect == Expect::Defined ? "" : "answered instead of throwing CameraControlException";
         }
         jint wanted = expect == Expect::Refused ? ERR_PARAMETER : ERR_HANDLE;
-        if (expect == Expect::NullHandle && kNullHandleAnswer.count(m.name)) wanted = kNullHandleAnswer.at(m.name);
+        if (expect == Expect::NullHandle && kNullHandleAnswer.count(m.name))
+            wanted = kNullHandleAnswer.at(m.name);
         if (expect != Expect::Defined)
             return status == wanted ? "" : "answered " + Hex(status) + " instead of " + Hex(wanted);
-        return kAnswers.count(m.name) || Defined(status) ? "" : "answered the undefined status " + Hex(status);
+        return kAnswers.count(m.name) || Defined(status) ? ""
+                                                         : "answered the undefined status " + Hex(status);
     }
 
     std::string JudgeThrown(const Native& m, Expect expect, jthrowable thrown) {
@@ -246,14 +254,16 @@ protected:
         }
         if (m.ReturnsStatus()) return "threw CameraControlException instead of answering a status";
         jint code = IntField(thrown, "errCode");
-        if (expect == Expect::NullHandle && code != ERR_HANDLE) return "threw errCode " + Hex(code) + ", not ERR_HANDLE";
-        if (expect == Expect::Refused && code != ERR_PARAMETER) return "threw errCode " + Hex(code) + ", not ERR_PARAMETER";
+        if (expect == Expect::NullHandle && code != ERR_HANDLE)
+            return "threw errCode " + Hex(code) + ", not ERR_HANDLE";
+        if (expect == Expect::Refused && code != ERR_PARAMETER)
+            return "threw errCode " + Hex(code) + ", not ERR_PARAMETER";
         return code != 0 && Defined(code) ? "" : "threw the undefined errCode " + Hex(code);
     }
 
     std::vector<Native> natives_;
 
-private:
+  private:
     jclass api_ = nullptr;
     long (*liveGlobalRefs_)() = nullptr;
     char home_[4096] = {};
@@ -264,9 +274,12 @@ TEST_F(BadInputSuite, EveryParameterTypeHasItsBadValues) {
     ASSERT_GT(natives_.size(), 100u);
     for (const Native& m : natives_) {
         for (const std::string& p : m.params)
-            EXPECT_TRUE(ArgumentKinds().count(p)) << m.Label() << ": no bad values for " << p << "; add its kind";
-        bool primitive = m.returnType == "int" || m.returnType == "void" || m.returnType.find('.') == std::string::npos;
-        EXPECT_TRUE(m.ReturnsStatus() || !primitive) << m.Label() << " returns " << m.returnType << "; judge it";
+            EXPECT_TRUE(ArgumentKinds().count(p))
+                << m.Label() << ": no bad values for " << p << "; add its kind";
+        bool primitive =
+            m.returnType == "int" || m.returnType == "void" || m.returnType.find('.') == std::string::npos;
+        EXPECT_TRUE(m.ReturnsStatus() || !primitive)
+            << m.Label() << " returns " << m.returnType << "; judge it";
     }
 }
 

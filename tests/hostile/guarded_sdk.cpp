@@ -140,7 +140,8 @@ void NodeGetter() {
 int FillList(KX_CC_DEVICE_INFO_LIST* list) {
     if (!Present("enumeration", list)) return KXCC_E_PARAMETER;
     FillWhole(list);  // nDeviceNum far above the table
-    for (size_t i = 0; i < KXCC_MAX_DEVICE_NUM; ++i) list->pDeviceInfo[i] = &g.devices[i % std::size(g.devices)];
+    for (size_t i = 0; i < KXCC_MAX_DEVICE_NUM; ++i)
+        list->pDeviceInfo[i] = &g.devices[i % std::size(g.devices)];
     return KXCC_OK;
 }
 
@@ -155,7 +156,8 @@ void CheckNodeSlot(size_t index, const char (&slot)[KXCC_NODE_NAME_SIZE]) {
         auto b = static_cast<unsigned char>(slot[i]);
         size_t width = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 0;
         bool whole = width != 0 && i + width <= n;
-        for (size_t k = 1; whole && k < width; ++k) whole = (static_cast<unsigned char>(slot[i + k]) & 0xC0) == 0x80;
+        for (size_t k = 1; whole && k < width; ++k)
+            whole = (static_cast<unsigned char>(slot[i + k]) & 0xC0) == 0x80;
         if (!whole) {
             Violation("node list slot " + std::to_string(index) + " is cut inside a character");
             return;
@@ -196,7 +198,8 @@ void InstallFrames() {
 }
 
 void InstallDevices() {
-    kxemu::Override<KxEmu_Override_KX_CC_EnumDevices>([](unsigned int, KX_CC_DEVICE_INFO_LIST* l) { return FillList(l); });
+    kxemu::Override<KxEmu_Override_KX_CC_EnumDevices>(
+        [](unsigned int, KX_CC_DEVICE_INFO_LIST* l) { return FillList(l); });
     kxemu::Override<KxEmu_Override_KX_CC_EnumDevicesEx>(
         [](unsigned int, KX_CC_DEVICE_INFO_LIST* l, const char*) { return FillList(l); });
     kxemu::Override<KxEmu_Override_KX_CC_EnumDevicesEx2>(
@@ -210,7 +213,8 @@ void InstallDevices() {
         return KXCC_OK;
     });
     auto create = [](void** h, const KX_CC_DEVICE_INFO* info) {
-        if (!Present("KX_CC_CreateHandle", info) || !Present("KX_CC_CreateHandle", h)) return KXCC_E_PARAMETER;
+        if (!Present("KX_CC_CreateHandle", info) || !Present("KX_CC_CreateHandle", h))
+            return KXCC_E_PARAMETER;
         ReadWhole(info);
         FillWhole(h);
         return KXCC_OK;

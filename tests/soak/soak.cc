@@ -45,7 +45,9 @@ jint JNICALL JvmPrintf(FILE* stream, const char* format, va_list args) {
 
 long (*g_liveGlobalRefs)() = nullptr;
 
-jlong JNICALL LiveGlobalRefs(JNIEnv*, jclass) { return g_liveGlobalRefs(); }
+jlong JNICALL LiveGlobalRefs(JNIEnv*, jclass) {
+    return g_liveGlobalRefs();
+}
 
 long ResidentBytes() {
     long pages = 0, resident = 0;
@@ -55,7 +57,9 @@ long ResidentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-double Mib(long bytes) { return static_cast<double>(bytes) / (1 << 20); }
+double Mib(long bytes) {
+    return static_cast<double>(bytes) / (1 << 20);
+}
 
 JNIEnv* CreateVm() {
     static std::string classPath = std::string("-Djava.class.path=") + KX_SOAK_CLASSPATH;
@@ -90,7 +94,8 @@ bool Failed(JNIEnv* env, const char* what) {
 // The library loads with the API class; its counter is then looked up in it, not in this program.
 bool FindCounter(JNIEnv* env, jclass soak) {
     jclass api = env->FindClass("KxCameraControlWrapper/KxCameraControl");
-    if (api == nullptr || env->GetStaticMethodID(api, "KX_CC_GetSDKVersion", "()Ljava/lang/String;") == nullptr)
+    if (api == nullptr ||
+        env->GetStaticMethodID(api, "KX_CC_GetSDKVersion", "()Ljava/lang/String;") == nullptr)
         return !Failed(env, "loading the library") && false;
     void* library = dlopen(KX_SOAK_WRAPPER, RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr) {
@@ -135,10 +140,12 @@ int main(int argc, char** argv) {
     if (Failed(env, "KX_CC_Initialize")) return 1;
 
     const long refsAtStart = g_liveGlobalRefs();
-    std::printf("soak: %d rounds of 2 cameras x %d frames of 64 x 48 Mono8, an event per frame, feature calls beside\n",
-                rounds, perCamera);
-    std::printf("%5s %9s %9s %9s %8s %9s %11s %8s %6s %6s\n", "round", "frames", "events", "features", "seconds",
-                "frames/s", "resident", "heap", "held", "after");
+    std::printf(
+        "soak: %d rounds of 2 cameras x %d frames of 64 x 48 Mono8, an event per frame, feature calls "
+        "beside\n",
+        rounds, perCamera);
+    std::printf("%5s %9s %9s %9s %8s %9s %11s %8s %6s %6s\n", "round", "frames", "events", "features",
+                "seconds", "frames/s", "resident", "heap", "held", "after");
     std::vector<Sample> samples;
     for (int r = 0; r < rounds; ++r) {
         auto start = std::chrono::steady_clock::now();
@@ -176,15 +183,17 @@ int main(int argc, char** argv) {
     }
     check(delivered >= frames / rounds / 2 * 2 * rounds, std::to_string(delivered) + " frames delivered");
     check(events > 0 && irregular == 0 && exceptions == 0,
-          std::to_string(events) + " events; " + std::to_string(irregular) + " frames or events out of order, " +
-              std::to_string(exceptions) + " exception callbacks");
+          std::to_string(events) + " events; " + std::to_string(irregular) +
+              " frames or events out of order, " + std::to_string(exceptions) + " exception callbacks");
     check(featureFailures == 0, std::to_string(featureFailures) + " feature calls failed");
     check(last.resident - first.resident <= kResidentTolerance,
-          "resident memory from the first tenth to the last: " + std::to_string(Mib(last.resident - first.resident)) +
-              " MiB (at most " + std::to_string(Mib(kResidentTolerance)) + ")");
-    check(last.heap - first.heap <= kHeapTolerance,
-          "Java heap after GC from the first tenth to the last: " + std::to_string((last.heap - first.heap) / 1024) +
-              " KiB (at most " + std::to_string(kHeapTolerance / 1024) + ")");
+          "resident memory from the first tenth to the last: " +
+              std::to_string(Mib(last.resident - first.resident)) + " MiB (at most " +
+              std::to_string(Mib(kResidentTolerance)) + ")");
+    check(last.heap - first.heap <= kHeapTolerance, "Java heap after GC from the first tenth to the last: " +
+                                                        std::to_string((last.heap - first.heap) / 1024) +
+                                                        " KiB (at most " +
+                                                        std::to_string(kHeapTolerance / 1024) + ")");
     check(last.refs == refsAtStart, "global references of the library: " + std::to_string(refsAtStart) +
                                         " at the start, " + std::to_string(last.refs) + " at the end");
     check(g_jniWarnings == 0, std::to_string(g_jniWarnings) + " JNI warnings");
