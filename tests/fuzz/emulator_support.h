@@ -18,10 +18,13 @@ inline void* OpenFirstCamera() {
     return h;
 }
 
+// In memory where the machine has it: a file per input on a busy disk would set the pace.
 inline std::string ScratchPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kx-fuzz-" +
-           std::to_string(getpid()) + "-" + name;
+    std::string folder = dir != nullptr && *dir != '\0'  ? dir
+                         : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                         : "/tmp";
+    return folder + "/kx-fuzz-" + std::to_string(getpid()) + "-" + name;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -2,7 +2,6 @@
 // its failures within the record's bounds, and whatever state it leaves, the camera saves a file
 // that loads back completely and saves again to the same text.
 #include <algorithm>
-#include <cstdlib>
 
 #include "emulator_support.h"
 
@@ -31,11 +30,6 @@ void CheckFailures(const KXCC_FEATURE_LOAD_RESULT& r) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit(RemoveScratch);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void* h = kxfuzz::OpenFirstCamera();
     kxfuzz::WriteFile(Scratch(0), std::string(reinterpret_cast<const char*>(data), size));
@@ -61,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KX_FUZZ_REQUIRE(kxfuzz::ReadFile(Scratch(1)) == kxfuzz::ReadFile(Scratch(2)),
                     "loading its own file changed the state");
     KX_CC_DestroyHandle(h);
+    RemoveScratch();  // libFuzzer ends the process without running exit handlers
     return 0;
 }
