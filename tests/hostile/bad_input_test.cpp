@@ -126,7 +126,7 @@ class BadInputSuite : public BadInput {
         return out;
     }
 
-    // The kinds of a method's parameters; null, with a failure, for a type the table lacks.
+    // The kinds of a method's parameters; none when the table lacks one (the type test says which).
     std::vector<const Kind*> KindsOf(const Native& m) {
         std::vector<const Kind*> out;
         for (const std::string& p : m.params) {
@@ -139,26 +139,26 @@ class BadInputSuite : public BadInput {
 
     // Every row of every method against one SDK; answers the number of rows.
     int RunAll(Sdk sdk) {
-        int rows = 0;
+        rows_ = 0;
         for (const Native& m : natives_) {
             std::vector<const Kind*> kinds = KindsOf(m);
             if (kinds.size() != m.params.size()) continue;  // reported by the type test
             std::vector<const Variant*> none(m.params.size(), nullptr);
-            rows += RunRow(m, kinds, none, "well-formed arguments", sdk);
+            RunRow(m, kinds, none, "well-formed arguments", sdk);
             for (size_t i = 0; i < kinds.size(); ++i) {
                 for (const Variant& v : kinds[i]->hostile) {
                     std::vector<const Variant*> one = none;
                     one[i] = &v;
-                    rows += RunRow(m, kinds, one, "argument " + std::to_string(i) + " " + v.label, sdk);
+                    RunRow(m, kinds, one, "argument " + std::to_string(i) + " " + v.label, sdk);
                 }
             }
             for (const Variant& v : LengthVariants(m)) {
                 std::vector<const Variant*> one = none;
                 one[LengthArgumentOf(m)->length] = &v;
-                rows += RunRow(m, kinds, one, "length " + v.label, sdk);
+                RunRow(m, kinds, one, "length " + v.label, sdk);
             }
         }
-        return rows;
+        return rows_;
     }
 
     static const LengthArgument* LengthArgumentOf(const Native& m) {
@@ -182,8 +182,9 @@ class BadInputSuite : public BadInput {
         return v;
     }
 
-    int RunRow(const Native& m, const std::vector<const Kind*>& kinds,
-               const std::vector<const Variant*>& chosen, const std::string& what, Sdk sdk) {
+    void RunRow(const Native& m, const std::vector<const Kind*>& kinds,
+                const std::vector<const Variant*>& chosen, const std::string& what, Sdk sdk) {
+        ++rows_;
         std::string label = m.Label() + " with " + what + (sdk == Sdk::Guarded ? " (guarded SDK)" : "");
         LocalFrame frame(env, 512);
         long refsBefore = liveGlobalRefs_();
@@ -215,7 +216,6 @@ class BadInputSuite : public BadInput {
                                " more global references");
         if (JniWarningCount() != warningsBefore) failures.push_back("the JVM printed JNI warnings");
         for (const std::string& f : failures) ADD_FAILURE() << label << ": " << f;
-        return 1;
     }
 
     // Calls the method and judges what it answered: "" when the answer is one it may give.
@@ -266,6 +266,7 @@ class BadInputSuite : public BadInput {
   private:
     jclass api_ = nullptr;
     long (*liveGlobalRefs_)() = nullptr;
+    int rows_ = 0;
     char home_[4096] = {};
     char scratch_[64] = {};
 };
