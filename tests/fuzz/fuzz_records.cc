@@ -170,13 +170,13 @@ void FrameRoundTrip(FakeJni& jni, kxfuzz::Input& in) {
 
     KX_FUZZ_REQUIRE(kx::CopyFrameInfoToJava(env, record.get(), FakeJni::Ref(info), true) == 0,
                     "the numbers go over");
-    const auto variant = static_cast<kx::ChunkVariant>((shape >> 6) % 3);
-    jint status = kx::CopyChunksToJava(env, record.get(), FakeJni::Ref(info), variant);
+    const auto policy = static_cast<kx::ChunkPolicy>((shape >> 6) % 3);
+    jint status = kx::CopyChunksToJava(env, record.get(), FakeJni::Ref(info), policy);
     KX_FUZZ_REQUIRE(status == 0 || status == kx::ERR_PARAMETER || status == kx::ERR_RESOURCE,
                     "chunk status 0x%08X", unsigned(status));
     KX_FUZZ_REQUIRE(!jni.pending, "no exception left");
     if (status == 0 && record->UnparsedChunkNum > 0) {
-        if (variant == kx::ChunkVariant::C) {
+        if (policy == kx::ChunkPolicy::FirstIntoCallersArray) {
             if (single != nullptr)
                 RequirePayload(single, record->chuckInfos[0], jni, false);  // else untouched
         } else {

@@ -104,7 +104,7 @@ jobject BadInput::EnumeratedDevice() {
 jobject BadInput::SharedInteger(Row& row, jint v) {
     jobject box = StaticObject("java/lang/Integer", "valueOf", "(I)Ljava/lang/Integer;", v);
     row.checks.push_back([this, box, v]() -> std::string {
-        jint now = IntField(box, "value");
+        jint now = Int(box, "value");
         return now == v ? ""
                         : "the shared Integer " + std::to_string(v) + " now holds " + std::to_string(now);
     });

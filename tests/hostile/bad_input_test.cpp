@@ -253,7 +253,7 @@ class BadInputSuite : public BadInput {
             return "threw " + name + ": " + CallStringMethod(thrown, "toString");
         }
         if (m.ReturnsStatus()) return "threw CameraControlException instead of answering a status";
-        jint code = IntField(thrown, "errCode");
+        jint code = Int(thrown, "errCode");
         if (expect == Expect::NullHandle && code != ERR_HANDLE)
             return "threw errCode " + Hex(code) + ", not ERR_HANDLE";
         if (expect == Expect::Refused && code != ERR_PARAMETER)
