@@ -210,6 +210,8 @@ jint CopyFirstChunk(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target
 }  // namespace
 
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount) {
+    static const jclass known = ids::KnownClass(java::kPixelType);  // the cache is filled at load
+    if (known != nullptr) return CopyFrameInfoToJava(env, record, target, withChunkCount, known);
     ScopedLocalRef<jclass> cls(env, ids::FindClass(env, java::kPixelType));
     if (!cls) env->ExceptionClear();  // as a format without a constant
     return CopyFrameInfoToJava(env, record, target, withChunkCount, cls.get());
@@ -227,7 +229,7 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
             SetPixelType(env, fields, f, pixelTypeClass, static_cast<uint32_t>(bits));
         else
             fields.Set(f.name, f.signature, bits);
-        if (ClearLookupFailure(env)) return ERR_PARAMETER;
+        if (fields.ClearLookupFailure()) return ERR_PARAMETER;
     }
     return 0;
 }
@@ -253,7 +255,7 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
             bits = static_cast<uint64_t>(static_cast<int64_t>(format));
         } else {
             bits = fields.Get(f.name, f.signature);
-            if (ClearLookupFailure(env)) return ERR_PARAMETER;
+            if (fields.ClearLookupFailure()) return ERR_PARAMETER;
         }
         WriteBits(bytes + f.offset, f.width, bits);
     }

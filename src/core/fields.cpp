@@ -55,7 +55,9 @@ ObjectFields::ObjectFields(JNIEnv* env, jobject obj)
 
 jfieldID ObjectFields::Find(const char* name, const char* signature) {
     if (!cls_ || name == nullptr || signature == nullptr) return nullptr;
-    return ids::FieldId(env_, cls_.get(), name, signature, &known_);  // null with NoSuchFieldError pending
+    jfieldID id = ids::FieldId(env_, cls_.get(), name, signature, &known_);
+    if (id == nullptr) lookupFailed_ = true;  // NoSuchFieldError pending
+    return id;
 }
 
 uint64_t ObjectFields::Get(const char* name, const char* signature) {

@@ -25,6 +25,14 @@ class ObjectFields {
         Set(name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
     }
     JNIEnv* env() const { return env_; }
+    // As ClearLookupFailure below for this object's lookups, without asking the JVM: a field
+    // access itself never throws, so only a failed lookup can have left an error.
+    bool ClearLookupFailure() {
+        if (!lookupFailed_) return false;
+        lookupFailed_ = false;
+        env_->ExceptionClear();
+        return true;
+    }
 
   private:
     jfieldID Find(const char* name, const char* signature);
@@ -32,6 +40,7 @@ class ObjectFields {
     jobject obj_;
     ScopedLocalRef<jclass> cls_;
     jclass known_ = nullptr;  // the known class cls_ was found to be
+    bool lookupFailed_ = false;
 };
 
 // Reads any field, named by name and JNI signature, widened into 64 bits: ints, chars, shorts,

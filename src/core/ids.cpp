@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kPlatformClasses[] = {java::kString, java::kInteger, java::kFloat, java::kBoolean,
                                             java::kArrayList};
 
-struct KnownClass {
+struct KnownEntry {
     const char* name;
     uint32_t nameHash;
     jclass ref;  // global
@@ -28,7 +28,7 @@ struct KnownClass {
 struct KnownClasses {
     static constexpr size_t kCapacity = sizeof kJavaApiClasses / sizeof kJavaApiClasses[0] +
                                         sizeof kPlatformClasses / sizeof kPlatformClasses[0];
-    KnownClass entries[kCapacity] = {};
+    KnownEntry entries[kCapacity] = {};
     size_t count = 0;
 };
 std::atomic<const KnownClasses*> g_known{nullptr};
@@ -219,14 +219,18 @@ jclass KnownClassOf(JNIEnv* env, jclass cls) {
     return nullptr;
 }
 
-jclass FindClass(JNIEnv* env, const char* name) {
+jclass KnownClass(const char* name) {
     const KnownClasses* known = g_known.load(std::memory_order_acquire);
-    if (known != nullptr && name != nullptr) {
-        uint32_t hash = Hash(name);
-        for (size_t i = 0; i < known->count; ++i)
-            if (known->entries[i].nameHash == hash && std::strcmp(known->entries[i].name, name) == 0)
-                return static_cast<jclass>(env->NewLocalRef(known->entries[i].ref));
-    }
+    if (known == nullptr || name == nullptr) return nullptr;
+    uint32_t hash = Hash(name);
+    for (size_t i = 0; i < known->count; ++i)
+        if (known->entries[i].nameHash == hash && std::strcmp(known->entries[i].name, name) == 0)
+            return known->entries[i].ref;
+    return nullptr;
+}
+
+jclass FindClass(JNIEnv* env, const char* name) {
+    if (jclass known = KnownClass(name)) return static_cast<jclass>(env->NewLocalRef(known));
     return env->FindClass(name);
 }
 

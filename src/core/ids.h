@@ -15,6 +15,9 @@ void FindKnownClasses(JNIEnv* env);
 
 // As env->FindClass: a local reference the caller deletes, or null with the error pending.
 jclass FindClass(JNIEnv* env, const char* name);
+// The cache's own global reference to the known class of that name (the caller keeps and deletes
+// nothing), or null when the class is not known.
+jclass KnownClass(const char* name);
 // As the JNI lookups of the same name: null with NoSuchFieldError/NoSuchMethodError pending.
 // `known`, when given, carries between lookups on one class the known class it was found to be.
 jfieldID FieldId(JNIEnv* env, jclass cls, const char* name, const char* signature, jclass* known = nullptr);
