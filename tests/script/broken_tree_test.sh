@@ -2,16 +2,7 @@
 # ./kx on deliberately broken copies of the tree: every failed step must end it with a non-zero
 # exit and show its error, and a test run must never report success from stale binaries.
 # Prints "N passed, M failed" as its last line.
-set -uo pipefail
-SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "ok      $1"; else failed=$((failed + 1)); echo "FAILED  $1"; fi
-}
+source "$(dirname "$0")/checks.sh"
 
 # A copy of the tree as it stands (tracked and new files, without build output).
 fresh_copy() {
@@ -60,5 +51,4 @@ check "missing contract test program: says so" "$(grep -q 'no test program' "$tr
 check "missing jar: exits non-zero" "$([ $? -ne 0 ]; echo $?)"
 check "missing jar: says so" "$(grep -q 'missing .*KxCameraControlWrapper.jar' "$tree/out"; echo $?)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -2,16 +2,7 @@
 # The fuzz runner of ./kx on stand-in targets: a target's failure is counted and shown, a missing
 # target stops the run, and ./kx test bounds the inputs while ./kx fuzz bounds the time.
 # Prints "N passed, M failed" as its last line.
-set -uo pipefail
-SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "ok      $1"; else failed=$((failed + 1)); echo "FAILED  $1"; fi
-}
+source "$(dirname "$0")/checks.sh"
 
 # A tree with ./kx and stand-in fuzz targets that note their arguments and exit as told.
 tree="$WORK/tree"
@@ -48,5 +39,4 @@ check "a missing target is named" "$(grep -q 'no fuzz target .*fuzz_bad' "$WORK/
 (cd "$tree" && ./kx fuzz soon) >"$WORK/out" 2>&1
 check "./kx fuzz refuses a duration that is no number" "$([ $? -eq 2 ] && grep -q usage "$WORK/out"; echo $?)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report
