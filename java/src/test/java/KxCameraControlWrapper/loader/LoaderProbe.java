@@ -4,8 +4,12 @@ import java.nio.file.Files;
 import java.nio.file.Paths;
 
 import KxCameraControlWrapper.KxCameraControl;
+import KxCameraControlWrapper.emulator.KxEmulator;
 
-/** Run in a JVM of its own by the loader tests: loads the API and tells what it loaded and mapped. */
+/**
+ * Run in a JVM of its own by the loader tests: loads the API and tells what it loaded and mapped, and
+ * whether the emulator's controls work.
+ */
 public final class LoaderProbe {
     private LoaderProbe() {
     }
@@ -24,5 +28,11 @@ public final class LoaderProbe {
             .map(line -> line.substring(line.indexOf('/')))
             .distinct()
             .forEach(path -> System.out.println("mapped: " + path));
+        try {
+            KxEmulator.reset();
+            System.out.println("emulator: controls work");
+        } catch (IllegalStateException e) {
+            System.out.println("emulator: " + e.getMessage());
+        }
     }
 }

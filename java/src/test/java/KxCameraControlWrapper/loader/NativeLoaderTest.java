@@ -87,6 +87,7 @@ class NativeLoaderTest {
             Path folder = Paths.get(out.get("wrapper").get(0)).getParent();
             assertEquals(cache, folder.getParent());
             assertEquals(List.of(folder.resolve(NativeLoader.SDK).toString()), out.get("mapped"));
+            assertEquals(List.of("controls work"), out.get("emulator"));
         }
         List<Path> folders;
         try (Stream<Path> s = Files.list(cache)) {
@@ -100,7 +101,9 @@ class NativeLoaderTest {
             files = s.map(f -> f.getFileName().toString()).sorted().collect(Collectors.toList());
         }
         assertTrue(files.stream().noneMatch(f -> f.startsWith(".")), "temporary files left: " + files);
-        for (String lib : List.of(NativeLoader.WRAPPER, NativeLoader.SDK))
+        assertEquals(List.of(NativeLoader.SDK, NativeLoader.WRAPPER, NativeLoader.EMULATOR_CONTROL).stream().sorted()
+                         .collect(Collectors.toList()), files);
+        for (String lib : List.of(NativeLoader.WRAPPER, NativeLoader.SDK, NativeLoader.EMULATOR_CONTROL))
             assertArrayEquals(Files.readAllBytes(distDir().resolve(lib)), Files.readAllBytes(folders.get(0).resolve(lib)),
                               lib);
     }
@@ -115,6 +118,11 @@ class NativeLoaderTest {
         assertEquals(List.of(vendor.resolve(NativeLoader.SDK).toString()), out.get("sdk-in-use"));
         // The wrapper's dependency is met by the chosen copy, not by the SDK beside the wrapper.
         assertEquals(List.of(vendor.resolve(NativeLoader.SDK).toString()), out.get("mapped"));
+        // A folder of the vendor's has no control library of the emulator beside its SDK.
+        assertEquals(List.of("the loaded camera SDK " + vendor.resolve(NativeLoader.SDK) + " is not the emulator (no "
+                             + NativeLoader.EMULATOR_CONTROL + " beside the SDK " + vendor.resolve(NativeLoader.SDK)
+                             + ")"),
+                     out.get("emulator"));
     }
 
     @Test
