@@ -14,11 +14,21 @@
 
 namespace {
 
-#define KX_CONTROL_FUNCTIONS(X)                                                                              \
-    X(KxEmu_Reset)                                                                                           \
-    X(KxEmu_InjectStatus) X(KxEmu_CallCount) X(KxEmu_DeviceCount) X(KxEmu_AddDevice) X(KxEmu_RemoveDevice) \
-        X(KxEmu_RemoveAllDevices) X(KxEmu_GetDeviceRecord) X(KxEmu_SetDeviceRecord)                         \
-            X(KxEmu_SetDeviceConnected) X(KxEmu_DisconnectFor) X(KxEmu_GetStreamStats) X(KxEmu_SoftwareTrigger)
+// The control functions this library calls.
+#define KX_CONTROL_FUNCTIONS(X) \
+    X(KxEmu_Reset)              \
+    X(KxEmu_InjectStatus)       \
+    X(KxEmu_CallCount)          \
+    X(KxEmu_DeviceCount)        \
+    X(KxEmu_AddDevice)          \
+    X(KxEmu_RemoveDevice)       \
+    X(KxEmu_RemoveAllDevices)   \
+    X(KxEmu_GetDeviceRecord)    \
+    X(KxEmu_SetDeviceRecord)    \
+    X(KxEmu_SetDeviceConnected) \
+    X(KxEmu_DisconnectFor)      \
+    X(KxEmu_GetStreamStats)     \
+    X(KxEmu_SoftwareTrigger)
 
 // Filled once by Bind, which Java calls before any other native of the class.
 struct Control {
@@ -35,8 +45,8 @@ jstring Bind(JNIEnv* env, jclass, jstring sdkPath) {
     if (sdk == nullptr) return env->NewStringUTF((std::string(path.c_str()) + " is not loaded").c_str());
     Control found;
     std::string missing;
-#define KX_FIND(name)                                                               \
-    found.name = reinterpret_cast<decltype(found.name)>(dlsym(sdk, #name));         \
+#define KX_FIND(name)                                                       \
+    found.name = reinterpret_cast<decltype(found.name)>(dlsym(sdk, #name)); \
     if (found.name == nullptr && missing.empty()) missing = #name;
     KX_CONTROL_FUNCTIONS(KX_FIND)
 #undef KX_FIND
@@ -45,9 +55,13 @@ jstring Bind(JNIEnv* env, jclass, jstring sdkPath) {
     return nullptr;
 }
 
-void Reset(JNIEnv*, jclass) { control.KxEmu_Reset(); }
+void Reset(JNIEnv*, jclass) {
+    control.KxEmu_Reset();
+}
 
-jint DeviceCount(JNIEnv*, jclass) { return static_cast<jint>(control.KxEmu_DeviceCount()); }
+jint DeviceCount(JNIEnv*, jclass) {
+    return static_cast<jint>(control.KxEmu_DeviceCount());
+}
 
 // The new device's index, or a (negative) status.
 jint AddDevice(JNIEnv* env, jclass, jobject info) {
@@ -59,9 +73,13 @@ jint AddDevice(JNIEnv* env, jclass, jobject info) {
     return status != 0 ? status : static_cast<jint>(index);
 }
 
-jint RemoveDevice(JNIEnv*, jclass, jint index) { return control.KxEmu_RemoveDevice(static_cast<unsigned>(index)); }
+jint RemoveDevice(JNIEnv*, jclass, jint index) {
+    return control.KxEmu_RemoveDevice(static_cast<unsigned>(index));
+}
 
-void RemoveAllDevices(JNIEnv*, jclass) { control.KxEmu_RemoveAllDevices(); }
+void RemoveAllDevices(JNIEnv*, jclass) {
+    control.KxEmu_RemoveAllDevices();
+}
 
 jint GetDeviceRecord(JNIEnv* env, jclass, jint index, jobject info) {
     KX_CC_DEVICE_INFO record{};
@@ -94,7 +112,9 @@ jlong CallCount(JNIEnv* env, jclass, jstring function) {
     return static_cast<jlong>(control.KxEmu_CallCount(name.c_str()));
 }
 
-void* SdkHandle(jlong handle) { return reinterpret_cast<void*>(static_cast<uintptr_t>(handle)); }
+void* SdkHandle(jlong handle) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
+}
 
 // Fills {produced, dropped}.
 jint StreamStats(JNIEnv* env, jclass, jlong handle, jlongArray out) {
@@ -105,7 +125,9 @@ jint StreamStats(JNIEnv* env, jclass, jlong handle, jlongArray out) {
     return status;
 }
 
-jint SoftwareTrigger(JNIEnv*, jclass, jlong handle) { return control.KxEmu_SoftwareTrigger(SdkHandle(handle)); }
+jint SoftwareTrigger(JNIEnv*, jclass, jlong handle) {
+    return control.KxEmu_SoftwareTrigger(SdkHandle(handle));
+}
 
 #define KX_DEVICE_INFO_SIG KX_JAVA_SIG(KX_JAVA_NESTED("KX_CC_DEVICE_INFO"))
 

@@ -101,7 +101,8 @@ TEST(EmulatorDevices, AnUnpluggedDeviceReturnsOnItsOwnButItsOldHandleStaysLost) 
     ASSERT_EQ(KxEmu_DisconnectFor(0, 50), KXCC_OK);
     EXPECT_EQ(Listed(), all - 1);
     EXPECT_EQ(KX_CC_StartGrabbing(old), KXCC_E_NOT_CONNECTED);
-    for (int i = 0; i < 5000 && Listed() < all; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && Listed() < all; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(Listed(), all) << "the device did not come back";
     EXPECT_EQ(KX_CC_StartGrabbing(old), KXCC_E_NOT_CONNECTED);
     EXPECT_EQ(KX_CC_DestroyHandle(old), KXCC_OK);

@@ -26,6 +26,7 @@ import KxCameraControlWrapper.loader.NativeLoader;
  *
  * import java.time.Duration;
  * import org.junit.jupiter.api.*;
+ * import KxCameraControlWrapper.KxStatus;
  * import KxCameraControlWrapper.camera.*;
  * import KxCameraControlWrapper.emulator.KxEmulator;
  *
