@@ -153,7 +153,7 @@ public final class Feature {
         try {
             return Type.of(KxCameraControl.KX_XML_GetNodeInterfaceType(camera.handle(), name));
         } catch (CameraControlException e) {
-            throw new CameraException(e, what("type of"));
+            throw new CameraException(e, what("read the type of"));
         }
     }
 
@@ -162,7 +162,7 @@ public final class Feature {
         try {
             return Access.of(KxCameraControl.KX_XML_GetNodeAccessMode(camera.handle(), name));
         } catch (CameraControlException e) {
-            throw new CameraException(e, what("access to"));
+            throw new CameraException(e, what("read the access to"));
         }
     }
 
