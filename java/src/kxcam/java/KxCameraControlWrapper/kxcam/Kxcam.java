@@ -161,7 +161,7 @@ public final class Kxcam implements Callable<Integer> {
                 if (f.type() == Feature.Type.CATEGORY)
                     out.println(name);
                 else
-                    out.printf("%-36s %-11s %-3s %s%n", name, f.type(), f.access(), valueOf(f));
+                    out.println(String.format("%-36s %-11s %-3s %s", name, f.type(), f.access(), valueOf(f)).stripTrailing());
             }
             return 0;
         }

@@ -29,6 +29,7 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 import KxCameraControlWrapper.KxStatus;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.emulator.KxEmulator;
 
 /** The idiomatic layer against the emulator's default cameras. */
@@ -260,6 +261,28 @@ class CameraTest {
             }
             // The stream's callback is gone: fetched frames reach grab again.
             assertEquals(640, camera.grab(SECOND).width());
+        }
+    }
+
+    @Test
+    void gapsInTheFrameNumbersOfARunCountAsDroppedFrames() throws Exception {
+        try (Camera camera = Camera.open("GE0001")) {
+            FrameStream stream = new FrameStream(camera, frame -> { });
+            // Delivered as the SDK's thread does; frame numbers start again at 1 with a new run.
+            Thread sdk = new Thread(() -> {
+                for (int n : new int[] {1, 2, 5, 6, 9}) {
+                    KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+                    info.frameNum = n;
+                    stream.deliver(new byte[0], info);
+                }
+                stream.restarted();
+                KX_FRAME_OUT_INFO first = new KX_FRAME_OUT_INFO();
+                first.frameNum = 1;
+                stream.deliver(new byte[0], first);
+            });
+            sdk.start();
+            sdk.join();
+            assertEquals(List.of(6L, 4L, 0L), List.of(stream.frames(), stream.dropped(), stream.errors()));
         }
     }
 
