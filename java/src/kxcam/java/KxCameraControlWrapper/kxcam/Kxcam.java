@@ -38,11 +38,11 @@ public final class Kxcam implements Callable<Integer> {
     static final int USAGE = 2;
 
     @CommandLine.Spec
-    CommandLine.Model.CommandSpec spec;
+    CommandLine.Model.CommandSpec command;
 
     @Override
     public Integer call() {
-        throw new CommandLine.ParameterException(spec.commandLine(), "name a command");
+        throw new CommandLine.ParameterException(command.commandLine(), "name a command");
     }
 
     public static void main(String[] args) {
@@ -76,10 +76,10 @@ public final class Kxcam implements Callable<Integer> {
         String device;
 
         @CommandLine.Spec
-        CommandLine.Model.CommandSpec spec;
+        CommandLine.Model.CommandSpec command;
 
         PrintWriter out() {
-            return spec.commandLine().getOut();
+            return command.commandLine().getOut();
         }
 
         @Override
@@ -95,12 +95,12 @@ public final class Kxcam implements Callable<Integer> {
     @Command(name = "list", description = "Lists the cameras.")
     static final class ListCameras implements Callable<Integer> {
         @CommandLine.Spec
-        CommandLine.Model.CommandSpec spec;
+        CommandLine.Model.CommandSpec command;
 
         @Override
         public Integer call() {
             List<CameraInfo> cameras = Camera.list();
-            PrintWriter out = spec.commandLine().getOut();
+            PrintWriter out = command.commandLine().getOut();
             String row = "%-3s %-12s %-14s %-12s %-10s %-16s %s";
             out.println(String.format(row, "#", "transport", "serial", "model", "vendor", "address", "name"));
             for (int i = 0; i < cameras.size(); i++) {
@@ -218,7 +218,7 @@ public final class Kxcam implements Callable<Integer> {
         @Override
         int on(Camera camera) throws IOException {
             if (count < 1)
-                throw new CommandLine.ParameterException(spec.commandLine(), "--count must be 1 or more");
+                throw new CommandLine.ParameterException(command.commandLine(), "--count must be 1 or more");
             Files.createDirectories(folder);
             boolean bayer = camera.feature("PixelFormat").getEnum().startsWith("Bayer");
             Progress progress = new Progress(out(), count, System.console() != null);
@@ -296,7 +296,7 @@ public final class Kxcam implements Callable<Integer> {
         int on(Camera camera) {
             List<Feature.NotRestored> failed = camera.loadFeatures(file);
             for (Feature.NotRestored f : failed)
-                spec.commandLine().getErr().println("not restored: " + f);
+                command.commandLine().getErr().println("not restored: " + f);
             out().println(failed.isEmpty() ? "restored every feature of " + file
                                            : failed.size() + " feature(s) not restored from " + file);
             return failed.isEmpty() ? 0 : FAILED;
