@@ -85,4 +85,31 @@ TEST(EmulatorDevices, AListStaysAsItWasListedWhileOtherThreadsChangeTheDevices) 
     KxEmu_Reset();
 }
 
+// How many devices an unfiltered enumeration lists now.
+unsigned Listed() {
+    KX_CC_DEVICE_INFO_LIST list{};
+    EXPECT_EQ(KX_CC_EnumDevices(KXCC_TLAYER_ALL, &list), KXCC_OK);
+    return list.nDeviceNum;
+}
+
+TEST(EmulatorDevices, AnUnpluggedDeviceReturnsOnItsOwnButItsOldHandleStaysLost) {
+    KxEmu_Reset();
+    const unsigned all = Listed();
+    void* old = KxEmu_CreateHandleForDevice(0);
+    ASSERT_EQ(KX_CC_OpenDevice(old, KXCC_ACCESS_EXCLUSIVE, 0), KXCC_OK);
+
+    ASSERT_EQ(KxEmu_DisconnectFor(0, 50), KXCC_OK);
+    EXPECT_EQ(Listed(), all - 1);
+    EXPECT_EQ(KX_CC_StartGrabbing(old), KXCC_E_NOT_CONNECTED);
+    for (int i = 0; i < 5000 && Listed() < all; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Listed(), all) << "the device did not come back";
+    EXPECT_EQ(KX_CC_StartGrabbing(old), KXCC_E_NOT_CONNECTED);
+    EXPECT_EQ(KX_CC_DestroyHandle(old), KXCC_OK);
+    void* fresh = KxEmu_CreateHandleForDevice(0);
+    EXPECT_EQ(KX_CC_OpenDevice(fresh, KXCC_ACCESS_EXCLUSIVE, 0), KXCC_OK);
+    EXPECT_EQ(KxEmu_DisconnectFor(all + 10, 50), KXCC_E_NOT_FOUND);
+    KxEmu_Reset();
+}
+
 }  // namespace

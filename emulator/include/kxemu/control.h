@@ -65,6 +65,10 @@ KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO*
  * Disconnecting stops the device's acquisition and raises the exception callback of each open
  * handle with KXCC_EXCEPTION_DEVICE_DISCONNECTED, on a thread of its own without a JNIEnv. */
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
+/* Disconnects the device as above and connects it again on its own `milliseconds` later, as a
+ * camera that is unplugged and plugged in again; a reset or KxEmu_SetDeviceConnected first cancels
+ * the return. */
+KXEMU_API int KxEmu_DisconnectFor(unsigned int index, unsigned int milliseconds);
 
 /* What a handle's camera produces, read when grabbing starts. The feature nodes are these same
  * settings: Width, Height, OffsetX, OffsetY, PixelFormat, AcquisitionFrameRate(Enable) (frameRate

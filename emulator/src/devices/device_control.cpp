@@ -22,18 +22,15 @@ constexpr auto kRestartTime = std::chrono::milliseconds(300);
 
 int RestartDevice(void* handle) {
     std::optional<size_t> index;
-    uint32_t id = 0;
     {
         Registry::Locked registry = Registry::Lock();
         HandleRecord* r = registry.FindHandle(handle);
         if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-        id = r->deviceId;
-        index = registry.IndexOf(id);
+        index = registry.IndexOf(r->deviceId);
         if (!index) return KXCC_E_NOT_CONNECTED;
     }
-    KxEmu_SetDeviceConnected(static_cast<unsigned int>(*index), 0);
-    Registry::Lock().ConnectLater(id, kRestartTime);  // it boots again on its own
-    return KXCC_OK;
+    // It boots again on its own.
+    return KxEmu_DisconnectFor(static_cast<unsigned int>(*index), kRestartTime.count());
 }
 
 }  // namespace kxemu
@@ -84,6 +81,18 @@ KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO*
     if (index >= registry.DeviceCount()) return KXCC_E_NOT_FOUND;
     registry.DeviceAt(index).info = *info;
     return KXCC_OK;
+}
+
+KXEMU_API int KxEmu_DisconnectFor(unsigned int index, unsigned int milliseconds) {
+    uint32_t id = 0;
+    {
+        Registry::Locked registry = Registry::Lock();
+        if (index >= registry.DeviceCount()) return KXCC_E_NOT_FOUND;
+        id = registry.DeviceAt(index).id;
+    }
+    const int status = KxEmu_SetDeviceConnected(index, 0);
+    if (status == KXCC_OK) Registry::Lock().ConnectLater(id, std::chrono::milliseconds(milliseconds));
+    return status;
 }
 
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected) {

@@ -10,7 +10,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 
 /**
  * The camera SDK for Java: each method calls the SDK function of the same name in the native
- * library {@code libKxCameraControlWrapper.so}, which loads with this class.
+ * library {@code libKxCameraControlWrapper.so}, which loads with this class from
+ * {@code java.library.path} or from the jar (see {@link KxCameraControlWrapper.loader.NativeLoader}).
  *
  * <p>Loading the class does not initialise the SDK: call {@link #KX_CC_Initialize()} first and
  * {@link #KX_CC_Finalize()} last. A typical session enumerates devices, creates a
@@ -23,6 +24,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
  * {@link CameraControlException}. The library tests its arguments before it calls the SDK: the
  * {@code Handle} first ({@link #ERR_HANDLE} when null), then the other arguments
  * ({@link #ERR_PARAMETER}); a refused call reaches the SDK not at all and writes nothing.
+ * {@link KxStatus#describe(int)} names any status and says what it means.
  * A {@code Handle} whose {@code handle} is 0, or one already destroyed, is not refused: the SDK
  * receives it and answers.
  *
@@ -82,7 +84,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 public final class KxCameraControl {
 
     static {
-        System.loadLibrary("KxCameraControlWrapper");
+        KxCameraControlWrapper.loader.NativeLoader.load();
     }
 
     private KxCameraControl() {

@@ -1259,7 +1259,9 @@ public final class KxCameraControlDefines {
 
     /**
      * Message type of the exception callback: the device stopped answering; its acquisition has
-     * ended and calls on its handle fail until it is opened again.
+     * ended and calls on its handle fail from then on, even after the device is back. To go on,
+     * destroy the handle and create a new one from a fresh enumeration once the device is listed
+     * again.
      */
     public static final int KX_EXCEPTION_DEVICE_DISCONNECTED = 1;
     /** Message type of the exception callback: the frame-grabber interface stopped answering. */

@@ -1,0 +1,284 @@
+package KxCameraControlWrapper.loader;
+
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.function.Function;
+
+/**
+ * Loads the native libraries of the Java API; {@code KxCameraControl} calls it when it loads.
+ *
+ * <p>Where from, in this order:
+ * <ol>
+ * <li>a folder of {@code java.library.path} that holds {@code libKxCameraControlWrapper.so} and,
+ * beside it, {@code libKxCameraControl.so};</li>
+ * <li>the jar: the libraries of this platform ({@code natives/linux-x86_64/} or
+ * {@code natives/linux-x86/}) are extracted once into a folder of the user's own,
+ * {@code ~/.cache/kx-camera-control/} ({@code $XDG_CACHE_HOME} when set, or the folder the
+ * system property {@value #CACHE_PROPERTY} names), under a name made of the content's hash;</li>
+ * <li>else an {@link UnsatisfiedLinkError} names the library, every place tried and why each failed,
+ * such as a 32-bit library offered to a 64-bit JVM.</li>
+ * </ol>
+ *
+ * <p>The system property {@value #SDK_PROPERTY} chooses the camera SDK: {@code emulator} for the
+ * emulator in the jar, or a folder that holds the vendor's {@code libKxCameraControl.so}. Unset,
+ * the SDK beside the wrapper is used (for the jar, its emulator). The SDK is loaded by its
+ * absolute path before the wrapper, whose dependency the dynamic linker then meets with it,
+ * matching it by its SONAME: when the chosen library names itself otherwise, a warning on the
+ * standard error says which library the wrapper uses instead.
+ */
+public final class NativeLoader {
+    /** The Java API's native library. */
+    public static final String WRAPPER = "libKxCameraControlWrapper.so";
+    /** The camera SDK, or its emulator, under the name the wrapper depends on. */
+    public static final String SDK = "libKxCameraControl.so";
+    /** The emulator's control library for Java, beside the emulator. */
+    public static final String EMULATOR_CONTROL = "libKxEmulatorJni.so";
+    /** The system property that chooses the SDK: {@code emulator} or a folder. */
+    public static final String SDK_PROPERTY = "kx.sdk";
+    /** The system property that names the base folder of the extracted libraries. */
+    public static final String CACHE_PROPERTY = "kx.cache.dir";
+
+    private static final String[] JAR_LIBRARIES = {WRAPPER, SDK, EMULATOR_CONTROL};
+
+    /** What the loader loaded, and from where. */
+    public static final class Loaded {
+        private final String source;
+        private final Path wrapper;
+        private final Path sdk;
+        private final Path sdkInUse;
+        private final NativeCache.Extracted extracted;
+
+        Loaded(String source, Path wrapper, Path sdk, Path sdkInUse, NativeCache.Extracted extracted) {
+            this.source = source;
+            this.wrapper = wrapper;
+            this.sdk = sdk;
+            this.sdkInUse = sdkInUse;
+            this.extracted = extracted;
+        }
+
+        /** @return "java.library.path", or "jar" when the libraries came from the jar */
+        public String source() {
+            return source;
+        }
+
+        /** @return the wrapper library that was loaded */
+        public Path wrapper() {
+            return wrapper;
+        }
+
+        /** @return the SDK library that was chosen and loaded first */
+        public Path sdk() {
+            return sdk;
+        }
+
+        /** @return the SDK library the wrapper links, which differs from {@link #sdk()} only with a SONAME of its own */
+        public Path sdkInUse() {
+            return sdkInUse;
+        }
+
+        @Override
+        public String toString() {
+            return "wrapper " + wrapper + " (from " + source + "), SDK " + sdkInUse;
+        }
+    }
+
+    /** Where the loader looks; the JVM's own settings, or a test's. */
+    static final class Places {
+        final List<Path> libraryPath;
+        final Function<String, InputStream> resources;
+        final Path cacheBase;
+        final String sdkChoice;
+
+        Places(List<Path> libraryPath, Function<String, InputStream> resources, Path cacheBase, String sdkChoice) {
+            this.libraryPath = libraryPath;
+            this.resources = resources;
+            this.cacheBase = cacheBase;
+            this.sdkChoice = sdkChoice == null || sdkChoice.isEmpty() ? null : sdkChoice;
+        }
+
+        static Places ofJvm() {
+            List<Path> path = new ArrayList<>();
+            for (String dir : System.getProperty("java.library.path", "").split(File.pathSeparator))
+                if (!dir.isEmpty())
+                    path.add(Paths.get(dir).toAbsolutePath());
+            String base = System.getProperty(CACHE_PROPERTY);
+            return new Places(path, NativeLoader.class.getClassLoader()::getResourceAsStream,
+                              base != null ? Paths.get(base).toAbsolutePath() : NativeCache.defaultBase(),
+                              System.getProperty(SDK_PROPERTY));
+        }
+    }
+
+    private static Loaded loaded;
+
+    private NativeLoader() {
+    }
+
+    /**
+     * Loads the SDK and the wrapper once per JVM.
+     *
+     * @return what was loaded
+     * @throws UnsatisfiedLinkError naming every place tried and why each failed
+     */
+    public static synchronized Loaded load() {
+        if (loaded == null)
+            loaded = load(Places.ofJvm());
+        return loaded;
+    }
+
+    /**
+     * Loads a library that stands beside the SDK in use, such as {@link #EMULATOR_CONTROL}.
+     *
+     * @param name the library's file name
+     * @return its path
+     * @throws UnsatisfiedLinkError when there is none beside the SDK or it does not load
+     */
+    public static synchronized Path loadBesideSdk(String name) {
+        Loaded l = load();
+        Path file = l.sdkInUse.resolveSibling(name);
+        if (!Files.isRegularFile(file))
+            throw new UnsatisfiedLinkError("no " + name + " beside the SDK " + l.sdkInUse);
+        try {
+            if (l.extracted != null && l.extracted.folder.equals(file.getParent()))
+                l.extracted.verified(name);
+        } catch (IOException e) {
+            throw new UnsatisfiedLinkError(e.getMessage());
+        }
+        System.load(file.toString());
+        return file;
+    }
+
+    /** The platform's folder in the jar: linux-x86_64 or linux-x86. */
+    static String platform() {
+        return "linux-" + (jvmBits() == 64 ? "x86_64" : "x86");
+    }
+
+    static int jvmBits() {
+        String model = System.getProperty("sun.arch.data.model", "");
+        if (model.equals("32") || model.equals("64"))
+            return Integer.parseInt(model);
+        return System.getProperty("os.arch", "").contains("64") ? 64 : 32;
+    }
+
+    private static String jvmWords() {
+        return "this " + jvmBits() + "-bit JVM (" + platform() + ", os.arch " + System.getProperty("os.arch") + ")";
+    }
+
+    static Loaded load(Places places) {
+        List<String> tried = new ArrayList<>();
+        Path chosenSdk = null;
+        if (places.sdkChoice != null && !places.sdkChoice.equals("emulator")) {
+            chosenSdk = Paths.get(places.sdkChoice).toAbsolutePath().resolve(SDK);
+            if (!Files.isRegularFile(chosenSdk))
+                throw new UnsatisfiedLinkError(SDK_PROPERTY + "=" + places.sdkChoice + " names a folder without " + SDK
+                                               + " (" + chosenSdk + ")");
+        }
+        boolean emulatorChosen = "emulator".equals(places.sdkChoice);
+        NativeCache.Extracted extracted = null;
+        String extractFailure = null;
+        for (Path dir : places.libraryPath) {
+            Path wrapper = dir.resolve(WRAPPER);
+            String where = wrapper + " (java.library.path)";
+            if (!Files.isRegularFile(wrapper)) {
+                tried.add(where + ": not there");
+                continue;
+            }
+            Path sdk = chosenSdk != null ? chosenSdk : dir.resolve(SDK);
+            try {
+                if (emulatorChosen) {
+                    extracted = extracted != null ? extracted : extract(places);
+                    if (extracted == null)
+                        throw new IOException(SDK_PROPERTY + "=emulator, but the jar holds no emulator");
+                    sdk = extracted.verified(SDK);
+                } else if (!Files.isRegularFile(sdk)) {
+                    tried.add(where + ": no " + SDK + " beside it");
+                    continue;
+                }
+                return loadPair(sdk, wrapper, "java.library.path", extracted);
+            } catch (IOException | UnsatisfiedLinkError e) {
+                tried.add(where + ": " + e.getMessage());
+            }
+        }
+        String inJar = "natives/" + platform() + "/ in the jar";
+        try {
+            extracted = extracted != null ? extracted : extract(places);
+            if (extracted == null) {
+                tried.add(inJar + ": not there" + otherPlatformsIn(places));
+            } else {
+                Path sdk = chosenSdk != null ? chosenSdk : extracted.verified(SDK);
+                return loadPair(sdk, extracted.verified(WRAPPER), "jar", extracted);
+            }
+        } catch (IOException | UnsatisfiedLinkError e) {
+            extractFailure = e.getMessage();
+            tried.add(inJar + ": " + extractFailure);
+        }
+        StringBuilder message = new StringBuilder("cannot load " + WRAPPER + " into " + jvmWords() + ". Tried:");
+        for (String t : tried)
+            message.append("\n  ").append(t);
+        message.append("\nPut the folder that holds ").append(WRAPPER).append(" and ").append(SDK)
+            .append(" of this platform on java.library.path, or use the jar of this platform.");
+        throw new UnsatisfiedLinkError(message.toString());
+    }
+
+    private static String otherPlatformsIn(Places places) {
+        List<String> found = new ArrayList<>();
+        for (String platform : new String[] {"linux-x86_64", "linux-x86"}) {
+            try (InputStream in = places.resources.apply("natives/" + platform + "/" + WRAPPER)) {
+                if (in != null)
+                    found.add(platform);
+            } catch (IOException e) {
+                // unreadable counts as absent
+            }
+        }
+        return found.isEmpty() ? "" : " (this jar holds the natives of " + String.join(", ", found) + ")";
+    }
+
+    private static NativeCache.Extracted extract(Places places) throws IOException {
+        return NativeCache.extract(places.resources, "natives/" + platform() + "/", JAR_LIBRARIES, 2,
+                                   places.cacheBase, platform());
+    }
+
+    // The SDK first, by its absolute path, so that it meets the wrapper's dependency.
+    private static Loaded loadPair(Path sdk, Path wrapper, String source, NativeCache.Extracted extracted) {
+        loadOne(sdk);
+        loadOne(wrapper);
+        ElfFile elf = ElfFile.read(sdk);
+        String soname = elf != null ? elf.soname() : null;
+        Path inUse = sdk;
+        if (soname != null && !soname.equals(SDK)) {
+            inUse = MappedLibraries.otherThan(SDK, sdk);
+            System.err.println("KxCameraControlWrapper: " + sdk + " names itself " + soname + " (its SONAME), not " + SDK
+                               + ", so the wrapper, which needs " + SDK + ", uses "
+                               + (inUse != null ? inUse : "no library of that name") + " instead");
+            if (inUse == null)
+                inUse = sdk;
+        }
+        return new Loaded(source, wrapper, sdk, inUse, extracted);
+    }
+
+    private static void loadOne(Path library) {
+        try {
+            System.load(library.toString());
+        } catch (UnsatisfiedLinkError e) {
+            throw new UnsatisfiedLinkError(library.getFileName() + " at " + library + ": " + explain(library, e));
+        }
+    }
+
+    // A library built for another machine fails with a terse message of the dynamic linker; its
+    // header says what it is in words.
+    static String explain(Path library, UnsatisfiedLinkError e) {
+        ElfFile elf = ElfFile.read(library);
+        if (elf == null)
+            return "not a shared library (" + e.getMessage() + ")";
+        int wanted = jvmBits() == 64 ? ElfFile.MACHINE_X86_64 : ElfFile.MACHINE_I386;
+        if (elf.bits != jvmBits() || elf.machine != wanted)
+            return "it is a " + elf.describe() + " library, but " + jvmWords() + " needs a "
+                + ElfFile.describe(jvmBits(), wanted) + " one";
+        return e.getMessage();
+    }
+}

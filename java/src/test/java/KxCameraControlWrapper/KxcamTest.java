@@ -1,0 +1,175 @@
+package KxCameraControlWrapper;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.awt.image.BufferedImage;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.CompletableFuture;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+
+import javax.imageio.ImageIO;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/**
+ * kxcam as a user runs it: the launcher of the distribution folder (system property
+ * {@code kx.dist.dir}) in a process of its own, on this JVM, its output and exit code checked.
+ */
+class KxcamTest {
+
+    @TempDir
+    Path temp;
+
+    /** What a run printed and how it ended. */
+    static final class Run {
+        final int exit;
+        final String out;
+        final String err;
+
+        Run(int exit, String out, String err) {
+            this.exit = exit;
+            this.out = out;
+            this.err = err;
+        }
+
+        @Override
+        public String toString() {
+            return "exit " + exit + "\n--- out\n" + out + "--- err\n" + err;
+        }
+    }
+
+    private static Run kxcam(String... args) throws Exception {
+        String dist = System.getProperty("kx.dist.dir");
+        assertNotNull(dist, "set -Dkx.dist.dir to the distribution folder of this target");
+        List<String> command = new ArrayList<>(List.of(Paths.get(dist, "kxcam").toString()));
+        command.addAll(List.of(args));
+        ProcessBuilder pb = new ProcessBuilder(command);
+        pb.environment().put("JAVA_HOME", System.getProperty("java.home"));
+        Process p = pb.start();
+        p.getOutputStream().close();
+        CompletableFuture<byte[]> err = CompletableFuture.supplyAsync(() -> {
+            try {
+                return p.getErrorStream().readAllBytes();
+            } catch (IOException e) {
+                throw new IllegalStateException(e);
+            }
+        });
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        return new Run(p.waitFor(), out, new String(err.get(), StandardCharsets.UTF_8));
+    }
+
+    @Test
+    void listShowsEveryCameraWithItsSerialModelAndAddress() throws Exception {
+        Run r = kxcam("list");
+        assertEquals(0, r.exit, r.toString());
+        List<String> lines = r.out.lines().collect(Collectors.toList());
+        assertEquals(7, lines.size(), r.out);
+        assertTrue(lines.get(1).matches("0\\s+GigE\\s+GE0001\\s+KX-GE500M\\s+KxVision\\s+127\\.0\\.10\\.1\\s+line-GE0001"),
+                   lines.get(1));
+        assertTrue(lines.get(3).matches("2\\s+USB3\\s+U30001\\s+KX-U3120M\\s+KxVision\\s+usb:7\\s+bench-usb"), lines.get(3));
+        assertEquals("5 camera(s)", lines.get(6));
+        assertEquals("", r.err);
+    }
+
+    @ParameterizedTest
+    @CsvSource({
+        "0, 640", "GE0002, 640", "127.0.10.1, 640",
+    })
+    void getReadsAFeatureOfTheCameraAnIndexSerialOrAddressNames(String device, String expected) throws Exception {
+        Run r = kxcam("get", device, "Width");
+        assertEquals(0, r.exit, r.toString());
+        assertEquals(expected, r.out.trim());
+    }
+
+    @Test
+    void setWritesAndReadsBackAndInfoDescribesTheCamera() throws Exception {
+        Run set = kxcam("set", "GE0001", "ExposureTime", "5000");
+        assertEquals(0, set.exit, set.toString());
+        assertEquals("ExposureTime = 5000.0", set.out.trim());
+        Run info = kxcam("info", "U30001");
+        assertEquals(0, info.exit, info.toString());
+        for (String line : List.of("serial number : U30001", "model         : KX-U3120M", "transport     : USB3",
+                                   "Width         : 640", "PixelFormat   : Mono8"))
+            assertTrue(info.out.contains(line + "\n"), line + " in\n" + info.out);
+    }
+
+    @Test
+    void featuresShowsTheTreeWithTypesAccessAndValues() throws Exception {
+        Run r = kxcam("features", "GE0001");
+        assertEquals(0, r.exit, r.toString());
+        List<String> lines = r.out.lines().collect(Collectors.toList());
+        int category = lines.indexOf(lines.stream().filter(l -> l.trim().equals("ImageFormatControl")).findFirst().get());
+        String indent = lines.get(category).substring(0, lines.get(category).indexOf('I'));
+        assertTrue(lines.stream().anyMatch(l -> l.matches(indent + "  Width\\s+INTEGER\\s+RW\\s+640")), r.out);
+        assertTrue(lines.stream().anyMatch(l -> l.matches("\\s*PixelFormat\\s+ENUMERATION\\s+RW\\s+Mono8")), r.out);
+        assertTrue(lines.stream().anyMatch(l -> l.matches("\\s*TriggerSoftware\\s+COMMAND\\s+\\S+\\s*")), r.out);
+    }
+
+    @ParameterizedTest
+    @CsvSource({"png", "bmp", "jpg"})
+    void grabWritesImagesWithPlainLinesOffATerminal(String format) throws Exception {
+        Path out = temp.resolve("frames");
+        Run r = kxcam("grab", "GE0001", "--count", "3", "--out", out.toString(), "--format", format);
+        assertEquals(0, r.exit, r.toString());
+        List<Path> files;
+        try (Stream<Path> s = Files.list(out)) {
+            files = s.sorted().collect(Collectors.toList());
+        }
+        assertEquals(List.of("GE0001-0001." + format, "GE0001-0002." + format, "GE0001-0003." + format),
+                     files.stream().map(f -> f.getFileName().toString()).collect(Collectors.toList()));
+        List<String> expected = new ArrayList<>();
+        for (Path f : files)
+            expected.add("saved " + f);
+        expected.add("3 frame(s) saved");
+        assertEquals(expected, r.out.lines().collect(Collectors.toList()));
+        BufferedImage image = ImageIO.read(files.get(0).toFile());
+        assertEquals(List.of(640, 480), List.of(image.getWidth(), image.getHeight()));
+        if (!format.equals("jpg"))  // the pattern's first frame at (5, 3): 5 + 2 * 3 + 3
+            assertEquals(14, image.getRaster().getSample(5, 3, 0));
+    }
+
+    @Test
+    void savedFeaturesLoadAgainAndTheDescriptionIsXml() throws Exception {
+        Path file = temp.resolve("ge0001.features");
+        Run save = kxcam("save-features", "GE0001", file.toString());
+        assertEquals(0, save.exit, save.toString());
+        assertTrue(Files.readString(file).contains("ExposureTime"));
+        Run load = kxcam("load-features", "GE0001", file.toString());
+        assertEquals(0, load.exit, load.toString());
+        Files.writeString(file, "NoSuchFeature = 3\n", java.nio.file.StandardOpenOption.APPEND);
+        Run partly = kxcam("load-features", "GE0001", file.toString());
+        assertEquals(1, partly.exit, partly.toString());
+        assertTrue(partly.err.startsWith("not restored: NoSuchFeature: KXCC_E_NOT_FOUND (0x80000106)"), partly.err);
+        Run xml = kxcam("xml", "GE0001");
+        assertEquals(0, xml.exit, xml.toString());
+        assertTrue(xml.out.startsWith("<?xml") && xml.out.contains("<RegisterDescription"), xml.out);
+    }
+
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "1 | get GE0001 NoSuchFeature    | kxcam: read the type of NoSuchFeature of GE0001: KXCC_E_NOT_FOUND (0x80000106)",
+        "1 | get NO-SUCH-CAMERA Width    | kxcam: find camera 'NO-SUCH-CAMERA' among the 5 listed: KXCC_E_NOT_FOUND",
+        "1 | set GE0001 Width 3          | kxcam: set Width of GE0001: KXCC_E_PARAMETER (0x80000103)",
+        "2 | set GE0001 Width wide       | kxcam: 'wide' is no integer for Width",
+        "2 | grab GE0001 --format gif    | Invalid value for option '--format'",
+        "2 | get GE0001                  | Missing required parameter: 'FEATURE'",
+        "2 | frobnicate                  | Unmatched argument at index 0: 'frobnicate'",
+    })
+    void failuresEndWithTheirExitCodeAndSayWhy(int exit, String args, String message) throws Exception {
+        Run r = kxcam(args.trim().split("\\s+"));
+        assertEquals(exit, r.exit, r.toString());
+        assertTrue(r.err.startsWith(message), r.toString());
+    }
+}

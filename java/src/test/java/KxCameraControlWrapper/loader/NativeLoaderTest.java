@@ -1,0 +1,228 @@
+package KxCameraControlWrapper.loader;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
+
+import java.io.ByteArrayInputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Function;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+import KxCameraControlWrapper.KxCameraControl;
+
+/**
+ * The loader's three ways: the libraries on java.library.path, the jar's libraries extracted into
+ * a cache of the user's own, and the error that names what is missing. A load happens once per JVM,
+ * so the tests that load from the jar run {@link LoaderProbe} in JVMs of their own on the
+ * distribution folder's jar (system property {@code kx.dist.dir}).
+ */
+class NativeLoaderTest {
+
+    @TempDir
+    Path temp;
+
+    private static Path distDir() {
+        String dir = System.getProperty("kx.dist.dir");
+        assertNotNull(dir, "set -Dkx.dist.dir to the distribution folder of this target");
+        return Paths.get(dir);
+    }
+
+    /** A JVM like this one running the probe on the distribution jar. */
+    private static ProcessBuilder probe(String... properties) throws Exception {
+        Path tests = Paths.get(LoaderProbe.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+        List<String> command = new ArrayList<>();
+        command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
+        command.addAll(List.of(properties));
+        command.addAll(List.of("-cp", distDir().resolve("KxCameraControlWrapper.jar") + ":" + tests,
+                               LoaderProbe.class.getName()));
+        return new ProcessBuilder(command).redirectErrorStream(true);
+    }
+
+    private static Map<String, List<String>> finish(Process p) throws Exception {
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor(), out);
+        return out.lines().filter(l -> l.contains(": "))
+            .collect(Collectors.groupingBy(l -> l.substring(0, l.indexOf(": ")),
+                                           Collectors.mapping(l -> l.substring(l.indexOf(": ") + 2), Collectors.toList())));
+    }
+
+    @Test
+    void loadsFromTheLibraryPathWithTheSdkBesideTheWrapper() {
+        KxCameraControl.KX_CC_GetSDKVersion();
+        NativeLoader.Loaded loaded = NativeLoader.load();
+        assertEquals("java.library.path", loaded.source());
+        Path folder = loaded.wrapper().getParent();
+        assertTrue(List.of(System.getProperty("java.library.path").split(":")).stream()
+                       .anyMatch(d -> Paths.get(d).toAbsolutePath().equals(folder)), folder.toString());
+        assertEquals(folder.resolve(NativeLoader.SDK), loaded.sdk());
+        assertEquals(loaded.sdk(), loaded.sdkInUse());
+    }
+
+    @Test
+    void extractsFromTheJarIntoAnEmptyCacheOnceForTwoJvmsAtOnce() throws Exception {
+        Path cache = temp.resolve("cache");
+        Path empty = Files.createDirectory(temp.resolve("no-libraries"));
+        String[] settings = {"-Dkx.cache.dir=" + cache, "-Djava.library.path=" + empty};
+        Process first = probe(settings).start();
+        Process second = probe(settings).start();
+        for (Map<String, List<String>> out : List.of(finish(first), finish(second))) {
+            assertEquals(List.of("jar"), out.get("source"));
+            Path folder = Paths.get(out.get("wrapper").get(0)).getParent();
+            assertEquals(cache, folder.getParent());
+            assertEquals(List.of(folder.resolve(NativeLoader.SDK).toString()), out.get("mapped"));
+            assertEquals(List.of("controls work"), out.get("emulator"));
+        }
+        List<Path> folders;
+        try (Stream<Path> s = Files.list(cache)) {
+            folders = s.collect(Collectors.toList());
+        }
+        assertEquals(1, folders.size(), folders.toString());
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(cache)));
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(folders.get(0))));
+        List<String> files;
+        try (Stream<Path> s = Files.list(folders.get(0))) {
+            files = s.map(f -> f.getFileName().toString()).sorted().collect(Collectors.toList());
+        }
+        assertTrue(files.stream().noneMatch(f -> f.startsWith(".")), "temporary files left: " + files);
+        assertEquals(List.of(NativeLoader.SDK, NativeLoader.WRAPPER, NativeLoader.EMULATOR_CONTROL).stream().sorted()
+                         .collect(Collectors.toList()), files);
+        for (String lib : List.of(NativeLoader.WRAPPER, NativeLoader.SDK, NativeLoader.EMULATOR_CONTROL))
+            assertArrayEquals(Files.readAllBytes(distDir().resolve(lib)), Files.readAllBytes(folders.get(0).resolve(lib)),
+                              lib);
+    }
+
+    @Test
+    void sdkPropertyLoadsTheSdkOfAFolderBeforeTheWrapper() throws Exception {
+        Path vendor = Files.createDirectory(temp.resolve("vendor"));
+        Files.copy(distDir().resolve(NativeLoader.SDK), vendor.resolve(NativeLoader.SDK));
+        Map<String, List<String>> out = finish(probe("-Dkx.sdk=" + vendor, "-Djava.library.path=" + distDir(),
+                                                      "-Dkx.cache.dir=" + temp.resolve("cache")).start());
+        assertEquals(List.of("java.library.path"), out.get("source"));
+        assertEquals(List.of(vendor.resolve(NativeLoader.SDK).toString()), out.get("sdk-in-use"));
+        // The wrapper's dependency is met by the chosen copy, not by the SDK beside the wrapper.
+        assertEquals(List.of(vendor.resolve(NativeLoader.SDK).toString()), out.get("mapped"));
+        // A folder of the vendor's has no control library of the emulator beside its SDK.
+        assertEquals(List.of("the loaded camera SDK " + vendor.resolve(NativeLoader.SDK) + " is not the emulator (no "
+                             + NativeLoader.EMULATOR_CONTROL + " beside the SDK " + vendor.resolve(NativeLoader.SDK)
+                             + ")"),
+                     out.get("emulator"));
+    }
+
+    @Test
+    void sdkPropertyNamingAFolderWithoutTheSdkIsRefused() {
+        NativeLoader.Places places = new NativeLoader.Places(List.of(), name -> null, temp, temp.toString());
+        UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class, () -> NativeLoader.load(places));
+        assertTrue(e.getMessage().contains("kx.sdk=" + temp + " names a folder without libKxCameraControl.so"),
+                   e.getMessage());
+    }
+
+    /** The first bytes of a library for the other word size and machine than this JVM's. */
+    private static byte[] foreignLibraryHeader() {
+        boolean jvm64 = NativeLoader.jvmBits() == 64;
+        byte[] header = new byte[256];
+        header[0] = 0x7F;
+        header[1] = 'E';
+        header[2] = 'L';
+        header[3] = 'F';
+        header[4] = (byte) (jvm64 ? 1 : 2);
+        header[5] = 1;
+        header[6] = 1;
+        header[16] = 3;  // shared object
+        header[18] = (byte) (jvm64 ? ElfFile.MACHINE_I386 : ElfFile.MACHINE_X86_64);
+        return header;
+    }
+
+    @Test
+    void aLibraryOfTheOtherArchitectureIsNamedInWordsWithEveryPlaceTried() throws IOException {
+        Path foreign = Files.createDirectory(temp.resolve("foreign"));
+        Files.write(foreign.resolve(NativeLoader.WRAPPER), foreignLibraryHeader());
+        Files.write(foreign.resolve(NativeLoader.SDK), foreignLibraryHeader());
+        Path missing = temp.resolve("missing");
+        NativeLoader.Places places = new NativeLoader.Places(List.of(missing, foreign), name -> null, temp, null);
+        String message = assertThrows(UnsatisfiedLinkError.class, () -> NativeLoader.load(places)).getMessage();
+        boolean jvm64 = NativeLoader.jvmBits() == 64;
+        String expected = NativeLoader.SDK + " at " + foreign.resolve(NativeLoader.SDK) + ": it is a "
+            + (jvm64 ? "32-bit i386" : "64-bit x86_64") + " library, but this " + (jvm64 ? "64" : "32") + "-bit JVM";
+        List<String> lines = message.lines().collect(Collectors.toList());
+        assertTrue(lines.get(0).startsWith("cannot load " + NativeLoader.WRAPPER), message);
+        assertEquals(missing.resolve(NativeLoader.WRAPPER) + " (java.library.path): not there", lines.get(1).trim());
+        assertTrue(lines.get(2).contains(expected), message);
+        assertTrue(lines.get(2).endsWith("needs a " + (jvm64 ? "64-bit x86_64" : "32-bit i386") + " one"), message);
+        assertEquals("natives/" + NativeLoader.platform() + "/ in the jar: not there", lines.get(3).trim());
+    }
+
+    @Test
+    void theSonameOfEachLibraryIsRead() {
+        Path folder = NativeLoader.load().wrapper().getParent();
+        assertEquals(NativeLoader.WRAPPER, ElfFile.read(folder.resolve(NativeLoader.WRAPPER)).soname());
+        assertEquals(NativeLoader.SDK, ElfFile.read(folder.resolve(NativeLoader.SDK)).soname());
+        assertEquals(null, ElfFile.read(folder.resolve("no-such-library.so")));
+    }
+
+    private static Function<String, InputStream> jarOf(Map<String, String> files) {
+        return name -> files.containsKey(name)
+            ? new ByteArrayInputStream(files.get(name).getBytes(StandardCharsets.UTF_8))
+            : null;
+    }
+
+    private static final String[] LIBS = {"liba.so", "libb.so"};
+
+    @Test
+    void aCachedCopyThatDiffersFromTheJarIsReplacedAndCheckedBeforeLoading() throws IOException {
+        Function<String, InputStream> jar = jarOf(Map.of("n/liba.so", "first", "n/libb.so", "second"));
+        NativeCache.Extracted once = NativeCache.extract(jar, "n/", LIBS, 2, temp.resolve("c"), "p");
+        Files.writeString(once.folder.resolve("liba.so"), "altered");
+        assertThrows(IOException.class, () -> once.verified("liba.so"));
+        NativeCache.Extracted again = NativeCache.extract(jar, "n/", LIBS, 2, temp.resolve("c"), "p");
+        assertEquals(once.folder, again.folder);
+        assertEquals("first", Files.readString(again.verified("liba.so")));
+        assertEquals("second", Files.readString(again.verified("libb.so")));
+        // Another content, another folder: two versions of the jar never share files.
+        NativeCache.Extracted other = NativeCache.extract(jarOf(Map.of("n/liba.so", "new", "n/libb.so", "second")),
+                                                          "n/", LIBS, 2, temp.resolve("c"), "p");
+        assertTrue(!other.folder.equals(once.folder));
+        assertEquals(null, NativeCache.extract(jarOf(Map.of("n/liba.so", "x")), "n/", LIBS, 2, temp.resolve("c"), "p"));
+    }
+
+    @Test
+    void aCacheFolderWritableByOthersIsRefused() throws IOException {
+        Path base = Files.createDirectory(temp.resolve("shared"));
+        Files.setPosixFilePermissions(base, PosixFilePermissions.fromString("rwxrwxrwx"));
+        IOException e = assertThrows(IOException.class, () -> NativeCache.extract(
+            jarOf(Map.of("n/liba.so", "a", "n/libb.so", "b")), "n/", LIBS, 2, base, "p"));
+        assertEquals("the cache folder " + base + " is writable by others (mode 0777); remove it or name a folder of"
+                         + " your own with -Dkx.cache.dir",
+                     e.getMessage());
+    }
+
+    @Test
+    void aCacheFolderOfAnotherUserOrALinkIsRefused() throws IOException {
+        Path link = Files.createSymbolicLink(temp.resolve("link"), Files.createDirectory(temp.resolve("target")));
+        IOException e = assertThrows(IOException.class, () -> NativeCache.ensurePrivateFolder(link));
+        assertTrue(e.getMessage().contains(link + " is a symbolic link"), e.getMessage());
+
+        // Only root can give a folder away.
+        assumeTrue((Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid") == 0);
+        Path theirs = Files.createDirectory(temp.resolve("theirs"));
+        Files.setAttribute(theirs, "unix:uid", 65534);
+        e = assertThrows(IOException.class, () -> NativeCache.ensurePrivateFolder(theirs));
+        assertTrue(e.getMessage().contains(theirs + " belongs to user 65534, not to this user (0)"), e.getMessage());
+    }
+}
