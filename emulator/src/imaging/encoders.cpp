@@ -1,9 +1,8 @@
 #include "imaging/encoders.h"
 
-// clang-format off: jpeglib.h needs the size types of stdio.h first
-#include <jpeglib.h>
-
+// clang-format off
 #include <cstdio>
+#include <jpeglib.h>  // after stdio.h, whose size types it needs
 // clang-format on
 #include <png.h>
 #include <sys/stat.h>

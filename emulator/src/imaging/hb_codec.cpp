@@ -12,7 +12,7 @@
 //       16     4  pixel format of the decoded pixels (a KXCC_PIXEL_* code)
 //       20     4  length of the decoded pixels, width * height * c * s
 //       24     4  length of the coded samples that follow the header
-//       28     4  FNV-1a hash of the decoded pixels
+//       28     4  FNV-1a hash of the frame's values and the decoded pixels
 //       32    60  the frame's values, a KX_CC_FRAME_SPEC_INFO
 //       92        the coded samples
 //
@@ -20,8 +20,12 @@
 // - Each sample is predicted by the same sample of the pixel to its left; the first pixel of a
 //   line by the first pixel of the line above; the very first pixel by 0. The difference
 //   (sample - prediction) is kept modulo 2^(8s), so decoding adds it back exactly.
+// - The differences are taken channel by channel: all of the first sample of every pixel, then
+//   all of the second, and so on, so that a channel that changes evenly (a ramp's luma beside
+//   constant chroma) makes one run.
 // - The differences form runs. A token byte t < 128 is followed by t + 1 differences taken as
 //   they are; a token t >= 128 by one difference that repeats t - 126 times (2 to 129).
+// - The hash covers the frame's values and then the decoded pixels.
 //
 // A smooth image (the emulator's ramp: differences of a constant) codes to a few bytes per line.
 // The decoder refuses anything that does not add up: a short or overlong payload, a length that
@@ -66,10 +70,18 @@ bool ShapeOf(uint32_t format, Shape* shape) {
     }
 }
 
-uint32_t Fnv1a(const uint8_t* p, size_t n) {
-    uint32_t h = 2166136261u;
+uint32_t Fnv1a(const uint8_t* p, size_t n, uint32_t h = 2166136261u) {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
     return h;
+}
+
+uint32_t FrameHash(const KX_CC_FRAME_SPEC_INFO& values, const uint8_t* pixels, size_t length) {
+    return Fnv1a(pixels, length, Fnv1a(reinterpret_cast<const uint8_t*>(&values), sizeof values));
+}
+
+// The position in the coded order (channel by channel) of sample i of the natural order.
+size_t CodedIndex(size_t i, size_t pixels, uint32_t c) {
+    return (i % c) * pixels + i / c;
 }
 
 void Put32(uint8_t* at, uint32_t v) {
@@ -148,10 +160,11 @@ bool HbEncode(const uint8_t* pixels, uint32_t format, uint32_t width, uint32_t h
     const size_t count = lineSamples * height;
     const uint32_t mask = s == 1 ? 0xFFu : 0xFFFFu;
     std::vector<uint32_t> differences(count);
+    const size_t pixelCount = count / c;
     for (size_t i = 0; i < count; ++i) {
         size_t p = Predictor(i, lineSamples, c);
         uint32_t predicted = p == SIZE_MAX ? 0 : Sample(pixels, p, s);
-        differences[i] = (Sample(pixels, i, s) - predicted) & mask;
+        differences[CodedIndex(i, pixelCount, c)] = (Sample(pixels, i, s) - predicted) & mask;
     }
     const uint32_t rawLength = static_cast<uint32_t>(count * s);
     out->assign(kHeaderSize, 0);
@@ -166,7 +179,7 @@ bool HbEncode(const uint8_t* pixels, uint32_t format, uint32_t width, uint32_t h
     Put32(h + 16, format);
     Put32(h + 20, rawLength);
     Put32(h + 24, static_cast<uint32_t>(out->size() - kHeaderSize));
-    Put32(h + 28, Fnv1a(pixels, rawLength));
+    Put32(h + 28, FrameHash(values, pixels, rawLength));
     std::memcpy(h + kValuesAt, &values, sizeof values);
     return true;
 }
@@ -200,38 +213,42 @@ int HbDecode(const uint8_t* data, size_t length, HbFrame* frame, std::vector<uin
     const size_t count = frame->length / s;
     const size_t lineSamples = size_t(frame->width) * c;
     const uint32_t mask = s == 1 ? 0xFFu : 0xFFFFu;
-    out->assign(frame->length, 0);
-    uint8_t* pixels = out->data();
+    // The differences in their coded order first, then the pixels in theirs.
+    std::vector<uint32_t> differences;
+    differences.reserve(count);
     const uint8_t* p = data + kHeaderSize;
     const uint8_t* end = data + length;
-    size_t i = 0;
     auto take = [&](uint32_t* v) {
         if (static_cast<size_t>(end - p) < s) return false;
         *v = s == 1 ? p[0] : static_cast<uint32_t>(p[0] | (p[1] << 8));
         p += s;
         return true;
     };
-    auto emit = [&](uint32_t difference) {
-        size_t q = Predictor(i, lineSamples, c);
-        uint32_t predicted = q == SIZE_MAX ? 0 : Sample(pixels, q, s);
-        PutSample(pixels, i++, s, (predicted + difference) & mask);
-    };
     while (p < end) {
         uint8_t token = *p++;
         size_t n = token < 128 ? token + 1u : token - 126u;
-        if (n > count - i) return KXCC_E_BAD_DATA;
+        if (n > count - differences.size()) return KXCC_E_BAD_DATA;
         uint32_t v = 0;
         if (token >= 128) {
             if (!take(&v)) return KXCC_E_BAD_DATA;
-            for (size_t k = 0; k < n; ++k) emit(v);
+            differences.insert(differences.end(), n, v);
             continue;
         }
         for (size_t k = 0; k < n; ++k) {
             if (!take(&v)) return KXCC_E_BAD_DATA;
-            emit(v);
+            differences.push_back(v);
         }
     }
-    if (i != count || Fnv1a(pixels, frame->length) != Get32(data + 28)) return KXCC_E_BAD_DATA;
+    if (differences.size() != count) return KXCC_E_BAD_DATA;
+    out->assign(frame->length, 0);
+    uint8_t* pixels = out->data();
+    const size_t pixelCount = count / c;
+    for (size_t i = 0; i < count; ++i) {
+        size_t q = Predictor(i, lineSamples, c);
+        uint32_t predicted = q == SIZE_MAX ? 0 : Sample(pixels, q, s);
+        PutSample(pixels, i, s, (predicted + differences[CodedIndex(i, pixelCount, c)]) & mask);
+    }
+    if (FrameHash(frame->values, pixels, frame->length) != Get32(data + 28)) return KXCC_E_BAD_DATA;
     return KXCC_OK;
 }
 
