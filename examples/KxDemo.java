@@ -23,6 +23,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KXCC_FLOATVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_INTVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_STRINGVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_INT_VALUE_HOLDER;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IAMGE_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IMAGE_PARAM_EX3;
 
 /** A first look at the library: the SDK, the cameras it finds, one camera opened, its frames and a snapshot. */
 public final class KxDemo {
@@ -63,6 +65,7 @@ public final class KxDemo {
                     frames, elapsed / 1e9, frames / (elapsed / 1e9), failures, info);
 
             snapshot(camera, lent.kxFrameOutInfo.widthUnsigned(), lent.kxFrameOutInfo.heightUnsigned());
+            jpegSnapshot(camera, frame);
         }
         System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
     }
@@ -165,6 +168,32 @@ public final class KxDemo {
         System.out.println("saved            -> " + pngFile + " (" + image.getWidth() + "x" + image.getHeight() + ")");
     }
 
+    /** Saves one raw frame as a JPEG through the SDK's encoder. */
+    private static void jpegSnapshot(Handle camera, byte[] frame) throws IOException {
+        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+        int st = KxCameraControl.KX_CC_GetOneFrameTimeout(camera, frame, info, 1000);
+        if (st != 0) {
+            System.out.println("JPEG frame       -> " + status(st));
+            return;
+        }
+        KX_SAVE_IMAGE_PARAM_EX3 save = new KX_SAVE_IMAGE_PARAM_EX3();
+        save.data = frame;
+        save.dataLen = info.frameLen;
+        save.pixelType = info.pixelType;
+        save.width = info.widthUnsigned();
+        save.height = info.heightUnsigned();
+        save.imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        save.jpgQuality = 90;
+        save.imageBuffer = new byte[3 * save.width * save.height + 4096];
+        st = KxCameraControl.KX_CC_SaveImageEx3(camera, save);
+        System.out.println("JPEG encode      -> " + status(st) + ", " + save.imageLen + " bytes");
+        if (st != 0)
+            return;
+        Path jpgFile = outputFolder().resolve("snapshot.jpg").toAbsolutePath();
+        Files.write(jpgFile, java.util.Arrays.copyOf(save.imageBuffer, save.imageLen));
+        System.out.println("saved            -> " + jpgFile + " (" + Files.size(jpgFile) + " bytes)");
+    }
+
     public static void main(String[] args) throws CameraControlException, IOException, InterruptedException {
         System.out.println("KX_CC_Initialize -> " + status(KxCameraControl.KX_CC_Initialize()));
         System.out.println("SDK version      : " + KxCameraControl.KX_CC_GetSDKVersion());
@@ -188,6 +217,10 @@ public final class KxDemo {
             Handle second = KxCameraControl.KX_CC_CreateHandle(first);
             System.out.println("second open [0]  -> " + status(KxCameraControl.KX_CC_OpenDevice(second))
                     + " (held by the first handle)");
+            // Colour bars and the frame number, from a Bayer sensor: a picture to look at.
+            System.out.println("colour bars      -> "
+                    + status(KxCameraControl.KX_CC_SetEnumValueByString(camera, "TestPattern", "ColourBars")) + ", "
+                    + status(KxCameraControl.KX_CC_SetEnumValueByString(camera, "PixelFormat", "BayerRG8")) + " (BayerRG8)");
             grab(camera);
             features(camera);
             grabWithCallback(camera);

@@ -285,6 +285,36 @@ JNIEXPORT jdoubleArray JNICALL Java_KxBench_Native_emulatorCalls(JNIEnv* env, jc
     return ToJava(env, samples);
 }
 
+// An image function on one frame of the emulator's ramp, looped in C: what the emulator costs per
+// call. Kind 0 saves a Mono8 frame as a JPEG, kind 1 converts a BayerRG8 frame to RGB8.
+JNIEXPORT jdoubleArray JNICALL Java_KxBench_Native_emulatorImaging(JNIEnv* env, jclass, jint kind, jlong handle,
+                                                                   jint width, jint height, jlong warmupNs,
+                                                                   jlong batchNs, jint batches) {
+    Plan plan = PlanOf(warmupNs, batchNs, batches);
+    void* h = SdkHandle(handle);
+    Samples samples;
+    const uint32_t w = static_cast<uint32_t>(width), hgt = static_cast<uint32_t>(height);
+    std::vector<unsigned char> frame(size_t(w) * hgt), out(frame.size() * 3 + 65536);
+    for (uint32_t y = 0; y < hgt; ++y)
+        for (uint32_t x = 0; x < w; ++x) frame[size_t(y) * w + x] = static_cast<unsigned char>(x + 2 * y);
+    if (kind == 0) {
+        KX_SAVE_IMAGE_PARAM p{};
+        p.pData = frame.data(), p.nDataLen = static_cast<uint32_t>(frame.size()), p.enPixelType = KXCC_PIXEL_MONO8;
+        p.nWidth = static_cast<uint16_t>(w), p.nHeight = static_cast<uint16_t>(hgt);
+        p.pImageBuffer = out.data(), p.nBufferSize = static_cast<uint32_t>(out.size());
+        p.enImageType = KXCC_IMAGE_JPEG, p.nJpgQuality = 90, p.nMethodValue = 1;
+        TimeBatches(plan, samples, [&] { samples.Count(KX_CC_SaveImageEx2(h, &p)); });
+    } else {
+        KX_CC_PIXEL_CONVERT_PARAM p{};
+        p.nWidth = static_cast<uint16_t>(w), p.nHeight = static_cast<uint16_t>(hgt);
+        p.enSrcPixelType = KXCC_PIXEL_BAYER_RG8, p.pSrcData = frame.data();
+        p.nSrcDataLen = static_cast<uint32_t>(frame.size()), p.enDstPixelType = KXCC_PIXEL_RGB8;
+        p.pDstBuffer = out.data(), p.nDstBufferSize = static_cast<uint32_t>(out.size());
+        TimeBatches(plan, samples, [&] { samples.Count(KX_CC_ConvertPixelType(h, &p)); });
+    }
+    return ToJava(env, samples);
+}
+
 // Image settings of a handle that is not grabbing; frameRate 0 is free run without a limit.
 JNIEXPORT jint JNICALL Java_KxBench_Native_setImage(JNIEnv*, jclass, jlong handle, jint width, jint height,
                                                     jlong pixelFormat, jdouble frameRate) {

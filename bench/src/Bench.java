@@ -15,8 +15,12 @@ import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_PIXEL_CONVERT_PARAM;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IAMGE_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IMAGE_PARAM;
+import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
  * The benchmarks of {@code ./kx bench}, all cases in one JVM run, one table per target:
@@ -165,6 +169,7 @@ public final class Bench {
         features();
         enumeration();
         jnaSection();
+        imaging();
 
         KxCameraControl.KX_CC_CloseDevice(camera);
         KxCameraControl.KX_CC_DestroyHandle(camera);
@@ -529,6 +534,62 @@ public final class Bench {
         } finally {
             Native.removeDevicesFrom(before);
         }
+    }
+
+    // ---- 6. Image functions ----
+
+    private void imaging() throws Throwable {
+        Size size = SIZES[SIZES.length - 1];
+        Table.section("6. Image functions on a " + size.label + " frame (" + size.width + " x " + size.height + ")",
+                "the emulator's own function on the same frame, called from C", "time per call ÷ the emulator's");
+        byte[] frame = new byte[size.bytes()];
+        for (int y = 0; y < size.height; y++)
+            for (int x = 0; x < size.width; x++)
+                frame[y * size.width + x] = (byte) (x + 2 * y);  // the ramp the C loop codes too
+        Timing.Tally t = new Timing.Tally();
+
+        KX_SAVE_IMAGE_PARAM save = new KX_SAVE_IMAGE_PARAM();
+        save.data = frame;
+        save.dataLen = frame.length;
+        save.pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        save.width = (short) size.width;
+        save.height = (short) size.height;
+        save.imageBuffer = new byte[frame.length * 3 + 65536];
+        save.imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        save.jpgQuality = 90;
+        imagingRow("SaveImage JPEG " + size.label, Native.SAVE_JPEG, size, () -> Timing.time(plan, t, n -> {
+            for (long i = 0; i < n; i++)
+                t.status(KxCameraControl.KX_CC_SaveImage(camera, save));
+        }));
+
+        KX_CC_PIXEL_CONVERT_PARAM convert = new KX_CC_PIXEL_CONVERT_PARAM();
+        convert.width = (short) size.width;
+        convert.height = (short) size.height;
+        convert.srcPixelType = KxGvspPixelType.PixelType_Gvsp_BayerRG8;
+        convert.srcData = frame;
+        convert.srcDataLen = frame.length;
+        convert.dstPixelType = KxGvspPixelType.PixelType_Gvsp_RGB8;
+        convert.dstBuffer = new byte[frame.length * 3 + 65536];
+        imagingRow("ConvertPixelType Bayer to RGB", Native.CONVERT_BAYER, size, () -> Timing.time(plan, t, n -> {
+            for (long i = 0; i < n; i++)
+                t.status(KxCameraControl.KX_CC_ConvertPixelType(camera, convert));
+        }));
+    }
+
+    private void imagingRow(String label, int kind, Size size, Measure m) throws Throwable {
+        Samples ours = feature(label, m);
+        if (ours == null)
+            return;
+        Samples emulator = Samples.fromNative(Native.emulatorImaging(kind, sdk, size.width, size.height,
+                plan.warmupNs, plan.batchNs, plan.batches));
+        String problem = firstProblem(ours, emulator);
+        if (problem != null) {
+            Table.none(label, problem);
+            return;
+        }
+        Table.row(label, Table.time(ours), "emulator alone " + Table.time(emulator),
+                Table.ratio(ours.median(), emulator.median()),
+                "binding " + Table.signedMicros(ours.median() - emulator.median()) + "; " + heap(ours, "call"));
     }
 
     // ---- 5. JNA ----

@@ -16,6 +16,8 @@ final class Native {
     static final int GET_INT = 4;
     static final int GET_ENUM = 5;
     static final int ENUM_DEVICES = 6;
+    static final int SAVE_JPEG = 0;
+    static final int CONVERT_BAYER = 1;
 
     static {
         System.loadLibrary("KxBench");
@@ -48,6 +50,13 @@ final class Native {
      */
     static native double[] emulatorCalls(int kind, long sdkHandle, int size, String node, long warmupNs,
                                          long batchNs, int batches);
+
+    /**
+     * One image function of {@code kind} ({@link #SAVE_JPEG}, {@link #CONVERT_BAYER}) on a frame of the
+     * emulator's ramp, looped in C.
+     */
+    static native double[] emulatorImaging(int kind, long sdkHandle, int width, int height, long warmupNs,
+                                           long batchNs, int batches);
 
     /** The emulator's image settings of a handle that is not grabbing; frameRate 0 runs free. */
     static native int setImage(long sdkHandle, int width, int height, long pixelFormat, double frameRate);
