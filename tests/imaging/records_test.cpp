@@ -701,13 +701,13 @@ TEST_F(Records, SaveWithoutAnOutputArrayOffersNoneAndStillLearnsTheLength) {
 
 class Decode : public ImagingTest {
   protected:
-    jobject Request(jobject spec) {
+    jobject Request(jobject values) {
         jobject r = NewObject(KX_DEFINES "KX_CC_HB_DECODE_PARAM");
         SetObj(r, "pSrcBuf", "[B", Array(64, 1));
         SetInt(r, "nSrcLen", 64);
         SetObj(r, "pDstBuf", "[B", Array(32, 2));
         SetInt(r, "nDstBufSize", 32);
-        SetObj(r, "stFrameSpecInfo", kSpecSig, spec);
+        SetObj(r, "stFrameSpecInfo", kSpecSig, values);
         SetObj(r, "enDstPixelType", kPixelSig, Pixel("PixelType_Gvsp_BayerRG8"));
         return r;
     }
@@ -741,22 +741,22 @@ TEST_F(Decode, FrameValuesComeByTheFrameRecordsRulesAndTheFormatByItsConstant) {
             v.nOffsetX = 0x8001, v.nOffsetY = 14, v.nFrameWidth = 40000, v.nFrameHeight = 0xFFFF;
         };
         Install<KxEmu_Override_KX_CC_HB_Decode, DecodeP>(&capture);
-        jobject spec = NewObject(KX_DEFINES "KX_CC_FRAME_SPEC_INFO");
-        jobject request = Request(spec);
+        jobject values = NewObject(KX_DEFINES "KX_CC_FRAME_SPEC_INFO");
+        jobject request = Request(values);
         ASSERT_EQ(Call("KX_CC_HB_Decode", "KX_CC_HB_DECODE_PARAM", NewHandle(kSdkHandle), request), 0);
         EXPECT_EQ(Int(request, "nWidth"), 40000);
         EXPECT_EQ(Int(request, "nDstBufLen"), 1200);
-        EXPECT_EQ(Int(spec, "nSecondCount"), static_cast<jint>(0x80000001u));
-        EXPECT_EQ(Int(spec, "nCycleOffset"), 3);
-        EXPECT_EQ(Float(spec, "fGain"), 1.5f);
-        EXPECT_EQ(Float(spec, "fExposureTime"), -2.25f);
-        EXPECT_EQ(Int(spec, "nBlue"), 9);
-        EXPECT_EQ(Int(spec, "nTriggerIndex"), 11);
-        EXPECT_EQ(Int(spec, "nOutput"), -1);
-        EXPECT_EQ(Short(spec, "nOffsetX"), static_cast<jshort>(0x8001));
-        EXPECT_EQ(Short(spec, "nOffsetY"), 14);
-        EXPECT_EQ(Short(spec, "nFrameWidth"), static_cast<jshort>(40000));
-        EXPECT_EQ(Short(spec, "nFrameHeight"), -1);
+        EXPECT_EQ(Int(values, "nSecondCount"), static_cast<jint>(0x80000001u));
+        EXPECT_EQ(Int(values, "nCycleOffset"), 3);
+        EXPECT_EQ(Float(values, "fGain"), 1.5f);
+        EXPECT_EQ(Float(values, "fExposureTime"), -2.25f);
+        EXPECT_EQ(Int(values, "nBlue"), 9);
+        EXPECT_EQ(Int(values, "nTriggerIndex"), 11);
+        EXPECT_EQ(Int(values, "nOutput"), -1);
+        EXPECT_EQ(Short(values, "nOffsetX"), static_cast<jshort>(0x8001));
+        EXPECT_EQ(Short(values, "nOffsetY"), 14);
+        EXPECT_EQ(Short(values, "nFrameWidth"), static_cast<jshort>(40000));
+        EXPECT_EQ(Short(values, "nFrameHeight"), -1);
         EXPECT_TRUE(Same(Obj(request, "enDstPixelType", kPixelSig), Pixel(c.constant))) << c.constant;
     }
 }
