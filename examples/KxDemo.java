@@ -15,6 +15,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_INT_VALUE_HOLDER;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IAMGE_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IMAGE_PARAM_EX3;
 import KxCameraControlWrapper.camera.Camera;
 import KxCameraControlWrapper.camera.CameraException;
 import KxCameraControlWrapper.camera.CameraInfo;
@@ -142,6 +144,33 @@ public final class KxDemo {
         Path pngFile = outputFolder().resolve("snapshot.png").toAbsolutePath();
         ImageIO.write(frame.toBufferedImage(), "png", pngFile.toFile());
         System.out.println("saved            -> " + pngFile + " (" + frame + ")");
+        jpegSnapshot(camera.handle(), new byte[3 * width * height]);
+    }
+
+    /** Saves one raw frame as a JPEG through the SDK's encoder. */
+    private static void jpegSnapshot(Handle camera, byte[] frame) throws IOException {
+        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+        int st = KxCameraControl.KX_CC_GetOneFrameTimeout(camera, frame, info, 1000);
+        if (st != 0) {
+            System.out.println("JPEG frame       -> " + status(st));
+            return;
+        }
+        KX_SAVE_IMAGE_PARAM_EX3 save = new KX_SAVE_IMAGE_PARAM_EX3();
+        save.data = frame;
+        save.dataLen = info.frameLen;
+        save.pixelType = info.pixelType;
+        save.width = info.widthUnsigned();
+        save.height = info.heightUnsigned();
+        save.imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        save.jpgQuality = 90;
+        save.imageBuffer = new byte[3 * save.width * save.height + 4096];
+        st = KxCameraControl.KX_CC_SaveImageEx3(camera, save);
+        System.out.println("JPEG encode      -> " + status(st) + ", " + save.imageLen + " bytes");
+        if (st != 0)
+            return;
+        Path jpgFile = outputFolder().resolve("snapshot.jpg").toAbsolutePath();
+        Files.write(jpgFile, java.util.Arrays.copyOf(save.imageBuffer, save.imageLen));
+        System.out.println("saved            -> " + jpgFile + " (" + Files.size(jpgFile) + " bytes)");
     }
 
     public static void main(String[] args) throws IOException, InterruptedException {
@@ -169,6 +198,9 @@ public final class KxDemo {
                 } catch (CameraException e) {
                     System.out.println("second open [0]  -> " + e.statusText() + " (held by the first)");
                 }
+                // Colour bars with the frame number: a picture to look at in the snapshots.
+                System.out.println("colour bars      -> " + status(
+                        KxCameraControl.KX_CC_SetEnumValueByString(camera.handle(), "TestPattern", "ColourBars")));
                 grab(camera);
                 features(camera);
                 grabWithCallback(camera);

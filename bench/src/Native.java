@@ -17,6 +17,8 @@ final class Native {
     static final int GET_INT = 4;
     static final int GET_ENUM = 5;
     static final int ENUM_DEVICES = 6;
+    static final int SAVE_JPEG = 0;
+    static final int CONVERT_BAYER = 1;
 
     static {
         System.loadLibrary("KxBench");
@@ -70,6 +72,11 @@ final class Native {
 
     /** The emulator's inline fetches: read when grabbing starts. */
     static native void setInlineFetch(boolean on);
+
+    /**
+     * One image function of {@code kind} ({@link #SAVE_JPEG}, {@link #CONVERT_BAYER}) on a frame of the
+     * emulator's ramp, looped in C.
+     */
 
     /** The emulator's image settings of a handle that is not grabbing; frameRate 0 runs free. */
     static native int setImage(long sdkHandle, int width, int height, long pixelFormat, double frameRate);

@@ -77,6 +77,24 @@
 #define KXCC_PIXEL_RGB12_PLANAR        0x02300023
 #define KXCC_PIXEL_RGB16_PLANAR        0x02300024
 
+#define KXCC_PIXEL_COORD3D_ABC32F      0x026000C0 /* x, y, z as 32-bit floats */
+#define KXCC_PIXEL_COORD3D_C16         0x011000B8 /* depth alone, 16 bits */
+
+/*
+ * HB-coded frames: the camera's lossless compression (ImageCompressionMode HB). A coded format is
+ * its pixels' format with the custom bit set; KX_CC_HB_Decode gives back the pixels and their format.
+ */
+#define KXCC_PIXEL_FLAG_CUSTOM         0x80000000u
+#define KXCC_PIXEL_HB_MONO8            0x81080001
+#define KXCC_PIXEL_HB_MONO10           0x81100003
+#define KXCC_PIXEL_HB_MONO12           0x81100005
+#define KXCC_PIXEL_HB_MONO16           0x81100007
+#define KXCC_PIXEL_HB_BAYER_RG8        0x81080009
+#define KXCC_PIXEL_HB_BAYER_GB8        0x8108000A
+#define KXCC_PIXEL_HB_RGB8             0x82180014
+#define KXCC_PIXEL_HB_BGR8             0x82180015
+#define KXCC_PIXEL_HB_YUV422_8         0x82100032
+
 /* One chunk the SDK left unparsed; the payload is SDK memory, valid during the call that lists it. */
 typedef struct KX_CHUNK_DATA_CONTENT {
     unsigned char* pChunkData;

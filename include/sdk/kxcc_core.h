@@ -90,6 +90,7 @@ KXCC_API int KX_CC_ClearImageBuffer(void* handle);
 KXCC_API int KX_USB_SetSyncTimeOut(void* handle, unsigned int milliseconds);
 KXCC_API int KX_GIGE_SetGvcpTimeout(void* handle, unsigned int milliseconds);
 KXCC_API int KX_GIGE_SetRetryGvcpTimes(void* handle, unsigned int times);
+/* How Bayer pixels are interpolated in the handle's conversions: 0 nearest, 1 (the default) and 2 bilinear. */
 KXCC_API int KX_CC_SetBayerCvtQuality(void* handle, unsigned int quality);
 KXCC_API int KX_CC_StopRecord(void* handle);
 KXCC_API int KX_CC_InvalidateNodes(void* handle);

@@ -29,11 +29,25 @@ struct Field {
     size_t offset;
     size_t width;
     Rule rule;
+    // The decoder's KX_CC_FRAME_SPEC_INFO carries the per-frame values too, under names of its own.
+    const char* valueName;
+    size_t valueOffset;
 };
+
+template <size_t A, size_t B>
+constexpr size_t SameWidth() {
+    static_assert(A == B, "a per-frame value has one width in both records");
+    return A;
+}
 
 // The Java field has the C member's name.
 #define KX_FIELD(m, signature, rule) \
-    (Field{#m, signature, offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m), rule})
+    (Field{#m, signature, offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m), rule, nullptr, 0})
+// A per-frame value, named `v` in KX_CC_FRAME_SPEC_INFO and its Java class.
+#define KX_VALUE(m, v, signature)                                                                       \
+    (Field{#m, signature, offsetof(KX_FRAME_OUT_INFO, m),                                               \
+           SameWidth<sizeof(KX_FRAME_OUT_INFO::m), sizeof(KX_CC_FRAME_SPEC_INFO::v)>(), Rule::Bits, #v, \
+           offsetof(KX_CC_FRAME_SPEC_INFO, v)})
 
 // Device timestamps are 32-bit C fields in Java longs, so they arrive non-negative.
 const Field kFields[] = {
@@ -45,65 +59,28 @@ const Field kFields[] = {
     KX_FIELD(devTimeStampLow, "J", Rule::Bits),
     KX_FIELD(hostTimeStamp, "J", Rule::Bits),
     KX_FIELD(frameLen, "I", Rule::Bits),
-    KX_FIELD(secondCount, "I", Rule::Bits),
-    KX_FIELD(cycleCount, "I", Rule::Bits),
-    KX_FIELD(cycleOffset, "I", Rule::Bits),
-    KX_FIELD(gain, "F", Rule::Bits),  // the carrier holds a float's bit pattern
-    KX_FIELD(exposureTime, "F", Rule::Bits),
-    KX_FIELD(averageBrightness, "I", Rule::Bits),
-    KX_FIELD(red, "I", Rule::Bits),
-    KX_FIELD(green, "I", Rule::Bits),
-    KX_FIELD(blue, "I", Rule::Bits),
-    KX_FIELD(frameCounter, "I", Rule::Bits),
-    KX_FIELD(triggerIndex, "I", Rule::Bits),
-    KX_FIELD(input, "I", Rule::Bits),
-    KX_FIELD(output, "I", Rule::Bits),
-    KX_FIELD(offsetX, "S", Rule::Bits),
-    KX_FIELD(offsetY, "S", Rule::Bits),
-    KX_FIELD(chunkWidth, "S", Rule::Bits),
-    KX_FIELD(chunkHeight, "S", Rule::Bits),
+    KX_VALUE(secondCount, nSecondCount, "I"),
+    KX_VALUE(cycleCount, nCycleCount, "I"),
+    KX_VALUE(cycleOffset, nCycleOffset, "I"),
+    KX_VALUE(gain, fGain, "F"),  // the carrier holds a float's bit pattern
+    KX_VALUE(exposureTime, fExposureTime, "F"),
+    KX_VALUE(averageBrightness, nAverageBrightness, "I"),
+    KX_VALUE(red, nRed, "I"),
+    KX_VALUE(green, nGreen, "I"),
+    KX_VALUE(blue, nBlue, "I"),
+    KX_VALUE(frameCounter, nFrameCounter, "I"),
+    KX_VALUE(triggerIndex, nTriggerIndex, "I"),
+    KX_VALUE(input, nInput, "I"),
+    KX_VALUE(output, nOutput, "I"),
+    KX_VALUE(offsetX, nOffsetX, "S"),
+    KX_VALUE(offsetY, nOffsetY, "S"),
+    KX_VALUE(chunkWidth, nFrameWidth, "S"),
+    KX_VALUE(chunkHeight, nFrameHeight, "S"),
     KX_FIELD(lostPacket, "I", Rule::Bits),
     KX_FIELD(UnparsedChunkNum, "I", Rule::ChunkCount),
     KX_FIELD(ExtendWidth, "I", Rule::Bits),
     KX_FIELD(ExtendHeight, "I", Rule::Bits),
 };
-
-uint64_t ReadBits(const uint8_t* at, size_t width) {
-    switch (width) {
-        case 2: {
-            uint16_t v;
-            std::memcpy(&v, at, sizeof v);
-            return v;
-        }
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, at, sizeof v);
-            return v;
-        }
-        default: {
-            uint64_t v;
-            std::memcpy(&v, at, sizeof v);
-            return v;
-        }
-    }
-}
-
-void WriteBits(uint8_t* at, size_t width, uint64_t bits) {
-    switch (width) {
-        case 2: {
-            uint16_t v = static_cast<uint16_t>(bits);
-            std::memcpy(at, &v, sizeof v);
-            return;
-        }
-        case 4: {
-            uint32_t v = static_cast<uint32_t>(bits);
-            std::memcpy(at, &v, sizeof v);
-            return;
-        }
-        default:
-            std::memcpy(at, &bits, sizeof bits);
-    }
-}
 
 // An enum class that cannot be scanned is treated like a format without a constant: the field
 // keeps its value and the other fields are still written.
@@ -224,12 +201,24 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
     ObjectFields fields(env, target);
     for (const Field& f : kFields) {
         if (f.rule == Rule::ChunkCount && !withChunkCount) continue;
-        uint64_t bits = ReadBits(bytes + f.offset, f.width);
+        uint64_t bits = LoadBits(bytes + f.offset, f.width);
         if (f.rule == Rule::PixelType)
             SetPixelType(env, fields, f, pixelTypeClass, static_cast<uint32_t>(bits));
         else
             fields.Set(f.name, f.signature, bits);
         if (fields.ClearLookupFailure()) return ERR_PARAMETER;
+    }
+    return 0;
+}
+
+jint CopyFrameSpecInfoToJava(JNIEnv* env, const KX_CC_FRAME_SPEC_INFO* values, jobject target) {
+    if (values == nullptr || target == nullptr) return ERR_PARAMETER;
+    auto bytes = reinterpret_cast<const uint8_t*>(values);
+    ObjectFields fields(env, target);
+    for (const Field& f : kFields) {
+        if (f.valueName == nullptr) continue;
+        fields.Set(f.valueName, f.signature, LoadBits(bytes + f.valueOffset, f.width));
+        if (ClearLookupFailure(env)) return ERR_PARAMETER;
     }
     return 0;
 }
@@ -257,7 +246,7 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
             bits = fields.Get(f.name, f.signature);
             if (fields.ClearLookupFailure()) return ERR_PARAMETER;
         }
-        WriteBits(bytes + f.offset, f.width, bits);
+        StoreBits(bytes + f.offset, f.width, bits);
     }
     return 0;
 }

@@ -13,7 +13,6 @@
 
 namespace kx {
 
-
 // Writes every field of the record into `target`; "UnparsedChunkNum" only when `withChunkCount`.
 // A pixel format without an enum constant leaves "pixelType" as it was. 0, or ERR_PARAMETER
 // after the first field that could not be written (those before it keep their new values).
@@ -23,10 +22,16 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
                          jclass pixelTypeClass);
 
+// Writes the per-frame values that the decoder reports into a KX_CC_FRAME_SPEC_INFO object, by the
+// rows of the frame record that carry the same values. 0, or ERR_PARAMETER after the first field
+// that could not be written.
+jint CopyFrameSpecInfoToJava(JNIEnv* env, const KX_CC_FRAME_SPEC_INFO* values, jobject target);
+
 // How the chunk table reaches Java.
 enum class ChunkPolicy {
     RefusePresetArray,      // list "chuckInfos"; a constructor that already sets "ChunkData" is refused
-    ReuseOrReplaceArray,    // list "chuckInfos"; an array the constructor sets is filled (or replaced if too short)
+    ReuseOrReplaceArray,    // list "chuckInfos"; an array the constructor sets is filled (or replaced if too
+                            // short)
     FirstIntoCallersArray,  // the one object "chuckInfo", the first chunk only, into the array it holds
 };
 

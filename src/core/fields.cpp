@@ -25,6 +25,16 @@ size_t WholeCharacters(const char* s, size_t n) {
 
 }  // namespace
 
+uint64_t LoadBits(const void* at, size_t width) {
+    uint64_t v = 0;
+    std::memcpy(&v, at, width < sizeof v ? width : sizeof v);  // little-endian targets only
+    return v;
+}
+
+void StoreBits(void* at, size_t width, uint64_t bits) {
+    std::memcpy(at, &bits, width < sizeof bits ? width : sizeof bits);
+}
+
 uint64_t FloatBits(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);

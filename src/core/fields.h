@@ -63,6 +63,11 @@ inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, cons
                                 jobject v) {
     SetFieldValue(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
 }
+// The bits of a little-endian C field of 1, 2, 4 or 8 bytes, zero-extended; and the carrier's low
+// bits stored into one.
+uint64_t LoadBits(const void* at, size_t width);
+void StoreBits(void* at, size_t width, uint64_t bits);
+
 uint64_t FloatBits(float f);
 uint64_t DoubleBits(double d);
 float FloatFromBits(uint64_t bits);

@@ -29,6 +29,17 @@ constexpr const char kGrabStrategy[] = KX_JAVA_NESTED("KX_GRAB_STRATEGY");
 constexpr const char kXmlInterfaceType[] = KX_JAVA_NESTED("KX_XML_InterfaceType");
 constexpr const char kXmlAccessMode[] = KX_JAVA_NESTED("KX_XML_AccessMode");
 
+// Image processing: the enums of the requests, and the nested objects of drawing and decoding.
+constexpr const char kSaveImageType[] = KX_JAVA_NESTED("KX_SAVE_IAMGE_TYPE");
+constexpr const char kRecordFormatType[] = KX_JAVA_NESTED("KX_RECORD_FORMAT_TYPE");
+constexpr const char kPointCloudFileType[] = KX_JAVA_NESTED("KX_SAVE_POINT_CLOUD_FILE_TYPE");
+constexpr const char kGammaType[] = KX_JAVA_NESTED("KX_CC_GAMMA_TYPE");
+constexpr const char kRotationAngle[] = KX_JAVA_NESTED("KX_IMG_ROTATION_ANGLE");
+constexpr const char kFlipType[] = KX_JAVA_NESTED("KX_IMG_FLIP_TYPE");
+constexpr const char kColorSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KXCC_COLORF"));
+constexpr const char kPointSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KXCC_POINTF"));
+constexpr const char kFrameSpecInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CC_FRAME_SPEC_INFO"));
+
 // Device-record parts by transport.
 constexpr const char kGigEInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_GIGE_DEVICE_INFO"));
 constexpr const char kUsb3InfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_USB3_DEVICE_INFO"));

@@ -68,18 +68,22 @@ TEST_F(Stream, ConversionsToRgb) {
     struct Case {
         int64_t format;
         uint8_t r, g, b;  // expected at (x=2, y=1) of frame 1, v = 2 + 2 + 3 = 7
+        unsigned bayerQuality = 1;
     } cases[] = {
         {KXCC_PIXEL_MONO8, 7, 7, 7},
         {KXCC_PIXEL_MONO12, 0, 0, 0},    // 12-bit 7 shifted down to 8 bits
         {KXCC_PIXEL_MONO16, 0, 0, 0},
         {KXCC_PIXEL_BGR8, 7, 92, 177},
         {KXCC_PIXEL_YUV422_8, 7, 7, 7},  // neutral chroma
-        // RG tile at (2,0)-(3,1): R at (2,0) v=5, G at (3,0) v=6 and (2,1) v=7, B at (3,1) v=8
-        {KXCC_PIXEL_BAYER_RG8, 5, 6, 8},
+        // Nearest: the RG tile at (2,0)-(3,1): R at (2,0) v=5, G at (3,0) v=6 and (2,1) v=7, B at (3,1) v=8
+        {KXCC_PIXEL_BAYER_RG8, 5, 6, 8, 0},
+        // Bilinear at the green site (2,1): R from (2,0) and (2,2), B from (1,1) and (3,1): the ramp exactly
+        {KXCC_PIXEL_BAYER_RG8, 7, 7, 7, 1},
     };
     for (const Case& c : cases) {
         KxEmu_Reset();
         ASSERT_TRUE(Open());
+        ASSERT_EQ(KX_CC_SetBayerCvtQuality(h, c.bayerQuality), 0);
         ASSERT_TRUE(camera.Configure(8, 4, c.format));
         ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
         std::vector<unsigned char> rgb(8 * 4 * 3);

@@ -444,6 +444,7 @@ TEST_F(NodeMap, DescriptionNamesEveryNodeAndMeasuresItself) {
                            "OffsetY",
                            "PixelFormat",
                            "TestPattern",
+                           "ImageCompressionMode",
                            "AcquisitionMode",
                            "AcquisitionStart",
                            "AcquisitionStop",

@@ -342,6 +342,18 @@ const std::map<std::string, Kind>& ArgumentKinds() {
                               "KXCC_ENUMENTRY", "KX_BOOL_VALUE_HOLDER"})
             k[std::string(KX_DEFINES_NAME) + r] =
                 RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
+        // The image functions' request records.
+        for (const char* r : {"KX_SAVE_IMAGE_PARAM", "KX_SAVE_IMAGE_PARAM_EX3", "KX_SAVE_IMAGE_TO_FILE_PARAM",
+                              "KX_SAVE_IMAGE_TO_FILE_PARAM_EX", "KX_CC_PIXEL_CONVERT_PARAM",
+                              "KX_CC_PIXEL_CONVERT_PARAM_EX", "KX_CC_HB_DECODE_PARAM", "KX_CC_ROTATE_IMAGE_PARAM",
+                              "KX_CC_FLIP_IMAGE_PARAM", "KX_CC_CONTRAST_PARAM", "KX_CC_BAYER_GAMMA_PARAM",
+                              "KX_CC_LSC_CALIB_PARAM", "KX_CC_LSC_CORRECT_PARAM", "KXCC_RECT_INFO",
+                              "KXCC_CIRCLE_INFO", "KXCC_LINES_INFO", "KX_CC_RECORD_PARAM", "KX_CC_INPUT_FRAME_INFO",
+                              "KX_CC_SAVE_POINT_CLOUD_PARAM"})
+            k[std::string(KX_DEFINES_NAME) + r] =
+                RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
+        k[KX_DEFINES_NAME "KxGvspPixelType"] =
+            EnumKind(KX_DEFINES "KxGvspPixelType", "()[L" KX_DEFINES "KxGvspPixelType;");
         k[KX_DEFINES_NAME "KX_GRAB_STRATEGY"] =
             EnumKind(KX_DEFINES "KX_GRAB_STRATEGY", "()[L" KX_DEFINES "KX_GRAB_STRATEGY;");
         const std::pair<const char*, const char*> callbacks[] = {

@@ -87,7 +87,9 @@ KXEMU_API int KxEmu_DisconnectFor(unsigned int index, unsigned int milliseconds)
  * event ID, EventNotification as KX_CC_EventNotificationOn/Off), TransportLayerControl
  * (PayloadSize; GevSCPSPacketSize on GigE devices only). An automatic function set to Continuous
  * makes its value read-only; Once returns to Off at once. A monitoring handle reads only. The
- * frames are the test pattern below whatever TestPattern and AcquisitionMode say. */
+ * frames are the test pattern below whatever AcquisitionMode says; TestPattern chooses between the
+ * ramp (every entry but ColourBars) and the colour bars. ImageCompressionMode (Off, HB) is the
+ * compression setting. */
 typedef struct KXEMU_IMAGE_SETTINGS {
     uint32_t width, height;   /* defaults 640 x 480 */
     int64_t pixelFormat;      /* a KXCC_PIXEL_* code; default Mono8 */
@@ -98,7 +100,15 @@ typedef struct KXEMU_IMAGE_SETTINGS {
     float gain;               /* dB, reported with each frame */
     uint32_t offsetX, offsetY;
     uint32_t lostPacket;      /* reported as lost packets of each frame */
+    int pattern;              /* KXEMU_PATTERN_RAMP (the default) or KXEMU_PATTERN_BARS */
+    int compression;          /* KXEMU_COMPRESSION_OFF (the default) or KXEMU_COMPRESSION_HB */
 } KXEMU_IMAGE_SETTINGS;
+
+/* HB compression codes every frame losslessly (see KX_CC_HB_Decode): the frame's format is then the
+ * HB code of the format (KXCC_PIXEL_HB_*) and frameLen the coded length. The node
+ * ImageCompressionMode (Off, HB) is this setting. */
+#define KXEMU_COMPRESSION_OFF 0
+#define KXEMU_COMPRESSION_HB  1
 
 /* Device events: with KX_CC_EventNotificationOn, each frame raises FrameStart (0x9002),
  * ExposureStart (0x9000), ExposureEnd (0x9001) and FrameEnd (0x9003), in that order, on the
@@ -110,13 +120,23 @@ typedef struct KXEMU_IMAGE_SETTINGS {
 #define KXEMU_CHUNK_FRAME_COUNTER 0x0A000002u
 
 /*
- * The test pattern. For frame number n (the first frame after KX_CC_StartGrabbing is 1) and
+ * The test patterns. KXEMU_PATTERN_RAMP, the default: for frame number n (the first frame after KX_CC_StartGrabbing is 1) and
  * pixel (x, y), let v = x + 2*y + 3*(n % 4). Then, per format:
  *   Mono8, Bayer*8          one byte v & 0xFF
  *   Mono10, Mono12, Mono16  one little-endian 16-bit word v & (2^bits - 1)
  *   RGB8 / BGR8             R = v & 0xFF, G = (v + 85) & 0xFF, B = (v + 170) & 0xFF, in the format's order
  *   YUV422_8 (YUYV)         Y = v & 0xFF for each pixel; U and V are 128
+ *
+ * KXEMU_PATTERN_BARS, for pictures people look at: eight vertical colour bars, left to right white,
+ * yellow, cyan, green, magenta, red, blue and black (each 255 or 0 per component), in the format's
+ * layout (a Bayer site takes its own colour's component, mono and YUV formats the bars' luma
+ * (77 R + 150 G + 29 B + 128) / 256 with neutral chroma); and the frame number in decimal, white
+ * digits on a black box in the top-left corner, so that successive frames differ. The node
+ * TestPattern's entry ColourBars chooses it too.
  */
+#define KXEMU_PATTERN_RAMP 0
+#define KXEMU_PATTERN_BARS 1
+
 KXEMU_API int KxEmu_GetImageSettings(void* handle, KXEMU_IMAGE_SETTINGS* settings);
 /* Refused with KXCC_E_CALL_ORDER while grabbing, KXCC_E_PARAMETER for a size of 0 or an
  * unsupported format. */
@@ -136,6 +156,20 @@ KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
  * KX_CC_GetImageForRGB/BGR and KX_CC_GetImageBuffer that finds the queue empty makes the next
  * frame on the calling thread. Such a grab delivers no image callback and raises no device events. */
 KXEMU_API void KxEmu_SetInlineFetch(int on);
+
+/* The display overlay: the shapes that KX_CC_DrawRect, KX_CC_DrawCircle and KX_CC_DrawLines left
+ * waiting for the handle's next frame converted for display, oldest first. */
+#define KXEMU_SHAPE_RECT   1
+#define KXEMU_SHAPE_CIRCLE 2
+#define KXEMU_SHAPE_LINE   3
+typedef struct KXEMU_SHAPE {
+    int kind;
+    float a, b, c, d; /* rectangle: top, bottom, left, right; circle: x, y, r1, r2; line: x0, y0, x1, y1 */
+    float red, green, blue, alpha;
+    uint32_t lineWidth;
+} KXEMU_SHAPE;
+/* Copies at most `capacity` of the waiting shapes; *count says how many wait. */
+KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int capacity, unsigned int* count);
 
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \

@@ -19,6 +19,8 @@ int OnRecord(void* handle, F&& f) {
 bool IsValid(const KXEMU_IMAGE_SETTINGS& s) {
     return s.width != 0 && s.height != 0 && s.width <= 0x10000 && s.height <= 0x10000 &&
            IsSupportedFormat(s.pixelFormat) && s.frameRate >= 0 &&
+           (s.pattern == KXEMU_PATTERN_RAMP || s.pattern == KXEMU_PATTERN_BARS) &&
+           (s.compression == KXEMU_COMPRESSION_OFF || s.compression == KXEMU_COMPRESSION_HB) &&
            (s.pixelFormat != KXCC_PIXEL_YUV422_8 || s.width % 2 == 0);
 }
 

@@ -6,19 +6,33 @@
 #include "acquisition/pattern.h"
 #include "core/dispatch.h"
 #include "core/registry.h"
+#include "imaging/imaging_state.h"
+#include "imaging/pixels.h"
 
 namespace kxemu {
 namespace {
 
-// The running stream of a grabbing handle, or the status that says why there is none.
-int RunningStream(void* h, std::shared_ptr<Stream>* out) {
+// The running stream of a grabbing handle, or the status that says why there is none; and the
+// handle's conversion of its frames for display.
+int RunningStream(void* h, std::shared_ptr<Stream>* out, Conversion* display = nullptr) {
     Registry::Locked registry = Registry::Lock();
     HandleRecord* r = nullptr;
     Device* d = nullptr;
     if (int status = registry.FindUsable(h, &r, &d)) return status;
     if (r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
     *out = AcquisitionOf(*r).CurrentStream();
+    if (display != nullptr) *display = ConversionOf(*r, FormatCode(r->image.pixelFormat));
     return KXCC_OK;
+}
+
+// The shapes waiting on the handle go into this frame, and the overlay is empty again.
+void DrawOverlay(void* h, uint8_t* pixels, uint32_t width, uint32_t height, bool bgr) {
+    std::vector<Shape> shapes;
+    OnKnownHandle(h, [&](HandleRecord& r) {
+        shapes = TakeOverlay(r);
+        return KXCC_OK;
+    });
+    if (!shapes.empty()) DrawShapes(shapes, pixels, width, height, bgr);
 }
 
 enum class Output { Raw, Rgb, Bgr };
@@ -27,7 +41,8 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
           Output out) {
     if (buf == nullptr || info == nullptr) return KXCC_E_PARAMETER;
     std::shared_ptr<Stream> stream;
-    if (int status = RunningStream(h, &stream)) return status;
+    Conversion display;
+    if (int status = RunningStream(h, &stream, &display)) return status;
     std::unique_lock<std::mutex> lock(stream->mutex);
     FrameNode* node = stream->Wait(ms, false, lock);
     if (node == nullptr) return KXCC_E_NO_DATA;
@@ -49,11 +64,13 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
         return KXCC_E_BUFFER_TOO_SMALL;
     }
     stream->PopHead();
+    int converted = KXCC_OK;
     if (out == Output::Raw)
         std::memcpy(buf, node->data, needed);
     else
-        ConvertTo24(frame.pixelType, frame.ExtendWidth, frame.ExtendHeight, node->data, out == Output::Bgr,
-                    buf);
+        converted = ConvertInto(SourceImage{FormatCode(frame.pixelType), frame.ExtendWidth,
+                                            frame.ExtendHeight, node->data, frame.frameLen},
+                                static_cast<uint32_t>(deliveredFormat), display.Options(), buf);
     *info = frame;
     info->pixelType = deliveredFormat;
     info->frameLen = needed;
@@ -65,6 +82,9 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
             stream->lastChunkPayload + (node->chunks[i].pChunkData - node->chunkPayload);
     info->chuckInfos = node->chunkCount ? stream->lastChunks : nullptr;
     stream->Release(node);
+    lock.unlock();  // the registry's lock is taken before a stream's, never after
+    if (converted != KXCC_OK) return converted;
+    if (out != Output::Raw) DrawOverlay(h, buf, info->ExtendWidth, info->ExtendHeight, out == Output::Bgr);
     return KXCC_OK;
 }
 

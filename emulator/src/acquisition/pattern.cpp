@@ -2,6 +2,7 @@
 #include "acquisition/pattern.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kxemu {
@@ -18,10 +19,6 @@ int BitsOf(int64_t format) {
         default:
             return 8;
     }
-}
-
-uint8_t Clamp(int v) {
-    return static_cast<uint8_t>(std::min(255, std::max(0, v)));
 }
 
 // Colour of a Bayer site: 0 red, 1 green, 2 blue, for the format's 2x2 tile.
@@ -100,58 +97,76 @@ void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase
     }
 }
 
-void ConvertTo24(int64_t format, uint32_t width, uint32_t height, const uint8_t* in, bool bgr, uint8_t* out) {
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            size_t i = size_t(y) * width + x;
-            uint8_t r, g, b;
-            switch (format) {
-                case KXCC_PIXEL_MONO10:
-                case KXCC_PIXEL_MONO12:
-                case KXCC_PIXEL_MONO16: {
-                    unsigned w = in[2 * i] | (in[2 * i + 1] << 8);
-                    r = g = b = static_cast<uint8_t>(w >> (BitsOf(format) - 8));
-                    break;
-                }
-                case KXCC_PIXEL_RGB8:
-                    r = in[3 * i], g = in[3 * i + 1], b = in[3 * i + 2];
-                    break;
-                case KXCC_PIXEL_BGR8:
-                    b = in[3 * i], g = in[3 * i + 1], r = in[3 * i + 2];
-                    break;
-                case KXCC_PIXEL_YUV422_8: {
-                    // BT.601, full range; U at even and V at odd positions of each pixel pair.
-                    size_t pair = i & ~size_t(1);
-                    int Y = in[2 * i], U = in[2 * pair + 1] - 128, V = in[2 * pair + 3] - 128;
-                    r = Clamp(Y + (1436 * V >> 10));
-                    g = Clamp(Y - ((352 * U + 731 * V) >> 10));
-                    b = Clamp(Y + (1815 * U >> 10));
-                    break;
-                }
-                case KXCC_PIXEL_BAYER_RG8:
-                case KXCC_PIXEL_BAYER_GB8: {
-                    // Nearest neighbour over the 2x2 tile that holds the pixel.
-                    uint32_t x0 = x & ~1u, y0 = y & ~1u;
-                    int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
-                    for (uint32_t dy = 0; dy < 2 && y0 + dy < height; ++dy)
-                        for (uint32_t dx = 0; dx < 2 && x0 + dx < width; ++dx) {
-                            int c = BayerColour(format, x0 + dx, y0 + dy);
-                            sum[c] += in[size_t(y0 + dy) * width + x0 + dx];
-                            ++count[c];
-                        }
-                    r = count[0] ? static_cast<uint8_t>(sum[0] / count[0]) : 0;
-                    g = count[1] ? static_cast<uint8_t>(sum[1] / count[1]) : 0;
-                    b = count[2] ? static_cast<uint8_t>(sum[2] / count[2]) : 0;
-                    break;
-                }
-                default:
-                    r = g = b = in[i];
-            }
-            out[3 * i] = bgr ? b : r;
-            out[3 * i + 1] = g;
-            out[3 * i + 2] = bgr ? r : b;
+namespace {
+
+// One pixel of colour (r, g, b) in the format's layout: a Bayer site takes its own component,
+// mono and YUV formats the luma, with neutral chroma.
+void PutColour(int64_t format, uint32_t width, uint32_t x, uint32_t y, const uint8_t rgb[3], uint8_t* out) {
+    const size_t i = size_t(y) * width + x;
+    const uint8_t luma = static_cast<uint8_t>((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8);
+    switch (format) {
+        case KXCC_PIXEL_MONO10:
+        case KXCC_PIXEL_MONO12:
+        case KXCC_PIXEL_MONO16: {
+            uint16_t w = static_cast<uint16_t>(luma << (BitsOf(format) - 8));
+            out[2 * i] = static_cast<uint8_t>(w);
+            out[2 * i + 1] = static_cast<uint8_t>(w >> 8);
+            return;
         }
+        case KXCC_PIXEL_RGB8:
+        case KXCC_PIXEL_BGR8: {
+            bool bgr = format == KXCC_PIXEL_BGR8;
+            out[3 * i] = rgb[bgr ? 2 : 0];
+            out[3 * i + 1] = rgb[1];
+            out[3 * i + 2] = rgb[bgr ? 0 : 2];
+            return;
+        }
+        case KXCC_PIXEL_YUV422_8:
+            out[2 * i] = luma;
+            out[2 * i + 1] = 128;
+            return;
+        case KXCC_PIXEL_BAYER_RG8:
+        case KXCC_PIXEL_BAYER_GB8:
+            out[i] = rgb[BayerColour(format, x, y)];
+            return;
+        default:
+            out[i] = luma;
     }
+}
+
+// Digits 0-9, 5 columns by 7 lines, the top line first, the leftmost column in the highest bit.
+constexpr uint8_t kDigits[10][7] = {
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+};
+
+}  // namespace
+
+void FillBars(int64_t format, uint32_t width, uint32_t height, uint8_t* out) {
+    static const uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                        {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            PutColour(format, width, x, y, kBars[uint64_t(x) * 8 / width], out);
+}
+
+void StampFrameNumber(int64_t format, uint32_t width, uint32_t height, uint32_t n, uint8_t* out) {
+    static const uint8_t kWhite[3] = {255, 255, 255}, kBlack[3] = {0, 0, 0};
+    char text[16];
+    int digits = std::snprintf(text, sizeof text, "%u", n);
+    const uint32_t scale = std::max(1u, height / 96);
+    const uint32_t boxWidth = (digits * 6 + 1) * scale, boxHeight = 9 * scale;
+    for (uint32_t y = 0; y < std::min(boxHeight, height); ++y)
+        for (uint32_t x = 0; x < std::min(boxWidth, width); ++x) {
+            uint32_t cx = x / scale, cy = y / scale;  // in font cells, the box's margin being one cell
+            int d = (int(cx) - 1) / 6, col = (int(cx) - 1) % 6;
+            bool lit = cx >= 1 && cy >= 1 && cy <= 7 && d < digits && col < 5 &&
+                       (kDigits[text[d] - '0'][cy - 1] >> (4 - col) & 1) != 0;
+            PutColour(format, width, x, y, lit ? kWhite : kBlack, out);
+        }
 }
 
 }  // namespace kxemu

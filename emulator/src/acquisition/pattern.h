@@ -1,4 +1,4 @@
-// The test pattern in each pixel format the engine generates, and the conversion to 24 bits.
+// The test patterns in each pixel format the engine generates.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@ constexpr unsigned kPatternPhases = 4;
 bool IsSupportedFormat(int64_t format);
 uint32_t BytesPerFrame(int64_t format, uint32_t width, uint32_t height);
 void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase, uint8_t* out);
-// Converts one frame to 3 bytes per pixel, RGB or BGR order; out has 3 * width * height bytes.
-void ConvertTo24(int64_t format, uint32_t width, uint32_t height, const uint8_t* in, bool bgr, uint8_t* out);
+// The colour bars of KXEMU_PATTERN_BARS (see control.h), the same for every frame.
+void FillBars(int64_t format, uint32_t width, uint32_t height, uint8_t* out);
+// Draws frame number n in the top-left corner, white digits on a black box.
+void StampFrameNumber(int64_t format, uint32_t width, uint32_t height, uint32_t n, uint8_t* out);
 
 }  // namespace kxemu

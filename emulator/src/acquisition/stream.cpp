@@ -6,9 +6,18 @@
 #include "acquisition/pattern.h"
 #include "callbacks/handle_callbacks.h"
 #include "core/threads.h"
+#include "imaging/hb_codec.h"
 
 namespace kxemu {
 namespace {
+
+// The values a coded frame carries, those of its frame record.
+KX_CC_FRAME_SPEC_INFO FrameValuesOf(const KX_FRAME_OUT_INFO& i) {
+    return KX_CC_FRAME_SPEC_INFO{i.secondCount,       i.cycleCount, i.cycleOffset, i.gain,    i.exposureTime,
+                                 i.averageBrightness, i.red,        i.green,       i.blue,    i.frameCounter,
+                                 i.triggerIndex,      i.input,      i.output,      i.offsetX, i.offsetY,
+                                 i.chunkWidth,        i.chunkHeight};
+}
 
 uint64_t NowNs(clockid_t clock) {
     timespec ts;
@@ -33,7 +42,10 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
     uint32_t size = BytesPerFrame(settings.pixelFormat, settings.width, settings.height);
     for (unsigned p = 0; p < kPatternPhases; ++p) {
         prepared_.emplace_back(size);
-        FillPattern(settings.pixelFormat, settings.width, settings.height, p, prepared_.back().data());
+        if (settings.pattern == KXEMU_PATTERN_BARS)
+            FillBars(settings.pixelFormat, settings.width, settings.height, prepared_.back().data());
+        else
+            FillPattern(settings.pixelFormat, settings.width, settings.height, p, prepared_.back().data());
     }
 }
 
@@ -121,6 +133,18 @@ void Stream::Produce(FrameNode& node) {
         info.chuckInfos = node.chunks;
         info.chunkWidth = info.width;
         info.chunkHeight = info.height;
+    }
+    if (s.pattern == KXEMU_PATTERN_BARS) {
+        node.stamped.assign(node.data, node.data + info.frameLen);
+        StampFrameNumber(s.pixelFormat, s.width, s.height, n, node.stamped.data());
+        node.data = node.stamped.data();
+    }
+    if (s.compression == KXEMU_COMPRESSION_HB) {
+        const uint32_t format = static_cast<uint32_t>(s.pixelFormat);
+        HbEncode(node.data, format, s.width, s.height, FrameValuesOf(info), &node.coded);
+        node.data = node.coded.data();
+        info.frameLen = static_cast<uint32_t>(node.coded.size());
+        info.pixelType = static_cast<int32_t>(HbFormatOf(format));
     }
 }
 

@@ -19,6 +19,8 @@ namespace kxemu {
 struct FrameNode {
     const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase
     std::vector<uint8_t> own;       // a lent frame's own copy, so that each lent buffer has its own address
+    std::vector<uint8_t> stamped;   // a frame that differs from its prepared image (its number drawn in)
+    std::vector<uint8_t> coded;     // a frame coded by the camera's compression
     KX_FRAME_OUT_INFO info{};
     KX_CHUNK_DATA_CONTENT chunks[2]{};
     uint8_t chunkPayload[12]{};  // the timestamp chunk (8 bytes) then the frame-counter chunk (4)

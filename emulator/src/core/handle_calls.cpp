@@ -316,11 +316,6 @@ int KX_CC_ClearImageBuffer(void* h) {
     });
 }
 
-int KX_CC_StopRecord(void* h) {
-    // No recording runs until the recording calls start one.
-    return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_E_CALL_ORDER; });
-}
-
 int KX_CC_InvalidateNodes(void* h) {
     return OnHandle(h, Need::Any, When::Open, [](HandleRecord&, Device&) { return KXCC_OK; });
 }

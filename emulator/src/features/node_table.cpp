@@ -218,6 +218,18 @@ void SetNotification(NodeContext& c, int64_t v) {
     c.r.events->Set(SelectedEvent(c), v == kOn);
 }
 
+// The colour bars are the engine's own second pattern; the other entries show the ramp.
+constexpr uint32_t kColourBars = 3;
+
+int64_t GetTestPattern(const NodeContext& c) {
+    return c.r.image.pattern == KXEMU_PATTERN_BARS ? kColourBars : c.nodes.testPattern;
+}
+
+void SetTestPattern(NodeContext& c, int64_t v) {
+    c.r.image.pattern = v == kColourBars ? KXEMU_PATTERN_BARS : KXEMU_PATTERN_RAMP;
+    if (v != kColourBars) c.nodes.testPattern = static_cast<uint32_t>(v);
+}
+
 // The rate is kept while free run without a rate is chosen, so that enabling it again restores it.
 double GetFrameRate(const NodeContext& c) {
     return c.r.image.frameRate > 0 ? c.r.image.frameRate : c.nodes.frameRate;
@@ -316,9 +328,18 @@ std::vector<NodeDef> BuildTable() {
                      {"YUV422_8", KXCC_PIXEL_YUV422_8}},
                     GetImage<&S::pixelFormat>, SetImage<&S::pixelFormat>, "Format of the pixels"),
         Enumeration("TestPattern", kImage, Rule::RWIdle,
-                    {{"Off", 0}, {"GreyHorizontalRamp", 1}, {"GreyDiagonalRampMoving", 2}},
-                    GetState<&N::testPattern>, SetState<&N::testPattern>,
-                    "Test image instead of the sensor's; the virtual sensor's image is a moving ramp itself"),
+                    {{"Off", 0},
+                     {"GreyHorizontalRamp", 1},
+                     {"GreyDiagonalRampMoving", 2},
+                     {"ColourBars", kColourBars}},
+                    GetTestPattern, SetTestPattern,
+                    "Test image instead of the sensor's; the virtual sensor's image is a moving ramp itself, "
+                    "ColourBars shows colour bars and the frame number"),
+        Enumeration(
+            "ImageCompressionMode", kImage, Rule::RWIdle,
+            {{"Off", KXEMU_COMPRESSION_OFF}, {"HB", KXEMU_COMPRESSION_HB}},
+            [](const NodeContext& c) -> int64_t { return c.r.image.compression; }, SetImage<&S::compression>,
+            "HB: each frame coded losslessly by the camera, in the HB pixel format of PixelFormat"),
 
         Enumeration("AcquisitionMode", kAcquisition, Rule::RWIdle,
                     {{"Continuous", 0}, {"SingleFrame", 1}, {"MultiFrame", 2}}, GetState<&N::acquisitionMode>,

@@ -1683,4 +1683,215 @@ public final class KxCameraControl {
      */
     public static native KxCameraControlDefines.KX_XML_AccessMode KX_XML_GetNodeAccessMode(
         Handle handle, String name) throws CameraControlException;
+
+    // ---- Image processing ----
+    //
+    // Each method takes a Handle and one request object, whose fields it reads and (where a method
+    // says so) writes back. A length the request states beside an array ("dataLen", "nDstBufSize"
+    // ...) may not exceed that array's length, compared as unsigned: a larger or negative one is
+    // refused with ERR_PARAMETER before the SDK is called, as is a null Handle (ERR_HANDLE), a null
+    // request, a required array, enum or path that is null. A refused call writes nothing.
+
+    /**
+     * Encodes an image into {@code param.imageBuffer}: a BMP, JPEG (at {@code param.jpgQuality}),
+     * PNG or TIFF file image of Mono8, Mono10 to 16, Bayer, RGB8, BGR8, RGBA8, BGRA8, YUV422_8 or
+     * HB-coded pixels (colour and Bayer pixels as 24-bit colour, the others as grey).
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; {@code imageLen} is written whatever the SDK answers
+     * @return 0; {@link #ERR_BUFFER} when the image does not fit (nothing written into the array,
+     *         {@code imageLen} tells the length it needs); {@link #ERR_HANDLE}, {@link #ERR_PARAMETER}
+     *         as above; otherwise the SDK's status
+     */
+    public static native int KX_CC_SaveImage(Handle handle, KxCameraControlDefines.KX_SAVE_IMAGE_PARAM param);
+
+    /**
+     * As {@link #KX_CC_SaveImage} with 32-bit sizes.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; {@code imageLen} is written whatever the SDK answers
+     * @return as {@link #KX_CC_SaveImage}
+     */
+    public static native int KX_CC_SaveImageEx3(Handle handle, KxCameraControlDefines.KX_SAVE_IMAGE_PARAM_EX3 param);
+
+    /**
+     * Encodes an image into the file {@code param.imagePath}. The file appears whole or not at all.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; nothing is written back
+     * @return 0; {@link #ERR_PARAMETER} also for a path longer than 255 bytes of modified UTF-8;
+     *         the SDK's status, for example when the file cannot be written
+     */
+    public static native int KX_CC_SaveImageToFile(Handle handle, KxCameraControlDefines.KX_SAVE_IMAGE_TO_FILE_PARAM param);
+
+    /**
+     * As {@link #KX_CC_SaveImageToFile} with 32-bit sizes and a path of any length.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; nothing is written back
+     * @return as {@link #KX_CC_SaveImageToFile}, without the path's length limit
+     */
+    public static native int KX_CC_SaveImageToFileEx(Handle handle,
+        KxCameraControlDefines.KX_SAVE_IMAGE_TO_FILE_PARAM_EX param);
+
+    /**
+     * Converts pixels into Mono8, RGB8, BGR8, RGBA8 or BGRA8 (Bayer by the handle's
+     * {@link #KX_CC_SetBayerCvtQuality}: 0 nearest, otherwise bilinear).
+     *
+     * @param handle the handle whose conversion settings apply
+     * @param param the request; {@code dstLen} is written on success only
+     * @return 0; {@link #ERR_BUFFER} when the result does not fit {@code dstBuffer}; otherwise as above
+     */
+    public static native int KX_CC_ConvertPixelType(Handle handle, KxCameraControlDefines.KX_CC_PIXEL_CONVERT_PARAM param);
+
+    /**
+     * As {@link #KX_CC_ConvertPixelType} with 32-bit sizes.
+     *
+     * @param handle the handle whose conversion settings apply
+     * @param param the request; {@code dstLen} is written on success only
+     * @return as {@link #KX_CC_ConvertPixelType}
+     */
+    public static native int KX_CC_ConvertPixelTypeEx(Handle handle,
+        KxCameraControlDefines.KX_CC_PIXEL_CONVERT_PARAM_EX param);
+
+    /**
+     * Decodes an HB-coded frame losslessly into {@code param.pDstBuf}.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; on success {@code nWidth}, {@code nHeight}, {@code nDstBufLen}, the
+     *        fields of {@code stFrameSpecInfo} and {@code enDstPixelType} are written
+     * @return 0; {@link #ERR_PARAMETER} also when {@code stFrameSpecInfo} is null after a successful
+     *         decoding (the sizes and the pixels are there); otherwise the SDK's status, such as
+     *         {@link #ERR_BUFFER} or the status of data that is not a whole HB frame
+     */
+    public static native int KX_CC_HB_Decode(Handle handle, KxCameraControlDefines.KX_CC_HB_DECODE_PARAM param);
+
+    /**
+     * Rotates an image clockwise by a quarter, half or three quarter turn.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; on success {@code nDstBufLen}, {@code nWidth} and {@code nHeight}
+     *        describe the result
+     * @return 0; otherwise as above, or the SDK's status
+     */
+    public static native int KX_CC_RotateImage(Handle handle, KxCameraControlDefines.KX_CC_ROTATE_IMAGE_PARAM param);
+
+    /**
+     * Mirrors an image top to bottom or left to right.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; written back as by {@link #KX_CC_RotateImage}
+     * @return 0; otherwise as above, or the SDK's status
+     */
+    public static native int KX_CC_FlipImage(Handle handle, KxCameraControlDefines.KX_CC_FLIP_IMAGE_PARAM param);
+
+    /**
+     * Changes an image's contrast into {@code param.pDstBuf}; no field is written back.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request
+     * @return 0; otherwise as above, or the SDK's status
+     */
+    public static native int KX_CC_ImageContrast(Handle handle, KxCameraControlDefines.KX_CC_CONTRAST_PARAM param);
+
+    /**
+     * Sets the gamma that the handle's conversions of one pixel format apply.
+     *
+     * @param handle the handle
+     * @param pixelType the format; null is refused with {@link #ERR_PARAMETER}
+     * @param gamma 0.1 to 4.0; 1.0 turns gamma off
+     * @return 0, {@link #ERR_HANDLE}, {@link #ERR_PARAMETER} or the SDK's status
+     */
+    public static native int KX_CC_SetGammaValue(Handle handle, KxCameraControlDefines.KxGvspPixelType pixelType,
+        float gamma);
+
+    /**
+     * Sets the gamma of the handle's Bayer conversions: none, a value, or a curve.
+     *
+     * @param handle the handle
+     * @param param the request; {@code GammaCurveBuf} is required whatever the type
+     * @return 0; otherwise as above, or the SDK's status
+     */
+    public static native int KX_CC_SetBayerGammaParam(Handle handle, KxCameraControlDefines.KX_CC_BAYER_GAMMA_PARAM param);
+
+    /**
+     * Computes lens-shading calibration data from an image of a flat, evenly lit target.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; {@code calibBufLen} is written on success only
+     * @return 0; {@link #ERR_BUFFER} when the calibration does not fit; otherwise as above
+     */
+    public static native int KX_CC_LSCCalib(Handle handle, KxCameraControlDefines.KX_CC_LSC_CALIB_PARAM param);
+
+    /**
+     * Corrects an image's lens shading with calibration data of {@link #KX_CC_LSCCalib}.
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request; {@code dstBufLen} is written on success only
+     * @return 0; otherwise as above, or the SDK's status
+     */
+    public static native int KX_CC_LSCCorrect(Handle handle, KxCameraControlDefines.KX_CC_LSC_CORRECT_PARAM param);
+
+    /**
+     * Draws a rectangle's outline into the next frame the handle converts for display
+     * ({@link #KX_CC_GetImageForRGB}, {@link #KX_CC_GetImageForBGR}, and
+     * {@link #KX_CC_GetBitmapTimeout} for frames that are not RGB8). Shapes wait until then, at
+     * most 4096 of them; each such frame takes all that wait. Raw frames never carry them.
+     *
+     * @param handle the handle
+     * @param rect the rectangle; its colour is required
+     * @return 0; otherwise as above, or the SDK's status (also when 4096 shapes wait already)
+     */
+    public static native int KX_CC_DrawRect(Handle handle, KxCameraControlDefines.KXCC_RECT_INFO rect);
+
+    /**
+     * Draws an ellipse's outline, as {@link #KX_CC_DrawRect} draws a rectangle.
+     *
+     * @param handle the handle
+     * @param circle the ellipse; its centre and colour are required
+     * @return as {@link #KX_CC_DrawRect}
+     */
+    public static native int KX_CC_DrawCircle(Handle handle, KxCameraControlDefines.KXCC_CIRCLE_INFO circle);
+
+    /**
+     * Draws a line segment, as {@link #KX_CC_DrawRect} draws a rectangle.
+     *
+     * @param handle the handle
+     * @param line the segment; both points and the colour are required
+     * @return as {@link #KX_CC_DrawRect}
+     */
+    public static native int KX_CC_DrawLines(Handle handle, KxCameraControlDefines.KXCC_LINES_INFO line);
+
+    /**
+     * Starts recording the frames that {@link #KX_CC_InputOneFrame} feeds into an AVI file of
+     * Motion-JPEG frames; {@link #KX_CC_StopRecord} finishes it. The path is read during the call only.
+     *
+     * @param handle an opened device
+     * @param param the request; nothing is written back
+     * @return 0; otherwise as above, or the SDK's status (a recording already running, a file that
+     *         cannot be made)
+     */
+    public static native int KX_CC_StartRecord(Handle handle, KxCameraControlDefines.KX_CC_RECORD_PARAM param);
+
+    /**
+     * Adds one frame to the running recording. A frame that cannot be written, or one fed after the
+     * stop, gets the SDK's status and leaves the file as it was.
+     *
+     * @param handle the recording handle
+     * @param frame the frame
+     * @return 0; otherwise as above, or the SDK's status
+     */
+    public static native int KX_CC_InputOneFrame(Handle handle, KxCameraControlDefines.KX_CC_INPUT_FRAME_INFO frame);
+
+    /**
+     * Saves point data as a point-cloud file image (binary PLY, CSV or OBJ) into {@code param.pDstBuf}.
+     * No length is written back: the output marks its own end (see
+     * {@link KxCameraControlDefines.KX_CC_SAVE_POINT_CLOUD_PARAM}).
+     *
+     * @param handle the handle the SDK works for
+     * @param param the request
+     * @return 0; {@link #ERR_BUFFER} when the output does not fit (nothing written); otherwise as above
+     */
+    public static native int KX_CC_SavePointCloudData(Handle handle,
+        KxCameraControlDefines.KX_CC_SAVE_POINT_CLOUD_PARAM param);
 }

@@ -569,6 +569,9 @@ public final class KxCameraControlDefines {
      * (frame information, decoded images) by finding the constant whose {@link #value} equals the
      * SDK's number. A format the SDK reports that no constant carries leaves the Java field as it was.
      *
+     * <p>The {@code HB_} formats are the camera's own lossless coding of the format they name, with
+     * the custom bit 31 set (their numbers are negative as Java ints).
+     *
      * <p>{@link #PixelType_Gvsp_Undefined} is 0, which no standard format uses; being 0 it stays the
      * same whether a record widens it with or without sign, and a zero-filled record reads as it.
      */
@@ -701,7 +704,26 @@ public final class KxCameraControlDefines {
         /** 3D points: X, Y, Z as 32-bit floats each, interleaved. */
         PixelType_Gvsp_Coord3D_ABC32f(0x026000C0),
         /** 3D: the Z (depth) coordinate alone, 16 bits. */
-        PixelType_Gvsp_Coord3D_C16(0x011000B8);
+        PixelType_Gvsp_Coord3D_C16(0x011000B8),
+
+        /** Mono8 coded losslessly by the camera (HB); {@link KxCameraControl#KX_CC_HB_Decode} decodes it. */
+        PixelType_Gvsp_HB_Mono8(0x81080001),
+        /** Mono10 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_Mono10(0x81100003),
+        /** Mono12 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_Mono12(0x81100005),
+        /** Mono16 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_Mono16(0x81100007),
+        /** BayerRG8 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_BayerRG8(0x81080009),
+        /** BayerGB8 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_BayerGB8(0x8108000A),
+        /** RGB8 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_RGB8(0x82180014),
+        /** BGR8 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_BGR8(0x82180015),
+        /** YUV422_8 coded losslessly by the camera (HB). */
+        PixelType_Gvsp_HB_YUV422_8(0x82100032);
 
         /** The format's number as the SDK and the streaming protocol code it. */
         public final int value;
@@ -1714,6 +1736,568 @@ public final class KxCameraControlDefines {
         @Override
         public String toString() {
             return String.format("%s: 0x%08X", nodeName, status);
+        }
+    }
+
+    // ---- Image processing: save, convert and decode ----
+
+    /**
+     * An image to encode into an array, for {@link KxCameraControl#KX_CC_SaveImage}: the source
+     * pixels, their format and size, the file format and the output array. Sizes are 16 bits here;
+     * {@link KX_SAVE_IMAGE_PARAM_EX3} takes 32-bit ones.
+     */
+    public static class KX_SAVE_IMAGE_PARAM {
+        /** The source pixels, row after row without padding. Required. */
+        public byte[] data;
+        /** How many bytes of {@link #data} hold the image; at most {@code data.length}. */
+        public int dataLen;
+        /** Format of the source pixels. Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** Width in pixels, unsigned 16 bits. */
+        public short width;
+        /** Height in pixels, unsigned 16 bits. */
+        public short height;
+        /**
+         * Receives the encoded file image from index 0; all of it is offered. Null asks only for
+         * the length, which {@link #imageLen} then tells.
+         */
+        public byte[] imageBuffer;
+        /**
+         * Written by the call whatever its status: the encoded length, also when the image did not
+         * fit (then the status is {@link KxCameraControl#ERR_BUFFER} and {@link #imageBuffer} is
+         * untouched); 0 when the SDK reported none.
+         */
+        public int imageLen;
+        /** The file format. Required. */
+        public KX_SAVE_IAMGE_TYPE imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        /** JPEG quality from 1 to 100; 0 chooses the SDK's default (90). */
+        public int jpgQuality;
+        /** Handed to the SDK unchanged: how Bayer pixels are interpolated, 0 nearest, 1 bilinear. */
+        public int methodValue = 1;
+
+        /** Makes a request for a JPEG of Mono8 pixels; set the image and the output. */
+        public KX_SAVE_IMAGE_PARAM() {
+        }
+    }
+
+    /** As {@link KX_SAVE_IMAGE_PARAM} with 32-bit sizes, for {@link KxCameraControl#KX_CC_SaveImageEx3}. */
+    public static class KX_SAVE_IMAGE_PARAM_EX3 {
+        /** The source pixels, row after row without padding. Required. */
+        public byte[] data;
+        /** How many bytes of {@link #data} hold the image; at most {@code data.length}. */
+        public int dataLen;
+        /** Format of the source pixels. Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** Width in pixels. */
+        public int width;
+        /** Height in pixels. */
+        public int height;
+        /** Receives the encoded file image from index 0; null asks only for the length. */
+        public byte[] imageBuffer;
+        /** Written whatever the status: the encoded length (see {@link KX_SAVE_IMAGE_PARAM#imageLen}). */
+        public int imageLen;
+        /** The file format. Required. */
+        public KX_SAVE_IAMGE_TYPE imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        /** JPEG quality from 1 to 100; 0 chooses the SDK's default (90). */
+        public int jpgQuality;
+        /** Handed to the SDK unchanged: how Bayer pixels are interpolated, 0 nearest, 1 bilinear. */
+        public int methodValue = 1;
+
+        /** Makes a request for a JPEG of Mono8 pixels; set the image and the output. */
+        public KX_SAVE_IMAGE_PARAM_EX3() {
+        }
+    }
+
+    /**
+     * An image to encode into a file, for {@link KxCameraControl#KX_CC_SaveImageToFile}. The path
+     * travels in a 256-byte field: at most 255 bytes of modified UTF-8, a longer one is refused.
+     */
+    public static class KX_SAVE_IMAGE_TO_FILE_PARAM {
+        /** Format of the source pixels. Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** The source pixels, row after row without padding. Required. */
+        public byte[] data;
+        /** How many bytes of {@link #data} hold the image; at most {@code data.length}. */
+        public int dataLen;
+        /** Width in pixels, unsigned 16 bits. */
+        public short width;
+        /** Height in pixels, unsigned 16 bits. */
+        public short height;
+        /** The file format. Required. */
+        public KX_SAVE_IAMGE_TYPE imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        /** JPEG quality from 1 to 100; 0 chooses the SDK's default (90). */
+        public int jpgQuality;
+        /** The file to write, replaced if it exists. Required. */
+        public String imagePath;
+        /** Handed to the SDK unchanged: how Bayer pixels are interpolated, 0 nearest, 1 bilinear. */
+        public int methodValue = 1;
+
+        /** Makes a request for a JPEG file of Mono8 pixels; set the image and the path. */
+        public KX_SAVE_IMAGE_TO_FILE_PARAM() {
+        }
+    }
+
+    /**
+     * As {@link KX_SAVE_IMAGE_TO_FILE_PARAM} with 32-bit sizes and a path of any length, for
+     * {@link KxCameraControl#KX_CC_SaveImageToFileEx}.
+     */
+    public static class KX_SAVE_IMAGE_TO_FILE_PARAM_EX {
+        /** Width in pixels. */
+        public int width;
+        /** Height in pixels. */
+        public int height;
+        /** Format of the source pixels. Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** The source pixels, row after row without padding. Required. */
+        public byte[] data;
+        /** How many bytes of {@link #data} hold the image; at most {@code data.length}. */
+        public int dataLen;
+        /** The file format. Required. */
+        public KX_SAVE_IAMGE_TYPE imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        /** The file to write, replaced if it exists. Required. */
+        public String imagePath;
+        /** JPEG quality from 1 to 100; 0 chooses the SDK's default (90). */
+        public int jpgQuality;
+        /** Handed to the SDK unchanged: how Bayer pixels are interpolated, 0 nearest, 1 bilinear. */
+        public int methodValue = 1;
+
+        /** Makes a request for a JPEG file of Mono8 pixels; set the image and the path. */
+        public KX_SAVE_IMAGE_TO_FILE_PARAM_EX() {
+        }
+    }
+
+    /**
+     * Pixels to convert from one format to another, for {@link KxCameraControl#KX_CC_ConvertPixelType};
+     * sizes are 16 bits here, {@link KX_CC_PIXEL_CONVERT_PARAM_EX} takes 32-bit ones. The SDK converts
+     * every format its cameras deliver (HB-coded ones included) into Mono8, RGB8, BGR8, RGBA8 and BGRA8.
+     */
+    public static class KX_CC_PIXEL_CONVERT_PARAM {
+        /** Width in pixels, unsigned 16 bits. */
+        public short width;
+        /** Height in pixels, unsigned 16 bits. */
+        public short height;
+        /** Format of the source. Required. */
+        public KxGvspPixelType srcPixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** The source pixels. Required. */
+        public byte[] srcData;
+        /** How many bytes of {@link #srcData} hold the image; at most {@code srcData.length}. */
+        public int srcDataLen;
+        /** Format to convert to. Required. */
+        public KxGvspPixelType dstPixelType = KxGvspPixelType.PixelType_Gvsp_RGB8;
+        /** Receives the converted pixels from index 0; all of it is offered. Required. */
+        public byte[] dstBuffer;
+        /** Written on success only: the converted length. */
+        public int dstLen;
+
+        /** Makes a request from Mono8 to RGB8; set the size and the arrays. */
+        public KX_CC_PIXEL_CONVERT_PARAM() {
+        }
+    }
+
+    /** As {@link KX_CC_PIXEL_CONVERT_PARAM} with 32-bit sizes, for {@link KxCameraControl#KX_CC_ConvertPixelTypeEx}. */
+    public static class KX_CC_PIXEL_CONVERT_PARAM_EX {
+        /** Width in pixels. */
+        public int width;
+        /** Height in pixels. */
+        public int height;
+        /** Format of the source. Required. */
+        public KxGvspPixelType srcPixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** The source pixels. Required. */
+        public byte[] srcData;
+        /** How many bytes of {@link #srcData} hold the image; at most {@code srcData.length}. */
+        public int srcDataLen;
+        /** Format to convert to. Required. */
+        public KxGvspPixelType dstPixelType = KxGvspPixelType.PixelType_Gvsp_RGB8;
+        /** Receives the converted pixels from index 0; all of it is offered. Required. */
+        public byte[] dstBuffer;
+        /** Written on success only: the converted length. */
+        public int dstLen;
+
+        /** Makes a request from Mono8 to RGB8; set the size and the arrays. */
+        public KX_CC_PIXEL_CONVERT_PARAM_EX() {
+        }
+    }
+
+    /**
+     * An HB-coded frame to decode, for {@link KxCameraControl#KX_CC_HB_Decode}: a frame that a camera
+     * with ImageCompressionMode HB delivered (its pixel format one of the {@code HB_} constants).
+     * On success the call writes the decoded size, length, format and the frame's values.
+     */
+    public static class KX_CC_HB_DECODE_PARAM {
+        /** The coded frame. Required. */
+        public byte[] pSrcBuf;
+        /** Its length in bytes; at most {@code pSrcBuf.length}. */
+        public int nSrcLen;
+        /** Written on success: the decoded width. */
+        public int nWidth;
+        /** Written on success: the decoded height. */
+        public int nHeight;
+        /** Receives the decoded pixels from index 0. Required. */
+        public byte[] pDstBuf;
+        /** How many bytes of {@link #pDstBuf} the decoder may fill; at most {@code pDstBuf.length}. */
+        public int nDstBufSize;
+        /** Written on success: the decoded length. */
+        public int nDstBufLen;
+        /** Written on success when a constant has the decoded format's number; otherwise left. */
+        public KxGvspPixelType enDstPixelType = KxGvspPixelType.PixelType_Gvsp_Undefined;
+        /** Filled on success with the values the frame was taken with; keep it non-null. */
+        public KX_CC_FRAME_SPEC_INFO stFrameSpecInfo;
+
+        /** Makes an empty request with an empty {@link #stFrameSpecInfo}. */
+        public KX_CC_HB_DECODE_PARAM() {
+            stFrameSpecInfo = new KX_CC_FRAME_SPEC_INFO();
+        }
+    }
+
+    // ---- Image processing: transforms and corrections ----
+
+    /**
+     * An image to rotate clockwise, for {@link KxCameraControl#KX_CC_RotateImage}. On success the call
+     * writes the result's width, height and length back ({@link #nWidth} and {@link #nHeight} swap for
+     * a quarter turn); on failure they stay as set.
+     */
+    public static class KX_CC_ROTATE_IMAGE_PARAM {
+        /** Format of the pixels (Mono8, Mono10 to 16, RGB8, BGR8, RGBA8, BGRA8). Required. */
+        public KxGvspPixelType enPixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** Width in pixels; on success, that of the result. */
+        public int nWidth;
+        /** Height in pixels; on success, that of the result. */
+        public int nHeight;
+        /** The source pixels. Required. */
+        public byte[] pSrcData;
+        /** How many bytes of {@link #pSrcData} hold the image; at most {@code pSrcData.length}. */
+        public int nSrcDataLen;
+        /** Receives the result from index 0. Required. */
+        public byte[] pDstBuf;
+        /** Handed to the SDK; on success, the result's length. */
+        public int nDstBufLen;
+        /** How many bytes of {@link #pDstBuf} the SDK may fill; at most {@code pDstBuf.length}. */
+        public int nDstBufSize;
+        /** The angle. Required. */
+        public KX_IMG_ROTATION_ANGLE enRotationAngle = KX_IMG_ROTATION_ANGLE.KX_Rotate_90;
+
+        /** Makes a request for a quarter turn of Mono8 pixels. */
+        public KX_CC_ROTATE_IMAGE_PARAM() {
+        }
+    }
+
+    /** An image to mirror, for {@link KxCameraControl#KX_CC_FlipImage}; written back as a rotation is. */
+    public static class KX_CC_FLIP_IMAGE_PARAM {
+        /** Format of the pixels (Mono8, Mono10 to 16, RGB8, BGR8, RGBA8, BGRA8). Required. */
+        public KxGvspPixelType enPixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** Width in pixels; on success, that of the result. */
+        public int nWidth;
+        /** Height in pixels; on success, that of the result. */
+        public int nHeight;
+        /** The source pixels. Required. */
+        public byte[] pSrcData;
+        /** How many bytes of {@link #pSrcData} hold the image; at most {@code pSrcData.length}. */
+        public int nSrcDataLen;
+        /** Receives the result from index 0. Required. */
+        public byte[] pDstBuf;
+        /** Handed to the SDK; on success, the result's length. */
+        public int nDstBufLen;
+        /** How many bytes of {@link #pDstBuf} the SDK may fill; at most {@code pDstBuf.length}. */
+        public int nDstBufSize;
+        /** The mirroring. Required. */
+        public KX_IMG_FLIP_TYPE enFlipType = KX_IMG_FLIP_TYPE.KX_Flip_Vertical;
+
+        /** Makes a request to swap top and bottom of Mono8 pixels. */
+        public KX_CC_FLIP_IMAGE_PARAM() {
+        }
+    }
+
+    /**
+     * An image whose contrast to change, for {@link KxCameraControl#KX_CC_ImageContrast}: factor 100
+     * keeps it, 200 doubles each distance from mid-grey, 0 makes it flat grey. Nothing is written
+     * back but {@link #pDstBuf}'s contents.
+     */
+    public static class KX_CC_CONTRAST_PARAM {
+        /** Width in pixels. */
+        public int width;
+        /** Height in pixels. */
+        public int height;
+        /** The source pixels. Required. */
+        public byte[] data;
+        /** How many bytes of {@link #data} hold the image; at most {@code data.length}. */
+        public int SrcBufLen;
+        /** Format of the pixels (8-bit formats: Mono8, Bayer, RGB8, BGR8, RGBA8, BGRA8). Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** Receives the result from index 0. Required. */
+        public byte[] pDstBuf;
+        /** How many bytes of {@link #pDstBuf} the SDK may fill; at most {@code pDstBuf.length}. */
+        public int nDstBufSize;
+        /** The factor in percent. */
+        public int ContrastFactor = 100;
+
+        /** Makes a request that keeps the contrast of Mono8 pixels. */
+        public KX_CC_CONTRAST_PARAM() {
+        }
+    }
+
+    /**
+     * Gamma of the handle's Bayer conversions, for {@link KxCameraControl#KX_CC_SetBayerGammaParam}.
+     * {@link #GammaCurveBuf} is required whatever the type; it is read only for a user curve.
+     */
+    public static class KX_CC_BAYER_GAMMA_PARAM {
+        /** Which correction. Required. */
+        public KX_CC_GAMMA_TYPE GammaType = KX_CC_GAMMA_TYPE.KX_Gamma_Value;
+        /** The exponent for {@link KX_CC_GAMMA_TYPE#KX_Gamma_Value}, 0.1 to 4.0. */
+        public float GammaValue = 1.0f;
+        /** The curve for {@link KX_CC_GAMMA_TYPE#KX_Gamma_UserCurve}: 256 bytes, the output of each input. */
+        public byte[] GammaCurveBuf;
+        /** How many bytes of {@link #GammaCurveBuf} the curve takes; at most {@code GammaCurveBuf.length}. */
+        public int GammaCurveBufLen;
+
+        /** Makes a request for gamma 1.0, without a curve array. */
+        public KX_CC_BAYER_GAMMA_PARAM() {
+        }
+    }
+
+    /**
+     * Lens-shading calibration from an image of a flat, evenly lit target, for
+     * {@link KxCameraControl#KX_CC_LSCCalib}; on success {@link #calibBufLen} tells the calibration's
+     * length, which {@link KX_CC_LSC_CORRECT_PARAM} takes back.
+     */
+    public static class KX_CC_LSC_CALIB_PARAM {
+        /** Width in pixels. */
+        public int width;
+        /** Height in pixels. */
+        public int height;
+        /** Format of the pixels (Mono8, Bayer 8-bit, RGB8, BGR8). Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** The image of the flat target. Required. */
+        public byte[] srcBuf;
+        /** How many bytes of {@link #srcBuf} hold the image; at most {@code srcBuf.length}. */
+        public int srcBufLen;
+        /** Receives the calibration. Required. */
+        public byte[] calibBuf;
+        /** How many bytes of {@link #calibBuf} the SDK may fill; at most {@code calibBuf.length}. */
+        public int calibBufSize;
+        /** Written on success: the calibration's length. */
+        public int calibBufLen;
+        /** Sections across, 1 to 64; 0 chooses 16. */
+        public int secNumW;
+        /** Sections down, 1 to 64; 0 chooses 16. */
+        public int secNumH;
+        /** Share of each section sampled, in percent; 0 chooses 100. */
+        public int padCoef;
+        /** 0: a gain per colour channel; 1: one gain for all channels. */
+        public int calibMethod;
+        /** The grey level to correct to; 0 chooses the brightest section's. */
+        public int targetGray;
+
+        /** Makes a request with the SDK's defaults for Mono8 pixels. */
+        public KX_CC_LSC_CALIB_PARAM() {
+        }
+    }
+
+    /**
+     * Lens-shading correction with a calibration of {@link KxCameraControl#KX_CC_LSCCalib}, for
+     * {@link KxCameraControl#KX_CC_LSCCorrect}; on success {@link #dstBufLen} tells the result's length.
+     */
+    public static class KX_CC_LSC_CORRECT_PARAM {
+        /** Width in pixels, as calibrated. */
+        public int width;
+        /** Height in pixels, as calibrated. */
+        public int height;
+        /** Format of the pixels, as calibrated. Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** The image to correct. Required. */
+        public byte[] srcBuf;
+        /** How many bytes of {@link #srcBuf} hold the image; at most {@code srcBuf.length}. */
+        public int srcBufLen;
+        /** Receives the result. Required. */
+        public byte[] dstBuf;
+        /** How many bytes of {@link #dstBuf} the SDK may fill; at most {@code dstBuf.length}. */
+        public int dstBufSize;
+        /** Written on success: the result's length. */
+        public int dstBufLen;
+        /** The calibration. Required. */
+        public byte[] calibBuf;
+        /** How many bytes of {@link #calibBuf} the calibration takes; at most {@code calibBuf.length}. */
+        public int calibBufLen;
+
+        /** Makes a request for Mono8 pixels. */
+        public KX_CC_LSC_CORRECT_PARAM() {
+        }
+    }
+
+    // ---- Image processing: drawing ----
+
+    /** A colour: red, green, blue and alpha from 0 to 1 (alpha 1 opaque). */
+    public static class KXCC_COLORF {
+        /** Red. */
+        public float fR;
+        /** Green. */
+        public float fG;
+        /** Blue. */
+        public float fB;
+        /** Opacity. */
+        public float fAlpha = 1.0f;
+
+        /** Makes opaque black. */
+        public KXCC_COLORF() {
+        }
+
+        /**
+         * Makes a colour.
+         *
+         * @param r red
+         * @param g green
+         * @param b blue
+         * @param alpha opacity
+         */
+        public KXCC_COLORF(float r, float g, float b, float alpha) {
+            fR = r;
+            fG = g;
+            fB = b;
+            fAlpha = alpha;
+        }
+    }
+
+    /** A point in pixels of the image; (0, 0) is the centre of the top-left pixel. */
+    public static class KXCC_POINTF {
+        /** Column. */
+        public float fX;
+        /** Line. */
+        public float fY;
+
+        /** Makes the point (0, 0). */
+        public KXCC_POINTF() {
+        }
+
+        /**
+         * Makes a point.
+         *
+         * @param x column
+         * @param y line
+         */
+        public KXCC_POINTF(float x, float y) {
+            fX = x;
+            fY = y;
+        }
+    }
+
+    /** The outline of a rectangle, by its edges, for {@link KxCameraControl#KX_CC_DrawRect}. */
+    public static class KXCC_RECT_INFO {
+        /** Top edge. */
+        public float fTop;
+        /** Bottom edge. */
+        public float fBottom;
+        /** Left edge. */
+        public float fLeft;
+        /** Right edge. */
+        public float fRight;
+        /** Colour; keep it non-null. */
+        public KXCC_COLORF stColor = new KXCC_COLORF();
+        /** Line width in pixels; 0 draws one pixel wide. */
+        public int nLineWidth = 1;
+
+        /** Makes an empty black rectangle. */
+        public KXCC_RECT_INFO() {
+        }
+    }
+
+    /**
+     * The outline of an ellipse, {@link #fR1} its horizontal and {@link #fR2} its vertical radius,
+     * for {@link KxCameraControl#KX_CC_DrawCircle}.
+     */
+    public static class KXCC_CIRCLE_INFO {
+        /** Centre; keep it non-null. */
+        public KXCC_POINTF stCenterPoint = new KXCC_POINTF();
+        /** Horizontal radius. */
+        public float fR1;
+        /** Vertical radius. */
+        public float fR2;
+        /** Colour; keep it non-null. */
+        public KXCC_COLORF stColor = new KXCC_COLORF();
+        /** Line width in pixels; 0 draws one pixel wide. */
+        public int nLineWidth = 1;
+
+        /** Makes an empty black circle at (0, 0). */
+        public KXCC_CIRCLE_INFO() {
+        }
+    }
+
+    /** A line segment, for {@link KxCameraControl#KX_CC_DrawLines}. */
+    public static class KXCC_LINES_INFO {
+        /** Start; keep it non-null. */
+        public KXCC_POINTF stStartPoint = new KXCC_POINTF();
+        /** End; keep it non-null. */
+        public KXCC_POINTF stEndPoint = new KXCC_POINTF();
+        /** Colour; keep it non-null. */
+        public KXCC_COLORF stColor = new KXCC_COLORF();
+        /** Line width in pixels; 0 draws one pixel wide. */
+        public int nLineWidth = 1;
+
+        /** Makes a black line from (0, 0) to (0, 0). */
+        public KXCC_LINES_INFO() {
+        }
+    }
+
+    // ---- Image processing: recording and point clouds ----
+
+    /** A recording to start, for {@link KxCameraControl#KX_CC_StartRecord}. */
+    public static class KX_CC_RECORD_PARAM {
+        /** Format of the frames to come. Required. */
+        public KxGvspPixelType enPixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        /** Width of the frames, unsigned 16 bits. */
+        public short nWidth;
+        /** Height of the frames, unsigned 16 bits. */
+        public short nHeight;
+        /** Frames per second the file plays at. */
+        public float fFrameRate = 25.0f;
+        /** Kbit/s the video may take, which chooses the JPEG quality; 0 chooses quality 90. */
+        public int nBitRate;
+        /** The container. Required. */
+        public KX_RECORD_FORMAT_TYPE enRecordFmtType = KX_RECORD_FORMAT_TYPE.KX_FormatType_AVI;
+        /** The file to write, replaced if it exists. Required. */
+        public String strFilePath;
+
+        /** Makes a request for a 25 Hz AVI of Mono8 frames; set the size and the path. */
+        public KX_CC_RECORD_PARAM() {
+        }
+    }
+
+    /** One frame for the running recording, for {@link KxCameraControl#KX_CC_InputOneFrame}. */
+    public static class KX_CC_INPUT_FRAME_INFO {
+        /** The frame, in the format and size the recording was started with. Required. */
+        public byte[] pData;
+        /** How many bytes of {@link #pData} hold it; at most {@code pData.length}. */
+        public int nDataLen;
+
+        /** Makes an empty frame. */
+        public KX_CC_INPUT_FRAME_INFO() {
+        }
+    }
+
+    /**
+     * Point data to save as a point-cloud file image, for
+     * {@link KxCameraControl#KX_CC_SavePointCloudData}: {@link #LinePntNum} points per line, {@link #LineNum}
+     * lines, one point per pixel. No length comes back: a PLY output tells its vertex count in its
+     * header, CSV and OBJ text ends with a zero byte.
+     */
+    public static class KX_CC_SAVE_POINT_CLOUD_PARAM {
+        /** Points per line. */
+        public int LinePntNum;
+        /** Lines. */
+        public int LineNum;
+        /** Format of the points: Coord3D_ABC32f, or Coord3D_C16, Mono8, Mono16 as depths. Required. */
+        public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Coord3D_ABC32f;
+        /** The points. Required. */
+        public byte[] data;
+        /** How many bytes of {@link #data} hold them; at most {@code data.length}. */
+        public int SrcDataLen;
+        /** Receives the file image from index 0. Required. */
+        public byte[] pDstBuf;
+        /** How many bytes of {@link #pDstBuf} the SDK may fill; at most {@code pDstBuf.length}. */
+        public int DstBufLen;
+        /** The file format. Required. */
+        public KX_SAVE_POINT_CLOUD_FILE_TYPE PointCloudFileType = KX_SAVE_POINT_CLOUD_FILE_TYPE.KX_PointCloudFile_PLY;
+
+        /** Makes a request for a PLY of float points. */
+        public KX_CC_SAVE_POINT_CLOUD_PARAM() {
         }
     }
 }

@@ -198,7 +198,8 @@ class EnumValuesTest {
             }
             String name = t.name();
             boolean mono = name.contains("Mono") || name.contains("Bayer") || name.endsWith("Coord3D_C16");
-            assertEquals(mono ? 0x01 : 0x02, t.value >>> 24, name);
+            int custom = name.startsWith("PixelType_Gvsp_HB_") ? 0x80 : 0x00;
+            assertEquals(custom | (mono ? 0x01 : 0x02), t.value >>> 24, name);
             assertTrue(((t.value >>> 16) & 0xFF) > 0, name + " has no pixel size");
         }
     }

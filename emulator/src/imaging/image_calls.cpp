@@ -1,0 +1,225 @@
+// The emulated camera's image functions: save into a buffer or a file, convert, decode HB frames,
+// and point clouds.
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "core/dispatch.h"
+#include "imaging/encoders.h"
+#include "imaging/hb_codec.h"
+#include "imaging/imaging_state.h"
+
+namespace kxemu {
+namespace {
+
+// The handle's conversion of the source, or the bad-handle status.
+int HandleConversion(void* h, uint32_t sourceFormat, Conversion* c) {
+    uint32_t plain = PlainFormatOfHb(sourceFormat);
+    return OnKnownHandle(h, [&](HandleRecord& r) {
+        *c = ConversionOf(r, plain != 0 ? plain : sourceFormat);
+        return KXCC_OK;
+    });
+}
+
+struct SaveRequest {
+    SourceImage source;
+    int imageType;
+    uint32_t quality;
+    uint32_t method;
+};
+
+// The source as 8-bit grey (mono sources) or RGB (the others), in the file format asked for.
+int Encode(void* h, const SaveRequest& q, std::vector<uint8_t>* file) {
+    if (q.source.data == nullptr) return KXCC_E_PARAMETER;
+    if (q.quality > 100) return KXCC_E_PARAMETER;
+    Conversion c;
+    if (int status = HandleConversion(h, q.source.format, &c)) return status;
+    c.demosaic = q.method == 0 ? Demosaic::Nearest : Demosaic::Bilinear;
+    uint32_t plain = PlainFormatOfHb(q.source.format);
+    bool grey = DescribeFormat(plain != 0 ? plain : q.source.format).layout == Layout::Mono;
+    std::vector<uint8_t> pixels;
+    if (int status = ConvertImage(q.source, grey ? KXCC_PIXEL_MONO8 : KXCC_PIXEL_RGB8, c.Options(), &pixels))
+        return status;
+    Picture picture{q.source.width, q.source.height, grey ? 1u : 3u, pixels.data()};
+    return EncodePicture(picture, q.imageType, q.quality == 0 ? 90 : static_cast<int>(q.quality), file);
+}
+
+template <typename P>
+int SaveIntoBuffer(void* h, P* p) {
+    if (p == nullptr) return KXCC_E_PARAMETER;
+    SaveRequest q{{FormatCode(p->enPixelType), p->nWidth, p->nHeight, p->pData, p->nDataLen},
+                  p->enImageType,
+                  p->nJpgQuality,
+                  p->nMethodValue};
+    std::vector<uint8_t> file;
+    if (int status = Encode(h, q, &file)) return status;
+    p->nImageLen = static_cast<uint32_t>(file.size());
+    if (p->pImageBuffer == nullptr || p->nBufferSize < file.size()) return KXCC_E_BUFFER_TOO_SMALL;
+    std::memcpy(p->pImageBuffer, file.data(), file.size());
+    return KXCC_OK;
+}
+
+template <typename P>
+int SaveIntoFile(void* h, P* p, const char* path) {
+    if (path == nullptr || path[0] == '\0') return KXCC_E_PARAMETER;
+    SaveRequest q{{FormatCode(p->enPixelType), p->nWidth, p->nHeight, p->pData, p->nDataLen},
+                  p->enImageType,
+                  p->nJpgQuality,
+                  p->nMethodValue};
+    std::vector<uint8_t> file;
+    if (int status = Encode(h, q, &file)) return status;
+    return WriteWholeFile(path, file);
+}
+
+template <typename P>
+int Convert(void* h, P* p) {
+    if (p == nullptr || p->pSrcData == nullptr || p->pDstBuffer == nullptr) return KXCC_E_PARAMETER;
+    const uint32_t src = FormatCode(p->enSrcPixelType), dst = FormatCode(p->enDstPixelType);
+    Conversion c;
+    if (int status = HandleConversion(h, src, &c)) return status;
+    if (!IsOutputFormat(dst) || DescribeFormat(src).layout == Layout::Unknown) return KXCC_E_NOT_SUPPORTED;
+    const uint32_t needed = ImageBytes(dst, p->nWidth, p->nHeight);
+    if (needed == 0) return KXCC_E_PARAMETER;
+    p->nDstLen = needed;
+    if (p->nDstBufferSize < needed) return KXCC_E_BUFFER_TOO_SMALL;
+    return ConvertInto(SourceImage{src, p->nWidth, p->nHeight, p->pSrcData, p->nSrcDataLen}, dst, c.Options(),
+                       p->pDstBuffer);
+}
+
+// ---- Point clouds ----
+
+struct Point {
+    float x, y, z;
+};
+
+int ReadPoints(const KX_CC_SAVE_POINT_CLOUD_PARAM& p, std::vector<Point>* points) {
+    const uint32_t format = FormatCode(p.enSrcPixelType);
+    const uint32_t bytes = format == KXCC_PIXEL_COORD3D_ABC32F                               ? 12
+                           : format == KXCC_PIXEL_COORD3D_C16 || format == KXCC_PIXEL_MONO16 ? 2
+                           : format == KXCC_PIXEL_MONO8                                      ? 1
+                                                                                             : 0;
+    if (bytes == 0) return KXCC_E_NOT_SUPPORTED;
+    const uint64_t count = uint64_t(p.nLinePntNum) * p.nLineNum;
+    if (count == 0 || count > (1u << 26) || p.pSrcData == nullptr || p.nSrcDataLen < count * bytes)
+        return KXCC_E_PARAMETER;
+    points->resize(count);
+    const uint8_t* in = p.pSrcData;
+    for (uint64_t i = 0; i < count; ++i) {
+        Point& pt = (*points)[i];
+        if (bytes == 12) {
+            std::memcpy(&pt, in + 12 * i, 12);
+            continue;
+        }
+        // A depth image: the point sits at its column and line.
+        pt.x = static_cast<float>(i % p.nLinePntNum);
+        pt.y = static_cast<float>(i / p.nLinePntNum);
+        pt.z = bytes == 1 ? in[i] : static_cast<float>(in[2 * i] | (in[2 * i + 1] << 8));
+    }
+    return KXCC_OK;
+}
+
+void AppendNumber(std::string* out, float v) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
+    out->append(text, end);
+}
+
+std::string PointText(const std::vector<Point>& points, const char* start, char separator, const char* head) {
+    std::string text(head);
+    text.reserve(text.size() + points.size() * 24);
+    for (const Point& p : points) {
+        text += start;
+        AppendNumber(&text, p.x);
+        text += separator;
+        AppendNumber(&text, p.y);
+        text += separator;
+        AppendNumber(&text, p.z);
+        text += '\n';
+    }
+    text += '\0';  // the end of the output, which nothing else tells
+    return text;
+}
+
+int PointCloudFile(const std::vector<Point>& points, int type, std::string* out) {
+    switch (type) {
+        case KXCC_POINT_CLOUD_PLY: {
+            *out = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(points.size()) +
+                   "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+            const size_t header = out->size();
+            out->resize(header + points.size() * 12);
+            std::memcpy(&(*out)[header], points.data(), points.size() * 12);
+            return KXCC_OK;
+        }
+        case KXCC_POINT_CLOUD_CSV:
+            *out = PointText(points, "", ',', "x,y,z\n");
+            return KXCC_OK;
+        case KXCC_POINT_CLOUD_OBJ:
+            *out = PointText(points, "v ", ' ', ("# " + std::to_string(points.size()) + " points\n").c_str());
+            return KXCC_OK;
+        default:
+            return KXCC_E_NOT_SUPPORTED;
+    }
+}
+
+}  // namespace
+
+namespace impl {
+
+int KX_CC_SaveImageEx2(void* h, KX_SAVE_IMAGE_PARAM* p) {
+    return SaveIntoBuffer(h, p);
+}
+
+int KX_CC_SaveImageEx3(void* h, KX_SAVE_IMAGE_PARAM_EX3* p) {
+    return SaveIntoBuffer(h, p);
+}
+
+int KX_CC_SaveImageToFile(void* h, KX_SAVE_IMAGE_TO_FILE_PARAM* p) {
+    if (p == nullptr || strnlen(p->pImagePath, sizeof p->pImagePath) == sizeof p->pImagePath)
+        return KXCC_E_PARAMETER;
+    return SaveIntoFile(h, p, p->pImagePath);
+}
+
+int KX_CC_SaveImageToFileEx(void* h, KX_SAVE_IMAGE_TO_FILE_PARAM_EX* p) {
+    if (p == nullptr) return KXCC_E_PARAMETER;
+    return SaveIntoFile(h, p, p->pImagePath);
+}
+
+int KX_CC_ConvertPixelType(void* h, KX_CC_PIXEL_CONVERT_PARAM* p) {
+    return Convert(h, p);
+}
+
+int KX_CC_ConvertPixelTypeEx(void* h, KX_CC_PIXEL_CONVERT_PARAM_EX* p) {
+    return Convert(h, p);
+}
+
+int KX_CC_HB_Decode(void* h, KX_CC_HB_DECODE_PARAM* p) {
+    if (p == nullptr || p->pSrcBuf == nullptr || p->pDstBuf == nullptr) return KXCC_E_PARAMETER;
+    if (int status = OnKnownHandle(h, [](HandleRecord&) { return KXCC_OK; })) return status;
+    HbFrame frame;
+    std::vector<uint8_t> pixels;
+    if (int status = HbDecode(p->pSrcBuf, p->nSrcLen, &frame, &pixels)) return status;
+    p->nWidth = frame.width;
+    p->nHeight = frame.height;
+    p->nDstBufLen = frame.length;
+    p->enDstPixelType = frame.format;
+    p->stFrameSpecInfo = frame.values;
+    if (p->nDstBufSize < frame.length) return KXCC_E_BUFFER_TOO_SMALL;
+    std::memcpy(p->pDstBuf, pixels.data(), pixels.size());
+    return KXCC_OK;
+}
+
+int KX_CC_SavePointCloudData(void* h, KX_CC_SAVE_POINT_CLOUD_PARAM* p) {
+    if (p == nullptr || p->pDstBuf == nullptr) return KXCC_E_PARAMETER;
+    if (int status = OnKnownHandle(h, [](HandleRecord&) { return KXCC_OK; })) return status;
+    std::vector<Point> points;
+    if (int status = ReadPoints(*p, &points)) return status;
+    std::string file;
+    if (int status = PointCloudFile(points, p->enPointCloudFileType, &file)) return status;
+    p->nDstLen = static_cast<uint32_t>(file.size());
+    if (p->nDstBufSize < file.size()) return KXCC_E_BUFFER_TOO_SMALL;
+    std::memcpy(p->pDstBuf, file.data(), file.size());
+    return KXCC_OK;
+}
+
+}  // namespace impl
+}  // namespace kxemu
