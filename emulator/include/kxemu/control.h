@@ -93,7 +93,8 @@ typedef struct KXEMU_IMAGE_SETTINGS {
     float exposureTime;       /* microseconds, reported with each frame */
     float gain;               /* dB, reported with each frame */
     uint32_t offsetX, offsetY;
-    uint32_t lostPacket;      /* reported as lost packets of each frame */
+    uint32_t lostPacket;      /* reported as lost packets of each frame, and counted as lost by the
+                                 network statistics */
 } KXEMU_IMAGE_SETTINGS;
 
 /* Device events: with KX_CC_EventNotificationOn, each frame raises FrameStart (0x9002),
@@ -125,6 +126,26 @@ typedef struct KXEMU_STREAM_STATS {
     uint64_t dropped;   /* frames the grab strategy discarded because the pool was full */
 } KXEMU_STREAM_STATS;
 KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
+
+/*
+ * GigE network settings. KX_GIGE_ForceIpEx, on a handle that is not open, sets the camera's
+ * current address, mask and gateway, as the next enumeration lists them; an address of 0 or
+ * 255.255.255.255, a mask that is not contiguous or a gateway outside the subnet is refused with
+ * KXCC_E_PARAMETER. KX_GIGE_SetIpConfig, on an open handle that is not grabbing, takes one
+ * KX_GIGE_IP_CONFIG_TYPE that the record's ipCfgOption offers (KXCC_E_NOT_SUPPORTED otherwise; the
+ * default cameras offer all three) and sets ipCfgCurrent to it and KXCC_IPCFG_LLA. Link-local
+ * moves the camera to 169.254.(1 + b1 % 254).b0 with mask 255.255.0.0 and no gateway, b0 and b1
+ * being the lowest two bytes of the MAC address; persistent and DHCP keep the address it has.
+ * KX_GIGE_SetTransmissionType, on an open handle that is not grabbing, keeps type, address and
+ * port per handle: the multicast types need an address in 224.0.0.0/4, unicast without receiving
+ * a unicast address. A refused setting changes nothing.
+ *
+ * Statistics. KX_GIGE_GetNetTransInfo and KX_CC_GetAllMatchInfo count over every grab of the
+ * handle: the frames made (received), their bytes, those the grab strategy discarded (thrown
+ * away, lost frames) and lostPacket packets of each frame made. When resending was enabled at the
+ * start of a grab, each lost packet is requested once; the virtual camera resends none. On USB3,
+ * a frame with lost packets counts as an error frame.
+ */
 
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \

@@ -1681,4 +1681,71 @@ public final class KxCameraControl {
      */
     public static native KxCameraControlDefines.KX_XML_AccessMode KX_XML_GetNodeAccessMode(
         Handle handle, String name) throws CameraControlException;
+
+    // ---- Transport: GigE network configuration and statistics ----
+
+    /**
+     * Forces an IP configuration on a GigE device, given as dotted text, as
+     * {@link #KX_GIGE_ForceIpEx} does with numbers. Each text is read as the C library's
+     * {@code inet_addr} reads it, so short forms such as {@code 10.1} pass; text that is no address
+     * becomes 255.255.255.255, which the SDK refuses as an address.
+     *
+     * @param handle the device
+     * @param ip the new address, such as {@code "192.168.1.10"}
+     * @param subnetMask the new subnet mask, such as {@code "255.255.255.0"}
+     * @param gateway the new default gateway
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if any of the three is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_ForceIp(Handle handle, String ip, String subnetMask, String gateway);
+
+    /**
+     * Chooses how a GigE device gets its IP address.
+     *
+     * @param handle the device
+     * @param mode one of the modes its {@link KxCameraControlDefines.KX_GIGE_DEVICE_INFO#ipCfgOption}
+     *        offers
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code mode} is null; an exception that {@code getnValue()} throws reaches the
+     *         caller; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetIpConfig(Handle handle, KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE mode);
+
+    /**
+     * Chooses where a GigE device streams to: this host, a multicast group or another address.
+     *
+     * @param handle the device
+     * @param type the kind of transmission and, where it needs them, the destination address and port
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code type} or its {@code transmissionType} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetTransmissionType(Handle handle,
+                                                         KxCameraControlDefines.KX_TRANSMISSION_TYPE type);
+
+    /**
+     * Reads what the host received of a GigE device's stream: frames, bytes and resent packets.
+     * Writes {@code info} always: after a failure it holds what the SDK left, zeros unless it
+     * wrote something.
+     *
+     * @param handle the device
+     * @param info the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code info} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetNetTransInfo(Handle handle, KxCameraControlDefines.KX_NETTRANS_INFO info);
+
+    /**
+     * Reads the statistics of the device's transport: with {@code info.type}
+     * {@link KxCameraControlDefines#KX_MATCH_TYPE_NET_DETECT} those of a GigE device into
+     * {@code info.matchInfoNetDetect}, with {@link KxCameraControlDefines#KX_MATCH_TYPE_USB_DETECT}
+     * those of a USB3 device into {@code info.matchInfoUsbDetect}. The record is written
+     * whatever the SDK answers.
+     *
+     * @param handle the device
+     * @param info the request
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code info} is null or its type is neither (the SDK is not called), and also when
+     *         the record of the type is null, which hides the SDK's status; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetAllMatchInfo(Handle handle, KxCameraControlDefines.KX_ALL_MATCH_INFO info);
 }

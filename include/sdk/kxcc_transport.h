@@ -1,0 +1,100 @@
+/*
+ * Camera SDK: transport-layer control. GigE network configuration and receive statistics, and the
+ * match information of GigE and USB3 devices.
+ *
+ * IPv4 addresses are 32-bit numbers with the first dotted number in the most significant byte.
+ */
+#ifndef KXCC_TRANSPORT_H
+#define KXCC_TRANSPORT_H
+
+#include "kxcc_core.h"
+#include "kxcc_devices.h"
+
+/* ---- GigE network configuration and statistics ---- */
+
+/* mode: one KX_GIGE_IP_CONFIG_TYPE (kxcc_enums.h) that the device's ipCfgOption offers. */
+KXCC_API int KX_GIGE_SetIpConfig(void* handle, unsigned int mode);
+
+/* Where a GigE camera streams to. nDestIp and nDestPort count only for the types that name them. */
+typedef struct KX_TRANSMISSION_TYPE {
+    uint32_t transmissionType; /* KX_GIGE_TRANSMISSION_TYPE (kxcc_enums.h) */
+    uint32_t nDestIp;
+    uint16_t nDestPort;
+    uint8_t reserved[130];
+} KX_TRANSMISSION_TYPE;
+
+KXCC_CHECK_SIZE(KX_TRANSMISSION_TYPE, 140);
+KXCC_CHECK_OFFSET(KX_TRANSMISSION_TYPE, transmissionType, 0);
+KXCC_CHECK_OFFSET(KX_TRANSMISSION_TYPE, nDestIp, 4);
+KXCC_CHECK_OFFSET(KX_TRANSMISSION_TYPE, nDestPort, 8);
+KXCC_CHECK_OFFSET(KX_TRANSMISSION_TYPE, reserved, 10);
+
+KXCC_API int KX_GIGE_SetTransmissionType(void* handle, const KX_TRANSMISSION_TYPE* type);
+
+/* What the host received of a GigE device's stream since its handle was made. */
+typedef struct KX_NETTRANS_INFO {
+    int64_t receiveDataSize;
+    int32_t throwFrameCount; /* received, then discarded by the grab strategy */
+    uint32_t netRecvFrameCount;
+    int64_t requestResendPacketCount;
+    int64_t resendPacketCount;
+} KX_NETTRANS_INFO;
+
+KXCC_CHECK_SIZE(KX_NETTRANS_INFO, 32);
+KXCC_CHECK_OFFSET(KX_NETTRANS_INFO, receiveDataSize, 0);
+KXCC_CHECK_OFFSET(KX_NETTRANS_INFO, throwFrameCount, 8);
+KXCC_CHECK_OFFSET(KX_NETTRANS_INFO, netRecvFrameCount, 12);
+KXCC_CHECK_OFFSET(KX_NETTRANS_INFO, requestResendPacketCount, 16);
+KXCC_CHECK_OFFSET(KX_NETTRANS_INFO, resendPacketCount, 24);
+
+KXCC_API int KX_GIGE_GetNetTransInfo(void* handle, KX_NETTRANS_INFO* info);
+
+/* Match information: the same statistics by transport, asked for by type. */
+#define KXCC_MATCH_TYPE_NET_DETECT 1u /* GigE devices: KX_MATCH_INFO_NET_DETECT */
+#define KXCC_MATCH_TYPE_USB_DETECT 2u /* USB3 devices: KX_MATCH_INFO_USB_DETECT */
+
+typedef struct KX_MATCH_INFO_NET_DETECT {
+    int64_t receiveDataSize;
+    int64_t lostPacketCount;
+    uint32_t lostFrameCount;
+    uint32_t netRecvFrameCount;
+    int64_t requestResendPacketCount;
+    int64_t resendPacketCount;
+} KX_MATCH_INFO_NET_DETECT;
+
+KXCC_CHECK_SIZE(KX_MATCH_INFO_NET_DETECT, 40);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_NET_DETECT, receiveDataSize, 0);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_NET_DETECT, lostPacketCount, 8);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_NET_DETECT, lostFrameCount, 16);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_NET_DETECT, netRecvFrameCount, 20);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_NET_DETECT, requestResendPacketCount, 24);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_NET_DETECT, resendPacketCount, 32);
+
+typedef struct KX_MATCH_INFO_USB_DETECT {
+    int64_t receiveDataSize;
+    uint32_t receivedFrameCount;
+    uint32_t errorFrameCount;
+    uint8_t reserved[8];
+} KX_MATCH_INFO_USB_DETECT;
+
+KXCC_CHECK_SIZE(KX_MATCH_INFO_USB_DETECT, 24);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_USB_DETECT, receiveDataSize, 0);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_USB_DETECT, receivedFrameCount, 8);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_USB_DETECT, errorFrameCount, 12);
+KXCC_CHECK_OFFSET(KX_MATCH_INFO_USB_DETECT, reserved, 16);
+
+/* The request: a KXCC_MATCH_TYPE_*, the record of that type and its size in bytes. */
+typedef struct KX_ALL_MATCH_INFO {
+    uint32_t type;
+    void* info;
+    uint32_t infoSize;
+} KX_ALL_MATCH_INFO;
+
+KXCC_CHECK_SIZE(KX_ALL_MATCH_INFO, 12);
+KXCC_CHECK_OFFSET(KX_ALL_MATCH_INFO, type, 0);
+KXCC_CHECK_OFFSET(KX_ALL_MATCH_INFO, info, 4);
+KXCC_CHECK_OFFSET(KX_ALL_MATCH_INFO, infoSize, 8);
+
+KXCC_API int KX_CC_GetAllMatchInfo(void* handle, KX_ALL_MATCH_INFO* request);
+
+#endif

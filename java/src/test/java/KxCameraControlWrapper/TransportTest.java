@@ -1,0 +1,114 @@
+package KxCameraControlWrapper;
+
+import static KxCameraControlWrapper.KxCameraControl.ERR_HANDLE;
+import static KxCameraControlWrapper.KxCameraControl.ERR_PARAMETER;
+import static KxCameraControlWrapper.KxCameraControlDefines.KX_TLAYER_GIGE;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
+
+import org.junit.jupiter.api.Test;
+
+import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_ALL_MATCH_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_NETTRANS_INFO;
+
+/**
+ * The transport settings of the emulator's cameras as a Java program uses them: forced addresses
+ * and IP configuration seen by the next enumeration, and the statistics of a grab. Every test puts
+ * back what it changed, since the other tests share the cameras.
+ */
+class TransportTest extends CameraTestBase {
+
+    /** The SDK's status for a bad argument. */
+    private static final int SDK_PARAMETER = 0x80000103;
+    /** The SDK's status for a call the device's transport does not have. */
+    private static final int SDK_NOT_SUPPORTED = 0x80000104;
+    private static final int WAIT_MS = 10_000;
+
+    /** The GigE camera with this serial number, as an enumeration now lists it. */
+    private static KX_CC_DEVICE_INFO listed(String serial) throws CameraControlException {
+        for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KX_TLAYER_GIGE)) {
+            if (serial.equals(d.gigEInfo.serialNumber)) {
+                return d;
+            }
+        }
+        return fail("no GigE camera " + serial);
+    }
+
+    /** A handle on {@code device}, not opened; destroyed after the test. */
+    private Handle created(KX_CC_DEVICE_INFO device) throws CameraControlException {
+        Handle h = KxCameraControl.KX_CC_CreateHandle(device);
+        handles.add(h);
+        return h;
+    }
+
+    @Test
+    void aForcedAddressIsWhereTheNextEnumerationFindsTheCamera() throws Exception {
+        KX_CC_DEVICE_INFO device = firstGige();
+        String serial = device.gigEInfo.serialNumber;
+        Handle h = created(device);
+        try {
+            ok(KxCameraControl.KX_GIGE_ForceIp(h, "127.0.42.17", "255.255.0.0", "127.0.0.1"), "force IP");
+            KX_CC_DEVICE_INFO moved = listed(serial);
+            assertEquals("127.0.42.17", moved.gigEInfo.currentIp);
+            assertEquals("255.255.0.0", moved.gigEInfo.currentSubNetMask);
+            assertEquals("127.0.0.1", moved.gigEInfo.defultGateWay);
+
+            // Text that is no address reaches the camera as 255.255.255.255, which it refuses.
+            assertEquals(hex(SDK_PARAMETER), hex(KxCameraControl.KX_GIGE_ForceIp(h, "camera", "255.0.0.0", "0.0.0.0")));
+            assertEquals("127.0.42.17", listed(serial).gigEInfo.currentIp);
+            assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_GIGE_ForceIp(h, null, "255.0.0.0", "0.0.0.0")));
+            assertEquals(hex(ERR_HANDLE), hex(KxCameraControl.KX_GIGE_ForceIp(null, "127.0.0.9", "255.0.0.0", "0.0.0.0")));
+        } finally {
+            KxCameraControl.KX_GIGE_ForceIp(h, device.gigEInfo.currentIp, device.gigEInfo.currentSubNetMask,
+                                            device.gigEInfo.defultGateWay);
+        }
+        assertEquals(device.gigEInfo.currentIp, listed(serial).gigEInfo.currentIp);
+    }
+
+    @Test
+    void theIpConfigurationInUseIsListed() throws Exception {
+        KX_CC_DEVICE_INFO device = firstGige();
+        Handle h = opened(device);
+        try {
+            ok(KxCameraControl.KX_GIGE_SetIpConfig(h, KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_DHCP), "DHCP");
+            KX_CC_DEVICE_INFO now = listed(device.gigEInfo.serialNumber);
+            assertEquals(KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_DHCP.value | KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_LLA.value,
+                         now.gigEInfo.ipCfgCurrent);
+            assertEquals(device.gigEInfo.currentIp, now.gigEInfo.currentIp);
+            assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_GIGE_SetIpConfig(h, null)));
+        } finally {
+            ok(KxCameraControl.KX_GIGE_SetIpConfig(h, KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_Persistent), "persistent");
+        }
+    }
+
+    @Test
+    void networkStatisticsCountTheGrabbedFrames() throws Exception {
+        Handle h = opened();
+        ok(KxCameraControl.KX_CC_StartGrabbing(h), "start");
+        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+        byte[] frame = new byte[16 << 20];
+        for (int i = 0; i < 5; i++) {
+            ok(KxCameraControl.KX_CC_GetOneFrameTimeout(h, frame, info, WAIT_MS), "frame " + i);
+        }
+        ok(KxCameraControl.KX_CC_StopGrabbing(h), "stop");
+
+        KX_NETTRANS_INFO net = new KX_NETTRANS_INFO();
+        ok(KxCameraControl.KX_GIGE_GetNetTransInfo(h, net), "net trans info");
+        assertTrue(Integer.toUnsignedLong(net.netRecvFrameCount) >= 5, net.toString());
+        assertEquals(Integer.toUnsignedLong(net.netRecvFrameCount) * info.frameLen, net.receiveDataSize, net.toString());
+
+        KX_ALL_MATCH_INFO match = new KX_ALL_MATCH_INFO(KxCameraControlDefines.KX_MATCH_TYPE_NET_DETECT);
+        ok(KxCameraControl.KX_CC_GetAllMatchInfo(h, match), "match info");
+        assertEquals(net.netRecvFrameCount, match.matchInfoNetDetect.netRecvFrameCount);
+        assertEquals(net.receiveDataSize, match.matchInfoNetDetect.receiveDataSize);
+
+        KX_ALL_MATCH_INFO usb = new KX_ALL_MATCH_INFO(KxCameraControlDefines.KX_MATCH_TYPE_USB_DETECT);
+        assertEquals(hex(SDK_NOT_SUPPORTED), hex(KxCameraControl.KX_CC_GetAllMatchInfo(h, usb)), "USB3 statistics");
+        assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_CC_GetAllMatchInfo(h, new KX_ALL_MATCH_INFO(3))));
+    }
+}
