@@ -1,6 +1,6 @@
 /*
- * Camera SDK: transport-layer control. GigE network configuration and receive statistics, and the
- * match information of GigE and USB3 devices.
+ * Camera SDK: transport-layer control. GigE network configuration and receive statistics, the
+ * match information of GigE and USB3 devices, multicast status and action commands.
  *
  * IPv4 addresses are 32-bit numbers with the first dotted number in the most significant byte.
  */
@@ -96,5 +96,71 @@ KXCC_CHECK_OFFSET(KX_ALL_MATCH_INFO, info, 4);
 KXCC_CHECK_OFFSET(KX_ALL_MATCH_INFO, infoSize, 8);
 
 KXCC_API int KX_CC_GetAllMatchInfo(void* handle, KX_ALL_MATCH_INFO* request);
+
+/* ---- Multicast status and action commands (no handle needed) ---- */
+
+/* *multicast becomes 1 while the GigE camera the record describes streams to a multicast group,
+ * else 0. The camera is found by its MAC address, or by its current IP when the MAC is 0. */
+KXCC_API int KX_GIGE_GetMulticastStatus(const KX_CC_DEVICE_INFO* info, unsigned char* multicast);
+
+/*
+ * An action command, broadcast to pBroadcastAddress (255.255.255.255, a subnet's broadcast address
+ * or one camera's address). A camera acts when its device key and group key equal the command's
+ * and its group mask shares a bit with nGroupMask. With bActionTimeEnable, it acts when its clock
+ * reads nActionTime (nanoseconds), at once when that time has passed. With bSpecialNetEnable only
+ * the cameras on the subnet of nSpecialNetIP are reached.
+ */
+typedef struct KX_ACTION_CMD_INFO {
+    uint32_t nDeviceKey;
+    uint32_t nGroupKey;
+    uint32_t nGroupMask;
+    uint32_t bActionTimeEnable;
+    int64_t nActionTime;
+    const char* pBroadcastAddress; /* dotted text, read during the call only */
+    uint32_t nTimeOut;             /* milliseconds to wait for the acknowledgements */
+    uint32_t bSpecialNetEnable;
+    uint32_t nSpecialNetIP;
+    uint8_t reserved[56];
+} KX_ACTION_CMD_INFO;
+
+KXCC_CHECK_SIZE(KX_ACTION_CMD_INFO, 96);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, nDeviceKey, 0);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, nGroupKey, 4);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, nGroupMask, 8);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, bActionTimeEnable, 12);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, nActionTime, 16);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, pBroadcastAddress, 24);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, nTimeOut, 28);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, bSpecialNetEnable, 32);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, nSpecialNetIP, 36);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_INFO, reserved, 40);
+
+/* Statuses a camera acknowledges an action command with. */
+#define KXCC_ACTION_ACK_OK   0
+#define KXCC_ACTION_ACK_LATE ((int)0x8000010A) /* its time had passed: the camera acted at once */
+
+typedef struct KX_ACTION_CMD_RESULT {
+    char strDeviceAddress[16]; /* dotted text of the answering camera */
+    int32_t nStatus;
+    uint8_t reserved[16];
+} KX_ACTION_CMD_RESULT;
+
+KXCC_CHECK_SIZE(KX_ACTION_CMD_RESULT, 36);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT, strDeviceAddress, 0);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT, nStatus, 16);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT, reserved, 20);
+
+/* The acknowledgements. The entries belong to the SDK and stay valid until the calling thread
+ * issues its next action command. */
+typedef struct KX_ACTION_CMD_RESULT_LIST {
+    uint32_t nNumResults;
+    KX_ACTION_CMD_RESULT* pResults;
+} KX_ACTION_CMD_RESULT_LIST;
+
+KXCC_CHECK_SIZE(KX_ACTION_CMD_RESULT_LIST, 8);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT_LIST, nNumResults, 0);
+KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT_LIST, pResults, 4);
+
+KXCC_API int KX_GIGE_IssueActionCommand(const KX_ACTION_CMD_INFO* command, KX_ACTION_CMD_RESULT_LIST* results);
 
 #endif

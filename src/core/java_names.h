@@ -41,6 +41,7 @@ constexpr const char kXofInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_XOF_DEVICE_I
 constexpr const char kGigeTransmissionType[] = KX_JAVA_NESTED("KX_GIGE_TRANSMISSION_TYPE");
 constexpr const char kMatchInfoNetDetectSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_MATCH_INFO_NET_DETECT"));
 constexpr const char kMatchInfoUsbDetectSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_MATCH_INFO_USB_DETECT"));
+constexpr const char kActionCmdResult[] = KX_JAVA_NESTED("KX_ACTION_CMD_RESULT");
 
 // The callback methods' signatures, without and with the Handle argument.
 constexpr const char* kImageCallbackSigs[2] = {

@@ -73,15 +73,18 @@ KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
  *
  * The node map of every handle: DeviceControl (DeviceVendorName, DeviceModelName,
  * DeviceSerialNumber, DeviceVersion from the device record; DeviceUserID, at most 16 bytes, writes
- * the record's user-defined name), ImageFormatControl (Width 16..4096 step 4, Height 8..3072
+ * the record's user-defined name; TimestampLatch copies the device clock below into
+ * TimestampLatchValue, TimestampReset sets it to 0), ImageFormatControl (Width 16..4096 step 4, Height 8..3072
  * step 2, offsets step 2, each size at most the sensor less its offset; PixelFormat; TestPattern),
  * AcquisitionControl (AcquisitionMode, AcquisitionStart/Stop as KX_CC_StartGrabbing/StopGrabbing,
- * AcquisitionFrameRate 1..10000 Hz, TriggerMode, TriggerSource, TriggerSoftware as
- * KxEmu_SoftwareTrigger when the source is Software, ExposureTime 10..1e6 us, ExposureAuto),
+ * AcquisitionFrameRate 1..10000 Hz, TriggerMode, TriggerSource (Software, Line0, Action1),
+ * TriggerSoftware as KxEmu_SoftwareTrigger when the source is Software, ExposureTime 10..1e6 us,
+ * ExposureAuto),
  * AnalogControl (Gain 0..24 dB, GainAuto), ChunkDataControl (ChunkModeActive, ChunkSelector by
  * chunk ID, ChunkEnable read-only: chunk mode brings every chunk), EventControl (EventSelector by
  * event ID, EventNotification as KX_CC_EventNotificationOn/Off), TransportLayerControl
- * (PayloadSize; GevSCPSPacketSize on GigE devices only). An automatic function set to Continuous
+ * (PayloadSize; on GigE devices only GevSCPSPacketSize and the action keys ActionDeviceKey,
+ * ActionGroupKey and ActionGroupMask, which belong to the device, 0 after a reset). An automatic function set to Continuous
  * makes its value read-only; Once returns to Off at once. A monitoring handle reads only. The
  * frames are the test pattern below whatever TestPattern and AcquisitionMode say. */
 typedef struct KXEMU_IMAGE_SETTINGS {
@@ -96,6 +99,10 @@ typedef struct KXEMU_IMAGE_SETTINGS {
     uint32_t lostPacket;      /* reported as lost packets of each frame, and counted as lost by the
                                  network statistics */
 } KXEMU_IMAGE_SETTINGS;
+
+/* The device clock: nanoseconds on one clock that every virtual device shares, 0 when the emulator
+ * loads or is reset. It stamps every frame (devTimeStampHigh and Low, the timestamp chunk) and
+ * schedules action commands. */
 
 /* Device events: with KX_CC_EventNotificationOn, each frame raises FrameStart (0x9002),
  * ExposureStart (0x9000), ExposureEnd (0x9001) and FrameEnd (0x9003), in that order, on the
@@ -138,7 +145,19 @@ KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
  * being the lowest two bytes of the MAC address; persistent and DHCP keep the address it has.
  * KX_GIGE_SetTransmissionType, on an open handle that is not grabbing, keeps type, address and
  * port per handle: the multicast types need an address in 224.0.0.0/4, unicast without receiving
- * a unicast address. A refused setting changes nothing.
+ * a unicast address. A refused setting changes nothing. KX_GIGE_GetMulticastStatus finds the
+ * camera by MAC address (by current IP when the MAC is 0) and answers 1 while a handle that has it
+ * open chose a multicast type.
+ *
+ * Action commands reach the connected GigE cameras that the broadcast address names
+ * (255.255.255.255, a subnet's broadcast address or a camera's address) and, with the special net,
+ * those on its subnet. A camera whose ActionDeviceKey and ActionGroupKey equal the command's and
+ * whose ActionGroupMask shares a bit with its group mask acknowledges it at once, whatever the
+ * time-out: KXCC_ACTION_ACK_OK, or KXCC_ACTION_ACK_LATE for an action time the device clock has
+ * passed. It then acts: every handle of it that grabs in trigger mode with TriggerSource Action1
+ * grabs one frame, at once or when the device clock reads the action time. A group mask of 0, an
+ * address that is not dotted text and a special net address of 0 or 255.255.255.255 are refused
+ * with KXCC_E_PARAMETER. The acknowledgements stay valid until the thread's next command.
  *
  * Statistics. KX_GIGE_GetNetTransInfo and KX_CC_GetAllMatchInfo count over every grab of the
  * handle: the frames made (received), their bytes, those the grab strategy discarded (thrown

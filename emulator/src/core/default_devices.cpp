@@ -1,5 +1,5 @@
 // The virtual cameras the emulator starts with and returns to at each reset, one per transport
-// (two on GigE), each with a complete device-information record.
+// (three on GigE), each with a complete device-information record.
 #include <cstring>
 #include <string>
 
@@ -114,6 +114,7 @@ std::vector<Device> DefaultDevices() {
     out.push_back(Usb3());
     out.push_back(CameraLink());
     out.push_back(CoaXPress());
+    out.push_back(GigE("KX-GE130M", "GE0003", Ip(127, 0, 10, 3), 0x00C0FFE3));
     return out;
 }
 

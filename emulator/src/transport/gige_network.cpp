@@ -1,5 +1,6 @@
 // The emulated camera's GigE network settings and the statistics the host keeps of each stream:
-// IP configuration, transmission type, network transfer counters and match information.
+// IP configuration, transmission type and multicast status, network transfer counters and match
+// information.
 #include "acquisition/handle_acquisition.h"
 #include "core/dispatch.h"
 #include "core/handle_access.h"
@@ -26,6 +27,24 @@ uint32_t LinkLocalAddress(const Device& d) {
     uint32_t mac = d.info.macAddrLow;
     return Ip(169, 254, static_cast<uint8_t>(1 + ((mac >> 8) & 0xFF) % 254),
               static_cast<uint8_t>(mac & 0xFF));
+}
+
+bool IsMulticastType(uint32_t type) {
+    return type == KXCC_TRANS_MULTICAST || type == KXCC_TRANS_MULTICAST_WITHOUT_RECV;
+}
+
+// The GigE camera a record describes: by MAC address, or by current IP when the MAC is 0.
+Device* FindGige(Registry::Locked& registry, const KX_CC_DEVICE_INFO& info) {
+    bool byMac = info.macAddrHigh != 0 || info.macAddrLow != 0;
+    for (size_t i = 0; i < registry.DeviceCount(); ++i) {
+        Device& d = registry.DeviceAt(i);
+        if (d.transport() != Transport::GigE) continue;
+        bool same =
+            byMac ? d.info.macAddrHigh == info.macAddrHigh && d.info.macAddrLow == info.macAddrLow
+                  : info.gigEInfo.currentIp != 0 && d.info.gigEInfo.currentIp == info.gigEInfo.currentIp;
+        if (same) return &d;
+    }
+    return nullptr;
 }
 
 bool IsValid(const KX_TRANSMISSION_TYPE& t) {
@@ -98,6 +117,23 @@ int KX_GIGE_SetTransmissionType(void* h, const KX_TRANSMISSION_TYPE* type) {
         r.settings.destPort = type->nDestPort;
         return KXCC_OK;
     });
+}
+
+// The camera streams to a group while a handle that has it open chose a multicast type.
+int KX_GIGE_GetMulticastStatus(const KX_CC_DEVICE_INFO* info, unsigned char* multicast) {
+    if (info == nullptr || multicast == nullptr) return KXCC_E_PARAMETER;
+    if ((info->transportLayerType & KXCC_TLAYER_GIGE_LAYOUT) == 0) return KXCC_E_NOT_SUPPORTED;
+    Registry::Locked registry = Registry::Lock();
+    Device* d = FindGige(registry, *info);
+    if (d == nullptr) return KXCC_E_NOT_FOUND;
+    if (!d->connected) return KXCC_E_NOT_CONNECTED;
+    bool streaming = false;
+    registry.ForEachHandle([&](void*, HandleRecord& r) {
+        bool open = r.state == HandleState::Open || r.state == HandleState::Grabbing;
+        streaming |= r.deviceId == d->id && open && !r.lost && IsMulticastType(r.settings.transmissionType);
+    });
+    *multicast = streaming ? 1 : 0;
+    return KXCC_OK;
 }
 
 int KX_GIGE_GetNetTransInfo(void* h, KX_NETTRANS_INFO* info) {

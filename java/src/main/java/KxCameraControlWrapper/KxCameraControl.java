@@ -1748,4 +1748,55 @@ public final class KxCameraControl {
      *         the record of the type is null, which hides the SDK's status; otherwise the SDK's status
      */
     public static native int KX_CC_GetAllMatchInfo(Handle handle, KxCameraControlDefines.KX_ALL_MATCH_INFO info);
+
+    // ---- Transport: multicast status and action commands, without a Handle ----
+
+    /**
+     * Tells whether a GigE camera streams to a multicast group now, in a {@link Boolean} that is
+     * overwritten in place. {@link Boolean#TRUE} and {@link Boolean#FALSE} are refused, being shared
+     * by the whole JVM; a box of its own can only be made with the deprecated
+     * {@code new Boolean(false)}, and the JIT compiler may assume a box never changes, so prefer
+     * {@link #KX_GIGE_GetMulticastStatusEx} with a {@link KxCameraControlDefines.KX_BOOL_VALUE_HOLDER}.
+     *
+     * <p>Only the header and the GigE details of {@code device} are passed; null GigE details pass
+     * the header alone. The box is written on success only.
+     *
+     * @param device a GigE camera's description, as an enumeration lists it
+     * @param multicast a box of its own
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code device} or {@code multicast} is null or
+     *         {@code multicast} is a shared box; {@link #ERR_SUPPORT} if {@code device} is no GigE
+     *         camera (the SDK is not called then); otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetMulticastStatus(KX_CC_DEVICE_INFO device, Boolean multicast);
+
+    /**
+     * Tells whether a GigE camera streams to a multicast group now, in the boolean field
+     * {@code value} of {@code multicast}, such as a {@link KxCameraControlDefines.KX_BOOL_VALUE_HOLDER};
+     * written on success only.
+     *
+     * @param device a GigE camera's description with its GigE details
+     * @param multicast any object with a boolean field {@code value}
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code device} or {@code multicast} is null,
+     *         {@code multicast} has no such field or is a shared {@link Boolean}, {@code device} has
+     *         null GigE details or is no GigE camera (the SDK is not called then); otherwise the
+     *         SDK's status
+     */
+    public static native int KX_GIGE_GetMulticastStatusEx(KX_CC_DEVICE_INFO device, Object multicast);
+
+    /**
+     * Sends an action command and collects the acknowledgements of the cameras that act on it, in
+     * {@code results}: {@code nNumResults} and, in {@code pResults}, emptied first, one
+     * {@link KxCameraControlDefines.KX_ACTION_CMD_RESULT} per camera. After a failure of the SDK
+     * {@code results} is left alone.
+     *
+     * @param command the command; its {@code pBroadcastAddress} must not be null
+     * @param results where the acknowledgements go
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code command}, its
+     *         {@code pBroadcastAddress} or {@code results} is null (the SDK is not called then),
+     *         and also when {@code results.pResults} is null, found once the command has gone out
+     *         and {@code nNumResults} is written; an exception of the list reaches the caller;
+     *         otherwise the SDK's status
+     */
+    public static native int KX_GIGE_IssueActionCommand(KxCameraControlDefines.KX_ACTION_CMD_INFO command,
+                                                        KxCameraControlDefines.KX_ACTION_CMD_RESULT_LIST results);
 }

@@ -1889,4 +1889,91 @@ public final class KxCameraControlDefines {
             this(0);
         }
     }
+
+    // ---- Transport: action commands ----
+
+    /**
+     * An action command for {@link KxCameraControl#KX_GIGE_IssueActionCommand}. A GigE camera acts
+     * on it when its device key and group key equal {@link #nDeviceKey} and {@link #nGroupKey} and
+     * its group mask shares a bit with {@link #nGroupMask}; each such camera acknowledges it. The
+     * keys and masks are unsigned 32-bit numbers in ints.
+     */
+    public static class KX_ACTION_CMD_INFO {
+        /** The device key the cameras must have. */
+        public int nDeviceKey;
+        /** The group key the cameras must have. */
+        public int nGroupKey;
+        /** The groups addressed: a camera whose group mask shares a bit with it acts. */
+        public int nGroupMask;
+        /** Nonzero: the cameras act when their clock reads {@link #nActionTime}, not at once. */
+        public int bActionTimeEnable;
+        /**
+         * When to act, on the cameras' clock, in the SDK's unit (nanoseconds on the emulator);
+         * passed sign-extended to 64 bits. A time that has passed makes the cameras act at once.
+         */
+        public int nActionTime;
+        /**
+         * Where the command is sent, dotted: 255.255.255.255, a subnet's broadcast address or one
+         * camera's address. Null is refused.
+         */
+        public String pBroadcastAddress;
+        /** How long to wait for the acknowledgements, in the SDK's unit (milliseconds). */
+        public int nTimeOut;
+        /** Nonzero: only the cameras on the subnet of {@link #nSpecialNetIP} are reached. */
+        public int bSpecialNetEnable;
+        /** An address of the subnet to reach, first dotted number in bits 31 to 24. */
+        public int nSpecialNetIP;
+
+        /** Makes an empty command, sent to no address yet. */
+        public KX_ACTION_CMD_INFO() {
+        }
+
+        /**
+         * Makes a command to act at once, sent to every camera reached by {@code broadcastAddress}.
+         *
+         * @param deviceKey the device key
+         * @param groupKey the group key
+         * @param groupMask the groups addressed
+         * @param broadcastAddress where to send it, such as {@code "255.255.255.255"}
+         */
+        public KX_ACTION_CMD_INFO(int deviceKey, int groupKey, int groupMask, String broadcastAddress) {
+            nDeviceKey = deviceKey;
+            nGroupKey = groupKey;
+            nGroupMask = groupMask;
+            pBroadcastAddress = broadcastAddress;
+        }
+    }
+
+    /**
+     * One camera's acknowledgement of an action command. The library makes these with the
+     * no-argument constructor.
+     */
+    public static class KX_ACTION_CMD_RESULT {
+        /** The camera's address, dotted; at most 15 bytes, cut before the first byte that is not valid UTF-8. */
+        public String strDeviceAddress;
+        /** The camera's status: 0 when it acts as asked, otherwise why not as asked, in the SDK's codes. */
+        public int nStatus;
+
+        /** Makes an empty acknowledgement. */
+        public KX_ACTION_CMD_RESULT() {
+        }
+
+        /** @return the address and the status in hexadecimal, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s: 0x%08X", strDeviceAddress, nStatus);
+        }
+    }
+
+    /** The acknowledgements of an action command, filled by {@link KxCameraControl#KX_GIGE_IssueActionCommand}. */
+    public static class KX_ACTION_CMD_RESULT_LIST {
+        /** How many cameras acknowledged. */
+        public int nNumResults;
+        /** The acknowledgements in the order they came; emptied first by each command. Must not be null. */
+        public java.util.ArrayList<KX_ACTION_CMD_RESULT> pResults = new java.util.ArrayList<>();
+
+        /** Makes an empty result list. */
+        public KX_ACTION_CMD_RESULT_LIST() {
+        }
+    }
 }

@@ -7,14 +7,25 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import java.util.ArrayList;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Set;
+
 import org.junit.jupiter.api.Test;
 
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_ACTION_CMD_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_ACTION_CMD_RESULT;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_ACTION_CMD_RESULT_LIST;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_ALL_MATCH_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_BOOL_VALUE_HOLDER;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_TRANSMISSION_TYPE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_NETTRANS_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_TRANSMISSION_TYPE;
 
 /**
  * The transport settings of the emulator's cameras as a Java program uses them: forced addresses
@@ -110,5 +121,74 @@ class TransportTest extends CameraTestBase {
         KX_ALL_MATCH_INFO usb = new KX_ALL_MATCH_INFO(KxCameraControlDefines.KX_MATCH_TYPE_USB_DETECT);
         assertEquals(hex(SDK_NOT_SUPPORTED), hex(KxCameraControl.KX_CC_GetAllMatchInfo(h, usb)), "USB3 statistics");
         assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_CC_GetAllMatchInfo(h, new KX_ALL_MATCH_INFO(3))));
+    }
+
+    private static void setKeys(Handle h, int deviceKey, int groupKey, int groupMask) {
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "ActionDeviceKey", deviceKey), "device key");
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "ActionGroupKey", groupKey), "group key");
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "ActionGroupMask", groupMask), "group mask");
+    }
+
+    @Test
+    void anActionCommandIsAcknowledgedByTheCamerasOfItsGroups() throws Exception {
+        List<KX_CC_DEVICE_INFO> gige = KxCameraControl.KX_CC_EnumDevices(KX_TLAYER_GIGE);
+        assertTrue(gige.size() >= 3, "three GigE cameras: " + gige);
+        List<Handle> three = new ArrayList<>();
+        Set<String> inGroups = new HashSet<>();
+        try {
+            for (int i = 0; i < 3; i++) {
+                Handle h = opened(gige.get(i));
+                three.add(h);
+                setKeys(h, 0x5EED, 0x6A, 1 << i);  // each camera a group of its own
+                if (i != 1) {
+                    inGroups.add(gige.get(i).gigEInfo.currentIp);
+                }
+            }
+            KX_ACTION_CMD_INFO command = new KX_ACTION_CMD_INFO(0x5EED, 0x6A, 0b101, "255.255.255.255");
+            KX_ACTION_CMD_RESULT_LIST results = new KX_ACTION_CMD_RESULT_LIST();
+            ok(KxCameraControl.KX_GIGE_IssueActionCommand(command, results), "action command");
+            assertEquals(2, results.nNumResults, results.pResults.toString());
+            Set<String> answered = new HashSet<>();
+            for (KX_ACTION_CMD_RESULT r : results.pResults) {
+                answered.add(r.strDeviceAddress);
+                assertEquals(hex(0), hex(r.nStatus), r.toString());
+            }
+            assertEquals(inGroups, answered);
+
+            command.nGroupMask = 0b1000;  // no camera's group
+            ok(KxCameraControl.KX_GIGE_IssueActionCommand(command, results), "action command to no group");
+            assertEquals(0, results.nNumResults);
+            assertEquals(List.of(), results.pResults);
+            command.pBroadcastAddress = null;
+            assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_GIGE_IssueActionCommand(command, results)));
+        } finally {
+            for (Handle h : three) {
+                setKeys(h, 0, 0, 0);
+            }
+        }
+    }
+
+    @Test
+    void aMulticastTransmissionIsReportedByTheCamerasStatus() throws Exception {
+        KX_CC_DEVICE_INFO device = firstGige();
+        Handle h = opened(device);
+        KX_BOOL_VALUE_HOLDER multicast = new KX_BOOL_VALUE_HOLDER(true);
+        ok(KxCameraControl.KX_GIGE_GetMulticastStatusEx(device, multicast), "status");
+        assertEquals(false, multicast.value);
+
+        KX_TRANSMISSION_TYPE group =
+            new KX_TRANSMISSION_TYPE(KX_GIGE_TRANSMISSION_TYPE.KX_GIGE_TransType_Multicast, 0xEF010203L, 5000);
+        ok(KxCameraControl.KX_GIGE_SetTransmissionType(h, group), "multicast");
+        ok(KxCameraControl.KX_GIGE_GetMulticastStatusEx(device, multicast), "status");
+        assertEquals(true, multicast.value);
+
+        KX_TRANSMISSION_TYPE outside =
+            new KX_TRANSMISSION_TYPE(KX_GIGE_TRANSMISSION_TYPE.KX_GIGE_TransType_Multicast, 0x0A000001L, 5000);
+        assertEquals(hex(SDK_PARAMETER), hex(KxCameraControl.KX_GIGE_SetTransmissionType(h, outside)));
+        ok(KxCameraControl.KX_GIGE_SetTransmissionType(
+               h, new KX_TRANSMISSION_TYPE(KX_GIGE_TRANSMISSION_TYPE.KX_GIGE_TransType_Unicast, 0, 0)), "unicast");
+        ok(KxCameraControl.KX_GIGE_GetMulticastStatusEx(device, multicast), "status");
+        assertEquals(false, multicast.value);
+        assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_GIGE_GetMulticastStatus(device, Boolean.FALSE)));
     }
 }
