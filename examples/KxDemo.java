@@ -65,6 +65,9 @@ public final class KxDemo {
             snapshot(camera, lent.kxFrameOutInfo.widthUnsigned(), lent.kxFrameOutInfo.heightUnsigned());
         }
         System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
+        KxCameraControlDefines.KX_NETTRANS_INFO net = new KxCameraControlDefines.KX_NETTRANS_INFO();
+        st = KxCameraControl.KX_GIGE_GetNetTransInfo(camera, net);
+        System.out.println("network stats    -> " + status(st) + (st == 0 ? ": " + net : ""));
     }
 
     /** Reads a few features, then sets the exposure and a frame rate and grabs with them. */

@@ -1,6 +1,7 @@
 /*
  * Camera SDK: transport-layer control. GigE network configuration and receive statistics, the
- * match information of GigE and USB3 devices, multicast status and action commands.
+ * match information of GigE and USB3 devices, multicast status, action commands, and the serial
+ * ports searched for Camera Link devices.
  *
  * IPv4 addresses are 32-bit numbers with the first dotted number in the most significant byte.
  */
@@ -162,5 +163,32 @@ KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT_LIST, nNumResults, 0);
 KXCC_CHECK_OFFSET(KX_ACTION_CMD_RESULT_LIST, pResults, 4);
 
 KXCC_API int KX_GIGE_IssueActionCommand(const KX_ACTION_CMD_INFO* command, KX_ACTION_CMD_RESULT_LIST* results);
+
+/* ---- Camera Link serial ports ---- */
+
+#define KXCC_SERIAL_PORT_SIZE 80
+#define KXCC_SERIAL_PORT_MAX  64
+
+typedef struct KX_CAML_SERIAL_PORT {
+    char serialPort[KXCC_SERIAL_PORT_SIZE]; /* NUL-terminated within the slot */
+} KX_CAML_SERIAL_PORT;
+
+typedef struct KX_CAML_SERIAL_PORT_LIST {
+    uint32_t nSerialPortNum; /* never above KXCC_SERIAL_PORT_MAX */
+    KX_CAML_SERIAL_PORT serialPorts[KXCC_SERIAL_PORT_MAX];
+    uint8_t reserved[16];
+} KX_CAML_SERIAL_PORT_LIST;
+
+KXCC_CHECK_SIZE(KX_CAML_SERIAL_PORT, 80);
+KXCC_CHECK_SIZE(KX_CAML_SERIAL_PORT_LIST, 5140);
+KXCC_CHECK_OFFSET(KX_CAML_SERIAL_PORT_LIST, nSerialPortNum, 0);
+KXCC_CHECK_OFFSET(KX_CAML_SERIAL_PORT_LIST, serialPorts, 4);
+KXCC_CHECK_OFFSET(KX_CAML_SERIAL_PORT_LIST, reserved, 5124);
+
+/* The ports that enumeration searches for Camera Link devices; none (nSerialPortNum 0) restores
+ * the default, every port the host has. */
+KXCC_API int KX_CAML_SetEnumSerialPorts(const KX_CAML_SERIAL_PORT_LIST* ports);
+/* The serial ports the host has. */
+KXCC_API int KX_CAML_GetSerialPortList(KX_CAML_SERIAL_PORT_LIST* ports);
 
 #endif

@@ -42,6 +42,7 @@ constexpr const char kGigeTransmissionType[] = KX_JAVA_NESTED("KX_GIGE_TRANSMISS
 constexpr const char kMatchInfoNetDetectSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_MATCH_INFO_NET_DETECT"));
 constexpr const char kMatchInfoUsbDetectSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_MATCH_INFO_USB_DETECT"));
 constexpr const char kActionCmdResult[] = KX_JAVA_NESTED("KX_ACTION_CMD_RESULT");
+constexpr const char kCamlSerialPort[] = KX_JAVA_NESTED("KX_CAML_SERIAL_PORT");
 
 // The callback methods' signatures, without and with the Handle argument.
 constexpr const char* kImageCallbackSigs[2] = {

@@ -159,6 +159,13 @@ KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
  * address that is not dotted text and a special net address of 0 or 255.255.255.255 are refused
  * with KXCC_E_PARAMETER. The acknowledgements stay valid until the thread's next command.
  *
+ * Serial ports. KX_CAML_GetSerialPortList lists the host's ttyS0 and ttyS1 and then the port of
+ * each Camera Link camera (its portID; ttyKX0 for the default one). Enumeration lists a Camera
+ * Link camera only when its port is among those KX_CAML_SetEnumSerialPorts set; an empty list
+ * (the default, and after a reset) searches every port. A name may be any text: a port without a
+ * camera finds nothing. More than 64 names, or an empty or unterminated one, is refused with
+ * KXCC_E_PARAMETER and changes nothing.
+ *
  * Statistics. KX_GIGE_GetNetTransInfo and KX_CC_GetAllMatchInfo count over every grab of the
  * handle: the frames made (received), their bytes, those the grab strategy discarded (thrown
  * away, lost frames) and lostPacket packets of each frame made. When resending was enabled at the

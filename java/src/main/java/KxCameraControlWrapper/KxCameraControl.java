@@ -1799,4 +1799,29 @@ public final class KxCameraControl {
      */
     public static native int KX_GIGE_IssueActionCommand(KxCameraControlDefines.KX_ACTION_CMD_INFO command,
                                                         KxCameraControlDefines.KX_ACTION_CMD_RESULT_LIST results);
+
+    // ---- Transport: Camera Link serial ports, without a Handle ----
+
+    /**
+     * Chooses the serial ports that enumeration searches for Camera Link cameras. The names are
+     * taken in array order from the String field {@code serialPort} of each element, such as a
+     * {@link KxCameraControlDefines.KX_CAML_SERIAL_PORT}: null elements, null or empty names and
+     * elements without such a field are skipped, at most 64 names are passed and the rest dropped,
+     * and a name longer than 79 bytes of UTF-8 is cut to fit. A null or empty array passes no name,
+     * which the SDK may take as every port.
+     *
+     * @param ports the ports to search
+     * @return the SDK's status
+     */
+    public static native int KX_CAML_SetEnumSerialPorts(Object[] ports);
+
+    /**
+     * Lists the serial ports the SDK knows.
+     *
+     * @return a new list of the ports, possibly empty
+     * @throws CameraControlException with the SDK's status and {@code errMsg} "GetSerialPort Failed!"
+     *         when the SDK fails
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_CAML_SERIAL_PORT> KX_CAML_GetSerialPortList()
+        throws CameraControlException;
 }

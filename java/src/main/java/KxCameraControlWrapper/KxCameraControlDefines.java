@@ -1976,4 +1976,35 @@ public final class KxCameraControlDefines {
         public KX_ACTION_CMD_RESULT_LIST() {
         }
     }
+
+    // ---- Transport: Camera Link serial ports ----
+
+    /**
+     * A serial port of the host, through which Camera Link cameras are controlled, such as
+     * {@code ttyS0}. {@link KxCameraControl#KX_CAML_GetSerialPortList} makes these with the
+     * no-argument constructor.
+     */
+    public static class KX_CAML_SERIAL_PORT {
+        /** The port's name; at most 79 bytes of UTF-8 reach the SDK, a longer name is cut to fit. */
+        public String serialPort;
+
+        /** Makes a port without a name. */
+        public KX_CAML_SERIAL_PORT() {
+        }
+
+        /**
+         * Makes a port of a name.
+         *
+         * @param serialPort the port's name
+         */
+        public KX_CAML_SERIAL_PORT(String serialPort) {
+            this.serialPort = serialPort;
+        }
+
+        /** @return the port's name */
+        @Override
+        public String toString() {
+            return serialPort;
+        }
+    }
 }

@@ -2,6 +2,7 @@ package KxCameraControlWrapper;
 
 import static KxCameraControlWrapper.KxCameraControl.ERR_HANDLE;
 import static KxCameraControlWrapper.KxCameraControl.ERR_PARAMETER;
+import static KxCameraControlWrapper.KxCameraControlDefines.KX_TLAYER_CAML;
 import static KxCameraControlWrapper.KxCameraControlDefines.KX_TLAYER_GIGE;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -20,6 +21,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_ACTION_CMD_RESULT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_ACTION_CMD_RESULT_LIST;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_ALL_MATCH_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_BOOL_VALUE_HOLDER;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CAML_SERIAL_PORT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE;
@@ -190,5 +192,37 @@ class TransportTest extends CameraTestBase {
         ok(KxCameraControl.KX_GIGE_GetMulticastStatusEx(device, multicast), "status");
         assertEquals(false, multicast.value);
         assertEquals(hex(ERR_PARAMETER), hex(KxCameraControl.KX_GIGE_GetMulticastStatus(device, Boolean.FALSE)));
+    }
+
+    private static List<String> cameraLinkPorts() throws CameraControlException {
+        List<String> ports = new ArrayList<>();
+        for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KX_TLAYER_CAML)) {
+            ports.add(d.camLinfo.portID);
+        }
+        return ports;
+    }
+
+    @Test
+    void theSerialPortsAreListedAndEnumerationSearchesTheChosenOnes() throws Exception {
+        List<String> cameraPorts = cameraLinkPorts();
+        assertTrue(!cameraPorts.isEmpty(), "no Camera Link camera");
+        String port = cameraPorts.get(0);
+        List<String> known = new ArrayList<>();
+        for (KX_CAML_SERIAL_PORT p : KxCameraControl.KX_CAML_GetSerialPortList()) {
+            known.add(p.serialPort);
+        }
+        assertTrue(known.contains(port), known + " lacks the camera's port " + port);
+        try {
+            ok(KxCameraControl.KX_CAML_SetEnumSerialPorts(new KX_CAML_SERIAL_PORT[] {new KX_CAML_SERIAL_PORT(port)}),
+               "search the camera's port");
+            assertEquals(List.of(port), cameraLinkPorts());
+            String other = known.stream().filter(p -> !cameraPorts.contains(p)).findFirst().orElse("ttyNone");
+            ok(KxCameraControl.KX_CAML_SetEnumSerialPorts(new Object[] {null, new KX_CAML_SERIAL_PORT(other)}),
+               "search another port");
+            assertEquals(List.of(), cameraLinkPorts());
+        } finally {
+            ok(KxCameraControl.KX_CAML_SetEnumSerialPorts(null), "search every port");
+        }
+        assertEquals(cameraPorts, cameraLinkPorts());
     }
 }
