@@ -226,13 +226,12 @@ TEST_F(MulticastActions, TheActionRecordCarriesEveryFieldAndTheAddressText) {
 }
 
 TEST_F(MulticastActions, AcknowledgementsReplaceTheListInTheSdksOrder) {
-    KX_ACTION_CMD_RESULT first{}, second{};
-    std::memcpy(first.strDeviceAddress, "10.0.0.2", 8);
-    first.nStatus = 0;
-    std::memcpy(second.strDeviceAddress, "255.255.255.2551", 16);  // fills the field: no zero byte
-    second.nStatus = static_cast<int32_t>(0x8000010Au);
-    KX_ACTION_CMD_RESULT broken{};
-    std::memcpy(broken.strDeviceAddress, "10.\xC3", 4);  // a character cut in two
+    // Address text at offset 0, status at offset 16.
+    KX_ACTION_CMD_RESULT first{}, second{}, broken{};
+    std::memcpy(&first, "10.0.0.2", 8);
+    std::memcpy(&second, "255.255.255.2551", 16);  // fills the field: no zero byte
+    Put(&second, 16, 4, 0x8000010Au);
+    std::memcpy(&broken, "10.\xC3", 4);  // a character cut in two
     g_sdk.results = {first, second, broken};
     jobject results = Results();
     ASSERT_EQ(Issue(Command("255.255.255.255"), results), 0);

@@ -12,6 +12,14 @@
 
 namespace kxtest::transport {
 
+// The records without pointers have their 32-bit layout on every target.
+static_assert(sizeof(KX_TRANSMISSION_TYPE) == 140);
+static_assert(sizeof(KX_NETTRANS_INFO) == 32);
+static_assert(sizeof(KX_MATCH_INFO_NET_DETECT) == 40);
+static_assert(sizeof(KX_MATCH_INFO_USB_DETECT) == 24);
+static_assert(sizeof(KX_ACTION_CMD_RESULT) == 36);
+static_assert(sizeof(KX_CAML_SERIAL_PORT_LIST) == 5140);
+
 constexpr jint kFailure = static_cast<jint>(0x80001234u);  // an SDK status the library has no name for
 void* const kSdkHandle = reinterpret_cast<void*>(uintptr_t{0xCAFE0070u});
 
