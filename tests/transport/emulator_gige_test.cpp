@@ -201,12 +201,13 @@ TEST_F(EmulatedGige, DiscardedFramesCountAsThrownAway) {
 TEST_F(EmulatedGige, Usb3StatisticsCountDamagedFrames) {
     ASSERT_TRUE(Open(kUsb3));
     GrabTriggered(camera, 2, 1);
+    GrabTriggered(camera, 3, 0);
     KX_MATCH_INFO_USB_DETECT usb{};
     KX_ALL_MATCH_INFO request{KXCC_MATCH_TYPE_USB_DETECT, &usb, sizeof usb};
     ASSERT_EQ(KX_CC_GetAllMatchInfo(h, &request), 0);
-    EXPECT_EQ(usb.receivedFrameCount, 2u);
-    EXPECT_EQ(usb.receiveDataSize, 2 * 32 * 8);
-    EXPECT_EQ(usb.errorFrameCount, 2u);
+    EXPECT_EQ(usb.receivedFrameCount, 5u);
+    EXPECT_EQ(usb.receiveDataSize, 5 * 32 * 8);
+    EXPECT_EQ(usb.errorFrameCount, 2u) << "only the first grab lost data";
     KX_MATCH_INFO_NET_DETECT net{};
     KX_ALL_MATCH_INFO netRequest{KXCC_MATCH_TYPE_NET_DETECT, &net, sizeof net};
     EXPECT_EQ(KX_CC_GetAllMatchInfo(h, &netRequest), KXCC_E_NOT_SUPPORTED);

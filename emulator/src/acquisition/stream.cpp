@@ -23,6 +23,7 @@ ReceiveTotals& ReceiveTotals::operator+=(const ReceiveTotals& o) {
     dropped += o.dropped;
     bytes += o.bytes;
     lostPackets += o.lostPackets;
+    damagedFrames += o.damagedFrames;
     resendRequests += o.resendRequests;
     return *this;
 }
@@ -315,6 +316,7 @@ ReceiveTotals Stream::Totals(bool resend) {
     t.dropped = dropped_;
     t.bytes = produced_ * prepared_[0].size();
     t.lostPackets = produced_ * settings_.lostPacket;
+    t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
     t.resendRequests = resend ? t.lostPackets : 0;
     return t;
 }

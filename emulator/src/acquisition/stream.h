@@ -32,9 +32,10 @@ struct FrameNode {
 class HandleCallbacks;
 
 // What the host received of a stream: every frame made, those the grab strategy discarded, their
-// bytes, and the packets of them lost on the way (KXEMU_IMAGE_SETTINGS.lostPacket a frame).
+// bytes, and the packets of them lost on the way (KXEMU_IMAGE_SETTINGS.lostPacket a frame) with
+// the frames they were lost from.
 struct ReceiveTotals {
-    uint64_t frames = 0, dropped = 0, bytes = 0, lostPackets = 0, resendRequests = 0;
+    uint64_t frames = 0, dropped = 0, bytes = 0, lostPackets = 0, damagedFrames = 0, resendRequests = 0;
     ReceiveTotals& operator+=(const ReceiveTotals& o);
 };
 

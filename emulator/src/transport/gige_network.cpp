@@ -72,7 +72,7 @@ void FillNet(KX_MATCH_INFO_NET_DETECT& r, const ReceiveTotals& t) {
 void FillUsb(KX_MATCH_INFO_USB_DETECT& r, const ReceiveTotals& t) {
     r.receiveDataSize = static_cast<int64_t>(t.bytes);
     r.receivedFrameCount = static_cast<uint32_t>(t.frames);
-    r.errorFrameCount = static_cast<uint32_t>(t.lostPackets > 0 ? t.frames : 0);
+    r.errorFrameCount = static_cast<uint32_t>(t.damagedFrames);
 }
 
 template <typename Record>
