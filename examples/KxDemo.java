@@ -9,6 +9,7 @@ import java.util.concurrent.atomic.AtomicLong;
 import javax.imageio.ImageIO;
 
 import KxCameraControlWrapper.KxCameraControl;
+import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxStatus;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
@@ -69,6 +70,9 @@ public final class KxDemo {
         }
         camera.stopGrabbing();
         System.out.println("stop grabbing    -> " + status(0));
+        KxCameraControlDefines.KX_NETTRANS_INFO net = new KxCameraControlDefines.KX_NETTRANS_INFO();
+        st = KxCameraControl.KX_GIGE_GetNetTransInfo(raw, net);
+        System.out.println("network stats    -> " + status(st) + (st == 0 ? ": " + net : ""));
     }
 
     /** Reads a few features, then sets the exposure and a frame rate and grabs with them. */

@@ -86,4 +86,13 @@ typedef enum {
     KXCC_XML_ACCESS_CYCLE_DETECT = 6 /* evaluation in progress; seen only while resolving a cycle */
 } KX_XML_AccessMode;
 
+/* How a GigE camera gets its IP address. Single bits: a device record's ipCfgOption lists the modes
+ * the camera offers, its ipCfgCurrent those in use (link-local stays on beside the other two, as
+ * the fallback when they give no address). */
+typedef enum {
+    KXCC_IPCFG_PERSISTENT = 1, /* the address last forced or stored on the camera */
+    KXCC_IPCFG_DHCP = 2,       /* an address leased by a DHCP server */
+    KXCC_IPCFG_LLA = 4         /* a link-local address, 169.254.x.y */
+} KX_GIGE_IP_CONFIG_TYPE;
+
 #endif

@@ -48,6 +48,13 @@ constexpr const char kCmlInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CML_DEVICE_I
 constexpr const char kCxpInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CXP_DEVICE_INFO"));
 constexpr const char kXofInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_XOF_DEVICE_INFO"));
 
+// Transport records.
+constexpr const char kGigeTransmissionType[] = KX_JAVA_NESTED("KX_GIGE_TRANSMISSION_TYPE");
+constexpr const char kMatchInfoNetDetectSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_MATCH_INFO_NET_DETECT"));
+constexpr const char kMatchInfoUsbDetectSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_MATCH_INFO_USB_DETECT"));
+constexpr const char kActionCmdResult[] = KX_JAVA_NESTED("KX_ACTION_CMD_RESULT");
+constexpr const char kCamlSerialPort[] = KX_JAVA_NESTED("KX_CAML_SERIAL_PORT");
+
 // The callback methods' signatures, without and with the Handle argument.
 constexpr const char* kImageCallbackSigs[2] = {
     "([B" KX_JAVA_SIG(KX_JAVA_FRAME_OUT_INFO) ")I",

@@ -223,6 +223,23 @@ void FieldToC(ObjectFields& obj, const Field& f, uint8_t* record) {
     std::memcpy(at, chars.c_str(), length < f.width ? length : f.width);
 }
 
+// The header, then the layout that transportLayerType selects if it is `only` (or any, for null).
+jint FromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, const Layout* only, bool* nested) {
+    if (record == nullptr) return ERR_PARAMETER;
+    auto bytes = reinterpret_cast<uint8_t*>(record);
+    ObjectFields header(env, source);
+    for (const Field& f : kHeader) FieldToC(header, f, bytes);
+    const Layout* layout = FindLayout(record->transportLayerType);
+    if (layout == nullptr || (only != nullptr && layout != only)) return ERR_SUPPORT;
+    ScopedLocalRef<jobject> part(env, header.GetObject(layout->object, layout->signature));
+    if (nested != nullptr) *nested = static_cast<bool>(part);
+    if (!part) return 0;
+    ObjectFields fields(env, part.get());
+    for (size_t i = 0; i < layout->count; ++i)
+        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(fields, layout->fields[i], bytes);
+    return 0;
+}
+
 }  // namespace
 
 void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
@@ -238,18 +255,12 @@ void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject 
 }
 
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {
-    if (record == nullptr) return ERR_PARAMETER;
-    auto bytes = reinterpret_cast<uint8_t*>(record);
-    ObjectFields header(env, source);
-    for (const Field& f : kHeader) FieldToC(header, f, bytes);
-    const Layout* layout = FindLayout(record->transportLayerType);
-    if (layout == nullptr) return ERR_SUPPORT;
-    ScopedLocalRef<jobject> nested(env, header.GetObject(layout->object, layout->signature));
-    if (!nested) return 0;
-    ObjectFields part(env, nested.get());
-    for (size_t i = 0; i < layout->count; ++i)
-        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(part, layout->fields[i], bytes);
-    return 0;
+    return FromJava(env, source, record, nullptr, nullptr);
+}
+
+jint CopyGigEDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, bool* nested) {
+    if (nested != nullptr) *nested = false;
+    return FromJava(env, source, record, FindLayout(KXCC_TLAYER_GIGE), nested);
 }
 
 }  // namespace kx

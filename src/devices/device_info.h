@@ -15,4 +15,9 @@ void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject 
 // ERR_SUPPORT for a transport type outside the table (the header is written by then).
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record);
 
+// The same for a GigE description only: the header, and the GigE layout when the nested gigEInfo
+// object is there (*nested tells whether it was). ERR_SUPPORT for a transportLayerType outside
+// the GigE values, with the header written and nothing else read.
+jint CopyGigEDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, bool* nested);
+
 }  // namespace kx

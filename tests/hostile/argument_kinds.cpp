@@ -352,6 +352,13 @@ const std::map<std::string, Kind>& ArgumentKinds() {
                               "KX_CC_SAVE_POINT_CLOUD_PARAM"})
             k[std::string(KX_DEFINES_NAME) + r] =
                 RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
+        // The transport records.
+        for (const char* r : {"KX_ACTION_CMD_INFO", "KX_ACTION_CMD_RESULT_LIST", "KX_ALL_MATCH_INFO",
+                              "KX_NETTRANS_INFO", "KX_TRANSMISSION_TYPE"})
+            k[std::string(KX_DEFINES_NAME) + r] =
+                RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
+        k[KX_DEFINES_NAME "KX_GIGE_IP_CONFIG_TYPE"] =
+            EnumKind(KX_DEFINES "KX_GIGE_IP_CONFIG_TYPE", "()[L" KX_DEFINES "KX_GIGE_IP_CONFIG_TYPE;");
         k[KX_DEFINES_NAME "KxGvspPixelType"] =
             EnumKind(KX_DEFINES "KxGvspPixelType", "()[L" KX_DEFINES "KxGvspPixelType;");
         k[KX_DEFINES_NAME "KX_GRAB_STRATEGY"] =

@@ -195,6 +195,10 @@ class BadInputSuite : public BadInput {
         for (size_t i = 0; i < kinds.size(); ++i) {
             args.push_back(chosen[i] ? chosen[i]->make(*this, row) : kinds[i]->good(*this, row));
             if (chosen[i]) expect = chosen[i]->expect;
+            // The serial-port list skips elements that name no port, where the feature list refuses them.
+            if (chosen[i] && m.name == "KX_CAML_SetEnumSerialPorts" && expect == Expect::Refused &&
+                m.params[i] == "[Ljava.lang.Object;")
+                expect = Expect::Defined;
         }
         std::vector<std::string> failures;
         if (env->ExceptionCheck()) {

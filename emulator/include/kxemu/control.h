@@ -77,15 +77,18 @@ KXEMU_API int KxEmu_DisconnectFor(unsigned int index, unsigned int milliseconds)
  *
  * The node map of every handle: DeviceControl (DeviceVendorName, DeviceModelName,
  * DeviceSerialNumber, DeviceVersion from the device record; DeviceUserID, at most 16 bytes, writes
- * the record's user-defined name), ImageFormatControl (Width 16..4096 step 4, Height 8..3072
+ * the record's user-defined name; TimestampLatch copies the device clock below into
+ * TimestampLatchValue, TimestampReset sets it to 0), ImageFormatControl (Width 16..4096 step 4, Height 8..3072
  * step 2, offsets step 2, each size at most the sensor less its offset; PixelFormat; TestPattern),
  * AcquisitionControl (AcquisitionMode, AcquisitionStart/Stop as KX_CC_StartGrabbing/StopGrabbing,
- * AcquisitionFrameRate 1..10000 Hz, TriggerMode, TriggerSource, TriggerSoftware as
- * KxEmu_SoftwareTrigger when the source is Software, ExposureTime 10..1e6 us, ExposureAuto),
+ * AcquisitionFrameRate 1..10000 Hz, TriggerMode, TriggerSource (Software, Line0, Action1),
+ * TriggerSoftware as KxEmu_SoftwareTrigger when the source is Software, ExposureTime 10..1e6 us,
+ * ExposureAuto),
  * AnalogControl (Gain 0..24 dB, GainAuto), ChunkDataControl (ChunkModeActive, ChunkSelector by
  * chunk ID, ChunkEnable read-only: chunk mode brings every chunk), EventControl (EventSelector by
  * event ID, EventNotification as KX_CC_EventNotificationOn/Off), TransportLayerControl
- * (PayloadSize; GevSCPSPacketSize on GigE devices only). An automatic function set to Continuous
+ * (PayloadSize; on GigE devices only GevSCPSPacketSize and the action keys ActionDeviceKey,
+ * ActionGroupKey and ActionGroupMask, which belong to the device, 0 after a reset). An automatic function set to Continuous
  * makes its value read-only; Once returns to Off at once. A monitoring handle reads only. The
  * frames are the test pattern below whatever AcquisitionMode says; TestPattern chooses between the
  * ramp (every entry but ColourBars) and the colour bars. ImageCompressionMode (Off, HB) is the
@@ -99,7 +102,8 @@ typedef struct KXEMU_IMAGE_SETTINGS {
     float exposureTime;       /* microseconds, reported with each frame */
     float gain;               /* dB, reported with each frame */
     uint32_t offsetX, offsetY;
-    uint32_t lostPacket;      /* reported as lost packets of each frame */
+    uint32_t lostPacket;      /* reported as lost packets of each frame, and counted as lost by the
+                                 network statistics */
     int pattern;              /* KXEMU_PATTERN_RAMP (the default) or KXEMU_PATTERN_BARS */
     int compression;          /* KXEMU_COMPRESSION_OFF (the default) or KXEMU_COMPRESSION_HB */
 } KXEMU_IMAGE_SETTINGS;
@@ -109,6 +113,10 @@ typedef struct KXEMU_IMAGE_SETTINGS {
  * ImageCompressionMode (Off, HB) is this setting. */
 #define KXEMU_COMPRESSION_OFF 0
 #define KXEMU_COMPRESSION_HB  1
+
+/* The device clock: nanoseconds on one clock that every virtual device shares, 0 when the emulator
+ * loads or is reset. It stamps every frame (devTimeStampHigh and Low, the timestamp chunk) and
+ * schedules action commands. */
 
 /* Device events: with KX_CC_EventNotificationOn, each frame raises FrameStart (0x9002),
  * ExposureStart (0x9000), ExposureEnd (0x9001) and FrameEnd (0x9003), in that order, on the
@@ -170,6 +178,44 @@ typedef struct KXEMU_SHAPE {
 } KXEMU_SHAPE;
 /* Copies at most `capacity` of the waiting shapes; *count says how many wait. */
 KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int capacity, unsigned int* count);
+/*
+ * GigE network settings. KX_GIGE_ForceIpEx, on a handle that is not open, sets the camera's
+ * current address, mask and gateway, as the next enumeration lists them; an address of 0 or
+ * 255.255.255.255, a mask that is not contiguous or a gateway outside the subnet is refused with
+ * KXCC_E_PARAMETER. KX_GIGE_SetIpConfig, on an open handle that is not grabbing, takes one
+ * KX_GIGE_IP_CONFIG_TYPE that the record's ipCfgOption offers (KXCC_E_NOT_SUPPORTED otherwise; the
+ * default cameras offer all three) and sets ipCfgCurrent to it and KXCC_IPCFG_LLA. Link-local
+ * moves the camera to 169.254.(1 + b1 % 254).b0 with mask 255.255.0.0 and no gateway, b0 and b1
+ * being the lowest two bytes of the MAC address; persistent and DHCP keep the address it has.
+ * KX_GIGE_SetTransmissionType, on an open handle that is not grabbing, keeps type, address and
+ * port per handle: the multicast types need an address in 224.0.0.0/4, unicast without receiving
+ * a unicast address. A refused setting changes nothing. KX_GIGE_GetMulticastStatus finds the
+ * camera by MAC address (by current IP when the MAC is 0) and answers 1 while a handle that has it
+ * open chose a multicast type.
+ *
+ * Action commands reach the connected GigE cameras that the broadcast address names
+ * (255.255.255.255, a subnet's broadcast address or a camera's address) and, with the special net,
+ * those on its subnet. A camera whose ActionDeviceKey and ActionGroupKey equal the command's and
+ * whose ActionGroupMask shares a bit with its group mask acknowledges it at once, whatever the
+ * time-out: KXCC_ACTION_ACK_OK, or KXCC_ACTION_ACK_LATE for an action time the device clock has
+ * passed. It then acts: every handle of it that grabs in trigger mode with TriggerSource Action1
+ * grabs one frame, at once or when the device clock reads the action time. A group mask of 0, an
+ * address that is not dotted text and a special net address of 0 or 255.255.255.255 are refused
+ * with KXCC_E_PARAMETER. The acknowledgements stay valid until the thread's next command.
+ *
+ * Serial ports. KX_CAML_GetSerialPortList lists the host's ttyS0 and ttyS1 and then the port of
+ * each Camera Link camera (its portID; ttyKX0 for the default one). Enumeration lists a Camera
+ * Link camera only when its port is among those KX_CAML_SetEnumSerialPorts set; an empty list
+ * (the default, and after a reset) searches every port. A name may be any text: a port without a
+ * camera finds nothing. More than 64 names, or an empty or unterminated one, is refused with
+ * KXCC_E_PARAMETER and changes nothing.
+ *
+ * Statistics. KX_GIGE_GetNetTransInfo and KX_CC_GetAllMatchInfo count over every grab of the
+ * handle: the frames made (received), their bytes, those the grab strategy discarded (thrown
+ * away, lost frames) and lostPacket packets of each frame made. When resending was enabled at the
+ * start of a grab, each lost packet is requested once; the virtual camera resends none. On USB3,
+ * a frame with lost packets counts as an error frame.
+ */
 
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \

@@ -3,7 +3,11 @@
 namespace kxemu {
 
 void HandleAcquisition::Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) {
-    if (stream_ && stream_->HasLent()) lent_.push_back(stream_);
+    if (stream_) {
+        earlier_ += stream_->Totals(resend_);
+        if (stream_->HasLent()) lent_.push_back(stream_);
+    }
+    resend_ = settings.resendEnable != 0;
     stream_ = std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy,
                                        settings.outputQueueSize);
     stream_->Start(callbacks_, handle_);
@@ -14,6 +18,12 @@ std::vector<std::shared_ptr<Stream>> HandleAcquisition::Lenders() const {
     if (stream_) out.push_back(stream_);
     out.insert(out.end(), lent_.begin(), lent_.end());
     return out;
+}
+
+ReceiveTotals HandleAcquisition::Totals() const {
+    ReceiveTotals t = earlier_;
+    if (stream_) t += stream_->Totals(resend_);
+    return t;
 }
 
 }  // namespace kxemu

@@ -22,12 +22,16 @@ class HandleAcquisition final : public Acquisition {
     std::shared_ptr<Stream> CurrentStream() const { return stream_; }
     // Every stream that may have lent a buffer: the current one first.
     std::vector<std::shared_ptr<Stream>> Lenders() const;
+    // What the host received over every grab of the handle.
+    ReceiveTotals Totals() const;
 
   private:
     void* const handle_;
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::shared_ptr<Stream> stream_;
     std::vector<std::shared_ptr<Stream>> lent_;  // freed with the handle
+    ReceiveTotals earlier_;                      // of the grabs before the current one
+    bool resend_ = false;                        // the current grab's resend setting
 };
 
 // Every handle's acquisition is this engine's, given when the handle is made.

@@ -33,6 +33,16 @@ void SetInlineFetch(bool on) {
     inlineFetch = on;
 }
 
+ReceiveTotals& ReceiveTotals::operator+=(const ReceiveTotals& o) {
+    frames += o.frames;
+    dropped += o.dropped;
+    bytes += o.bytes;
+    lostPackets += o.lostPackets;
+    damagedFrames += o.damagedFrames;
+    resendRequests += o.resendRequests;
+    return *this;
+}
+
 Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize)
     : settings_(settings), strategy_(strategy), queueSize_(queueSize) {
     for (uint32_t i = 0; i < nodes; ++i) {
@@ -54,7 +64,6 @@ void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
         std::lock_guard<std::mutex> lock(mutex);
         callbacks_ = std::move(callbacks);
         running_ = true;
-        startNs_ = NowNs(CLOCK_MONOTONIC);
         inline_ = inlineFetch && settings_.frameRate <= 0 && !settings_.triggerMode;
     }
     if (inline_) return;  // each fetch makes its frame on the calling thread
@@ -101,7 +110,7 @@ void Stream::Produce(FrameNode& node) {
     info.ExtendHeight = s.height;
     info.pixelType = s.pixelFormat;
     info.frameNum = n;
-    uint64_t device = NowNs(CLOCK_MONOTONIC) - startNs_;
+    uint64_t device = DeviceClockNs();
     info.devTimeStampHigh = static_cast<uint32_t>(device >> 32);
     info.devTimeStampLow = static_cast<uint32_t>(device);
     info.hostTimeStamp = static_cast<int64_t>(NowNs(CLOCK_REALTIME) / 1000000u);
@@ -154,9 +163,7 @@ void Stream::Run() {
     std::unique_lock<std::mutex> lock(mutex);
     while (running_) {
         if (settings_.triggerMode) {
-            changed_.wait(lock, [&] { return !running_ || triggers_ > 0; });
-            if (!running_) break;
-            --triggers_;
+            if (!AwaitTrigger(lock)) break;
         } else if (settings_.frameRate > 0) {
             next += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(1.0 / settings_.frameRate));
@@ -211,11 +218,29 @@ void Stream::Run() {
     LeaveJvm();
 }
 
+bool Stream::AwaitTrigger(std::unique_lock<std::mutex>& lock) {
+    while (running_) {
+        for (auto due = scheduled_.begin(); due != scheduled_.end() && *due <= SteadyClock::now();) {
+            due = scheduled_.erase(due);
+            ++triggers_;
+        }
+        if (triggers_ > 0) {
+            --triggers_;
+            return true;
+        }
+        if (scheduled_.empty())
+            changed_.wait(lock);
+        else
+            changed_.wait_until(lock, *scheduled_.begin());
+    }
+    return false;
+}
+
 void Stream::RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>& lock) {
     if (callbacks_ == nullptr) return;
     if (frame.frameNum == 0) {  // a dropped frame: only its number and time are known
         frame.frameNum = frameNum_;
-        uint64_t device = NowNs(CLOCK_MONOTONIC) - startNs_;
+        uint64_t device = DeviceClockNs();
         frame.devTimeStampHigh = static_cast<uint32_t>(device >> 32);
         frame.devTimeStampLow = static_cast<uint32_t>(device);
         frame.exposureTime = settings_.exposureTime;
@@ -294,6 +319,14 @@ void Stream::Trigger() {
     changed_.notify_all();
 }
 
+void Stream::TriggerAt(SteadyClock::time_point when) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        scheduled_.insert(when);
+    }
+    changed_.notify_all();
+}
+
 void Stream::Clear() {
     std::lock_guard<std::mutex> lock(mutex);
     while (!queue_.empty()) {
@@ -311,6 +344,18 @@ uint32_t Stream::QueuedCount() {
 KXEMU_STREAM_STATS Stream::Stats() {
     std::lock_guard<std::mutex> lock(mutex);
     return KXEMU_STREAM_STATS{produced_, dropped_};
+}
+
+ReceiveTotals Stream::Totals(bool resend) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ReceiveTotals t;
+    t.frames = produced_;
+    t.dropped = dropped_;
+    t.bytes = produced_ * prepared_[0].size();
+    t.lostPackets = produced_ * settings_.lostPacket;
+    t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
+    t.resendRequests = resend ? t.lostPackets : 0;
+    return t;
 }
 
 void Stream::SetStrategy(int strategy, uint32_t queueSize) {

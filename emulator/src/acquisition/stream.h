@@ -8,8 +8,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
+#include "core/device_clock.h"
 #include "core/handle.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
@@ -33,6 +35,14 @@ class HandleCallbacks;
 
 void SetInlineFetch(bool on);  // KxEmu_SetInlineFetch
 
+// What the host received of a stream: every frame made, those the grab strategy discarded, their
+// bytes, and the packets of them lost on the way (KXEMU_IMAGE_SETTINGS.lostPacket a frame) with
+// the frames they were lost from.
+struct ReceiveTotals {
+    uint64_t frames = 0, dropped = 0, bytes = 0, lostPackets = 0, damagedFrames = 0, resendRequests = 0;
+    ReceiveTotals& operator+=(const ReceiveTotals& o);
+};
+
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 // The producer thread holds the stream, so a stream outlives every return into it.
@@ -54,9 +64,13 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     bool HasLent();
 
     void Trigger();
+    // A trigger that counts once the moment has come; one due already counts at once.
+    void TriggerAt(SteadyClock::time_point when);
     void Clear() override;
     uint32_t QueuedCount() override;
     KXEMU_STREAM_STATS Stats();
+    // With `resend`, the host asked the camera to resend each lost packet.
+    ReceiveTotals Totals(bool resend);
     void SetStrategy(int strategy, uint32_t queueSize) override;
 
     std::mutex mutex;
@@ -68,6 +82,8 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     void Run();
     void Produce(FrameNode& node);
     FrameNode* TakeFreeNode();
+    // Trigger mode: waits for a trigger, counting the scheduled ones that came due; false when stopped.
+    bool AwaitTrigger(std::unique_lock<std::mutex>& lock);
     void Enqueue(FrameNode* node);  // by the grab strategy; the caller holds `mutex`
     uint32_t QueueLimit() const;
     // The device events of a frame made, queued or dropped, raised outside the lock.
@@ -85,9 +101,9 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     std::condition_variable changed_;
     std::atomic<bool> running_{false};  // written under `mutex`; read between callbacks without it
     unsigned triggers_ = 0;
+    std::multiset<SteadyClock::time_point> scheduled_;
     uint32_t frameNum_ = 0;
     uint64_t produced_ = 0, dropped_ = 0;
-    uint64_t startNs_ = 0;
 };
 
 }  // namespace kxemu

@@ -1,5 +1,6 @@
 // The control API of kxemu/control.h that concerns the whole emulator: reset, injected statuses
 // and call counts. The device, image and stream functions sit with their subsystems.
+#include "core/device_clock.h"
 #include "core/dispatch.h"
 #include "core/library.h"
 #include "core/registry.h"
@@ -16,6 +17,7 @@ KXEMU_API void KxEmu_Reset(void) {
     for (auto& record : old)
         if (std::shared_ptr<kxemu::Grab> grab = record->acquisition->Current()) grab->Stop();
     kxemu::AwaitThreads(nullptr);  // every thread, also those of handles destroyed before
+    kxemu::ResetDeviceClock();
 }
 
 KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {

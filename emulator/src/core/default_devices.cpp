@@ -1,5 +1,5 @@
 // The virtual cameras the emulator starts with and returns to at each reset, one per transport
-// (two on GigE), each with a complete device-information record.
+// (three on GigE), each with a complete device-information record.
 #include <cstring>
 #include <string>
 

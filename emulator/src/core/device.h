@@ -15,12 +15,19 @@ namespace kxemu {
 // Transport families the emulator tells apart for transport-specific calls.
 enum class Transport { GigE, Usb3, CameraLink, CoaXPress, Other };
 
+// What a GigE camera answers action commands with: it acts on a command whose keys equal these
+// and whose group mask shares a bit with this one. A mask of 0, as a camera starts, acts on none.
+struct ActionKeys {
+    uint32_t deviceKey = 0, groupKey = 0, groupMask = 0;
+};
+
 struct Device {
     using Clock = std::chrono::steady_clock;
 
     uint32_t id = 0;  // stable while the device exists; handles refer to it by id
     KX_CC_DEVICE_INFO info{};
     bool connected = true;
+    ActionKeys action;
     std::optional<Clock::time_point> restartsAt;  // a restarting device connects again then
 
     Transport transport() const;

@@ -31,6 +31,9 @@ struct HandleSettings {
     bool bayerFilter = false;
     float bayerGamma = 1.0f;
     uint32_t upgradeProgress = 0;
+    // Where the GigE stream goes (KX_GIGE_SetTransmissionType).
+    uint32_t transmissionType = KXCC_TRANS_UNICAST, destIp = 0;
+    uint16_t destPort = 0;
 };
 
 enum class HandleState { Created, Open, OpenForUpgrade, Grabbing };

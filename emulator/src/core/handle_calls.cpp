@@ -4,34 +4,12 @@
 #include <cstdio>
 
 #include "core/dispatch.h"
+#include "core/handle_access.h"
 #include "core/registry.h"
 #include "core/threads.h"
 
 namespace kxemu {
 namespace {
-
-// Which devices and states a per-handle call accepts.
-enum class Need { Any, GigE, Usb3, CameraLink };
-enum class When { Open, OpenNotGrabbing, Anytime };
-
-// A per-handle call: finds the handle under the registry's lock, checks transport and state,
-// then runs `f` on the handle's record.
-template <typename F>
-int OnHandle(void* h, Need need, When when, F&& f) {
-    Registry::Locked registry = Registry::Lock();
-    HandleRecord* r = nullptr;
-    Device* d = nullptr;
-    if (int status = registry.FindUsable(h, &r, &d)) return status;
-    Transport t = d->transport();
-    bool transportOk = need == Need::Any || (need == Need::GigE && t == Transport::GigE) ||
-                       (need == Need::Usb3 && t == Transport::Usb3) ||
-                       (need == Need::CameraLink && t == Transport::CameraLink);
-    if (!transportOk) return KXCC_E_NOT_SUPPORTED;
-    bool open = r->state == HandleState::Open || r->state == HandleState::Grabbing;
-    if (when == When::Open && !open) return KXCC_E_CALL_ORDER;
-    if (when == When::OpenNotGrabbing && r->state != HandleState::Open) return KXCC_E_CALL_ORDER;
-    return f(*r, *d);
-}
 
 // A 32-bit setting of the handle with its transport and accepted range.
 struct UintSetting {

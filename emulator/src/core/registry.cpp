@@ -112,6 +112,7 @@ std::vector<std::unique_ptr<HandleRecord>> Registry::Locked::Reset() {
     for (auto& entry : registry_.handles_) old.push_back(std::move(entry.second));
     registry_.handles_.clear();
     registry_.devices_ = DefaultDevices();
+    registry_.searchedPorts_.clear();
     registry_.nextRestart_.reset();
     for (Device& d : registry_.devices_) d.id = registry_.nextDeviceId_++;
     return old;

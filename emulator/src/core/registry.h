@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/device.h"
@@ -31,6 +33,7 @@ class Registry {
     std::vector<Device> devices_;
     std::optional<Device::Clock::time_point> nextRestart_;
     Handles handles_;
+    std::vector<std::string> searchedPorts_;
     uintptr_t nextHandle_ = 0;
     uint32_t nextDeviceId_ = 1;
 };
@@ -64,6 +67,10 @@ class Registry::Locked {
     // The device, disconnected, connects again once `delay` has passed, unless the control API
     // sets its connection first.
     void ConnectLater(uint32_t id, Device::Clock::duration delay);
+
+    // The serial ports that enumeration searches for Camera Link devices; none means all.
+    const std::vector<std::string>& SearchedPorts() const { return registry_.searchedPorts_; }
+    void SetSearchedPorts(std::vector<std::string> ports) { registry_.searchedPorts_ = std::move(ports); }
 
     // Back to the default devices and no handles. The handles are handed back, so that their
     // threads are stopped outside the lock.

@@ -28,6 +28,13 @@ Device* Match(Registry::Locked& registry, const KX_CC_DEVICE_INFO& r) {
     return nullptr;
 }
 
+// A Camera Link camera is found only on the serial ports that enumeration searches.
+bool OnSearchedPort(Registry::Locked& registry, const Device& d) {
+    const std::vector<std::string>& ports = registry.SearchedPorts();
+    if (d.transport() != Transport::CameraLink || ports.empty()) return true;
+    return std::find(ports.begin(), ports.end(), FieldText(d.info.camLinfo.portID)) != ports.end();
+}
+
 // The records the last enumeration of each thread handed out: copies, so that they stay whole and
 // unchanged until that thread enumerates again, whatever other threads do to the devices.
 thread_local std::vector<KX_CC_DEVICE_INFO> t_listed;
@@ -38,7 +45,7 @@ int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker
     std::vector<Device*> found;
     for (size_t i = 0; i < registry.DeviceCount(); ++i) {
         Device& d = registry.DeviceAt(i);
-        if (!d.connected || (d.info.transportLayerType & mask) == 0) continue;
+        if (!d.connected || (d.info.transportLayerType & mask) == 0 || !OnSearchedPort(registry, d)) continue;
         if (*maker != '\0' && d.Manufacturer() != maker) continue;
         found.push_back(&d);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "acquisition/handle_acquisition.h"
+#include "core/device_clock.h"
 #include "core/dispatch.h"
 #include "devices/device_control.h"
 #include "features/node_table.h"
@@ -163,6 +164,7 @@ int KX_CC_SetCommandValue(void* h, const char* name) {
         if (AccessOf(n, c) != KXCC_XML_ACCESS_WO) return KXCC_E_ACCESS_MODE;
         action = n.action;
         stream = AcquisitionOf(c.r).CurrentStream();
+        if (action == Action::TimestampLatch) c.nodes.timestampLatch = static_cast<int64_t>(DeviceClockNs());
         return KXCC_OK;
     });
     if (status != KXCC_OK) return status;
@@ -177,6 +179,10 @@ int KX_CC_SetCommandValue(void* h, const char* name) {
             return KXCC_OK;
         case Action::DeviceReset:
             return RestartDevice(h);
+        case Action::TimestampReset:
+            ResetDeviceClock();
+            return KXCC_OK;
+        case Action::TimestampLatch:
         case Action::None:
             return KXCC_OK;
     }

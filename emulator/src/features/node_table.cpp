@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -15,7 +16,6 @@ namespace {
 constexpr int64_t kSensorWidth = 4096, kSensorHeight = 3072;
 constexpr int64_t kMinWidth = 16, kMinHeight = 8;
 constexpr uint32_t kOff = 0, kOn = 1, kOnce = 1, kContinuous = 2;
-constexpr uint32_t kSourceSoftware = 0;
 
 // Builders that keep the table rows short.
 NodeDef Node(const char* name, NodeType type, const char* category, Rule rule, const char* tip) {
@@ -137,6 +137,16 @@ void SetState(NodeContext& c, int64_t v) {
     c.nodes.*Member = static_cast<std::remove_reference_t<decltype(c.nodes.*Member)>>(v);
 }
 
+// The device's action keys, which stay with the camera whatever handle set them.
+template <auto Member>
+int64_t GetAction(const NodeContext& c) {
+    return c.d.action.*Member;
+}
+template <auto Member>
+void SetAction(NodeContext& c, int64_t v) {
+    c.d.action.*Member = static_cast<uint32_t>(v);
+}
+
 using S = KXEMU_IMAGE_SETTINGS;
 using N = NodeState;
 
@@ -255,6 +265,10 @@ void SetAuto(NodeContext& c, int64_t v) {
     c.nodes.*Member = v == kOnce ? kOff : static_cast<uint32_t>(v);
 }
 
+bool OnGige(const Device& d) {
+    return d.transport() == Transport::GigE;
+}
+
 bool Grabbing(const NodeContext& c) {
     return c.r.state == HandleState::Grabbing;
 }
@@ -299,6 +313,16 @@ std::vector<NodeDef> BuildTable() {
         Command(
             "DeviceReset", kDevice, Action::DeviceReset, [](const NodeContext&) { return true; },
             "Restarts the device: its connection drops and it comes back after a moment, to be opened anew"),
+        Command(
+            "TimestampLatch", kDevice, Action::TimestampLatch, [](const NodeContext&) { return true; },
+            "Copies the device clock into TimestampLatchValue"),
+        Integer("TimestampLatchValue", kDevice, Rule::RO, 0, INT64_MAX, 1, GetState<&N::timestampLatch>,
+                nullptr,
+                "The device clock in nanoseconds when TimestampLatch ran; the clock that every device "
+                "shares stamps the frames and schedules action commands"),
+        Command(
+            "TimestampReset", kDevice, Action::TimestampReset, [](const NodeContext&) { return true; },
+            "Sets the clock that every device shares back to 0"),
 
         MaxFollows(Integer("Width", kImage, Rule::RWIdle, kMinWidth, kSensorWidth, 4, GetImage<&S::width>,
                            SetImage<&S::width>,
@@ -357,12 +381,14 @@ std::vector<NodeDef> BuildTable() {
             "TriggerMode", kAcquisition, Rule::RWIdle, offOn,
             [](const NodeContext& c) -> int64_t { return c.r.image.triggerMode != 0 ? kOn : kOff; },
             SetImage<&S::triggerMode>, "On: one frame per trigger"),
-        Enumeration("TriggerSource", kAcquisition, Rule::RW, {{"Software", kSourceSoftware}, {"Line0", 1}},
-                    GetState<&N::triggerSource>, SetState<&N::triggerSource>, "Where triggers come from"),
+        Enumeration("TriggerSource", kAcquisition, Rule::RW,
+                    {{"Software", kTriggerSoftware}, {"Line0", kTriggerLine0}, {"Action1", kTriggerAction1}},
+                    GetState<&N::triggerSource>, SetState<&N::triggerSource>,
+                    "Where triggers come from; Action1: the action commands that the camera's keys accept"),
         Command(
             "TriggerSoftware", kAcquisition, Action::SoftwareTrigger,
             [](const NodeContext& c) {
-                return Grabbing(c) && c.r.image.triggerMode != 0 && c.nodes.triggerSource == kSourceSoftware;
+                return Grabbing(c) && c.r.image.triggerMode != 0 && c.nodes.triggerSource == kTriggerSoftware;
             },
             "Triggers one frame; available while grabbing in trigger mode from software"),
         UsableWhen(Float("ExposureTime", kAcquisition, Rule::RWIdle, 10.0, 1e6, "us",
@@ -408,7 +434,20 @@ std::vector<NodeDef> BuildTable() {
             nullptr, "Bytes of one frame's image data"),
         OnlyOn(Integer("GevSCPSPacketSize", kTransport, Rule::RWIdle, 576, 9000, 4, GetState<&N::packetSize>,
                        SetState<&N::packetSize>, "Size of the stream's packets in bytes"),
-               [](const Device& d) { return d.transport() == Transport::GigE; }),
+               OnGige),
+        OnlyOn(Integer("ActionDeviceKey", kTransport, Rule::RW, 0, UINT32_MAX, 1,
+                       GetAction<&ActionKeys::deviceKey>, SetAction<&ActionKeys::deviceKey>,
+                       "The device key an action command must carry for the camera to act on it"),
+               OnGige),
+        OnlyOn(Integer("ActionGroupKey", kTransport, Rule::RW, 0, UINT32_MAX, 1,
+                       GetAction<&ActionKeys::groupKey>, SetAction<&ActionKeys::groupKey>,
+                       "The group key an action command must carry for the camera to act on it"),
+               OnGige),
+        OnlyOn(Integer("ActionGroupMask", kTransport, Rule::RW, 0, UINT32_MAX, 1,
+                       GetAction<&ActionKeys::groupMask>, SetAction<&ActionKeys::groupMask>,
+                       "The groups of the camera: it acts on an action command whose group mask shares a bit "
+                       "with this one, on none while it is 0"),
+               OnGige),
     };
     return t;
 }

@@ -16,7 +16,7 @@ namespace kxemu {
 enum class NodeType { Category, Integer, Float, Enumeration, Boolean, String, Command };
 // RWIdle: read-only while the handle grabs, because the acquisition engine reads it at the start.
 enum class Rule { RO, RW, RWIdle, WO };
-enum class Action { None, StartGrabbing, StopGrabbing, SoftwareTrigger, DeviceReset };
+enum class Action { None, StartGrabbing, StopGrabbing, SoftwareTrigger, DeviceReset, TimestampLatch, TimestampReset };
 
 struct NodeContext {
     HandleRecord& r;

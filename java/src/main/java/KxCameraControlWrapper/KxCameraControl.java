@@ -1894,4 +1894,147 @@ public final class KxCameraControl {
      */
     public static native int KX_CC_SavePointCloudData(Handle handle,
         KxCameraControlDefines.KX_CC_SAVE_POINT_CLOUD_PARAM param);
+
+    // ---- Transport: GigE network configuration and statistics ----
+
+    /**
+     * Forces an IP configuration on a GigE device, given as dotted text, as
+     * {@link #KX_GIGE_ForceIpEx} does with numbers. Each text is read as the C library's
+     * {@code inet_addr} reads it, so short forms such as {@code 10.1} pass; text that is no address
+     * becomes 255.255.255.255, which the SDK refuses as an address.
+     *
+     * @param handle the device
+     * @param ip the new address, such as {@code "192.168.1.10"}
+     * @param subnetMask the new subnet mask, such as {@code "255.255.255.0"}
+     * @param gateway the new default gateway
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if any of the three is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_ForceIp(Handle handle, String ip, String subnetMask, String gateway);
+
+    /**
+     * Chooses how a GigE device gets its IP address.
+     *
+     * @param handle the device
+     * @param mode one of the modes its {@link KxCameraControlDefines.KX_GIGE_DEVICE_INFO#ipCfgOption}
+     *        offers
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code mode} is null; an exception that {@code getnValue()} throws reaches the
+     *         caller; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetIpConfig(Handle handle, KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE mode);
+
+    /**
+     * Chooses where a GigE device streams to: this host, a multicast group or another address.
+     *
+     * @param handle the device
+     * @param type the kind of transmission and, where it needs them, the destination address and port
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code type} or its {@code transmissionType} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_SetTransmissionType(Handle handle,
+                                                         KxCameraControlDefines.KX_TRANSMISSION_TYPE type);
+
+    /**
+     * Reads what the host received of a GigE device's stream: frames, bytes and resent packets.
+     * Writes {@code info} always: after a failure it holds what the SDK left, zeros unless it
+     * wrote something.
+     *
+     * @param handle the device
+     * @param info the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code info} is null; otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetNetTransInfo(Handle handle, KxCameraControlDefines.KX_NETTRANS_INFO info);
+
+    /**
+     * Reads the statistics of the device's transport: with {@code info.type}
+     * {@link KxCameraControlDefines#KX_MATCH_TYPE_NET_DETECT} those of a GigE device into
+     * {@code info.matchInfoNetDetect}, with {@link KxCameraControlDefines#KX_MATCH_TYPE_USB_DETECT}
+     * those of a USB3 device into {@code info.matchInfoUsbDetect}. The record is written
+     * whatever the SDK answers.
+     *
+     * @param handle the device
+     * @param info the request
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
+     *         if {@code info} is null or its type is neither (the SDK is not called), and also when
+     *         the record of the type is null, which hides the SDK's status; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetAllMatchInfo(Handle handle, KxCameraControlDefines.KX_ALL_MATCH_INFO info);
+
+    // ---- Transport: multicast status and action commands, without a Handle ----
+
+    /**
+     * Tells whether a GigE camera streams to a multicast group now, in a {@link Boolean} that is
+     * overwritten in place. {@link Boolean#TRUE} and {@link Boolean#FALSE} are refused, being shared
+     * by the whole JVM; a box of its own can only be made with the deprecated
+     * {@code new Boolean(false)}, and the JIT compiler may assume a box never changes, so prefer
+     * {@link #KX_GIGE_GetMulticastStatusEx} with a {@link KxCameraControlDefines.KX_BOOL_VALUE_HOLDER}.
+     *
+     * <p>Only the header and the GigE details of {@code device} are passed; null GigE details pass
+     * the header alone. The box is written on success only.
+     *
+     * @param device a GigE camera's description, as an enumeration lists it
+     * @param multicast a box of its own
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code device} or {@code multicast} is null or
+     *         {@code multicast} is a shared box; {@link #ERR_SUPPORT} if {@code device} is no GigE
+     *         camera (the SDK is not called then); otherwise the SDK's status
+     */
+    public static native int KX_GIGE_GetMulticastStatus(KX_CC_DEVICE_INFO device, Boolean multicast);
+
+    /**
+     * Tells whether a GigE camera streams to a multicast group now, in the boolean field
+     * {@code value} of {@code multicast}, such as a {@link KxCameraControlDefines.KX_BOOL_VALUE_HOLDER};
+     * written on success only.
+     *
+     * @param device a GigE camera's description with its GigE details
+     * @param multicast any object with a boolean field {@code value}
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code device} or {@code multicast} is null,
+     *         {@code multicast} has no such field or is a shared {@link Boolean}, {@code device} has
+     *         null GigE details or is no GigE camera (the SDK is not called then); otherwise the
+     *         SDK's status
+     */
+    public static native int KX_GIGE_GetMulticastStatusEx(KX_CC_DEVICE_INFO device, Object multicast);
+
+    /**
+     * Sends an action command and collects the acknowledgements of the cameras that act on it, in
+     * {@code results}: {@code nNumResults} and, in {@code pResults}, emptied first, one
+     * {@link KxCameraControlDefines.KX_ACTION_CMD_RESULT} per camera. After a failure of the SDK
+     * {@code results} is left alone.
+     *
+     * @param command the command; its {@code pBroadcastAddress} must not be null
+     * @param results where the acknowledgements go
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code command}, its
+     *         {@code pBroadcastAddress} or {@code results} is null (the SDK is not called then),
+     *         and also when {@code results.pResults} is null, found once the command has gone out
+     *         and {@code nNumResults} is written; an exception of the list reaches the caller;
+     *         otherwise the SDK's status
+     */
+    public static native int KX_GIGE_IssueActionCommand(KxCameraControlDefines.KX_ACTION_CMD_INFO command,
+                                                        KxCameraControlDefines.KX_ACTION_CMD_RESULT_LIST results);
+
+    // ---- Transport: Camera Link serial ports, without a Handle ----
+
+    /**
+     * Chooses the serial ports that enumeration searches for Camera Link cameras. The names are
+     * taken in array order from the String field {@code serialPort} of each element, such as a
+     * {@link KxCameraControlDefines.KX_CAML_SERIAL_PORT}: null elements, null or empty names and
+     * elements without such a field are skipped, at most 64 names are passed and the rest dropped,
+     * and a name longer than 79 bytes of UTF-8 is cut to fit. A null or empty array passes no name,
+     * which the SDK may take as every port.
+     *
+     * @param ports the ports to search
+     * @return the SDK's status
+     */
+    public static native int KX_CAML_SetEnumSerialPorts(Object[] ports);
+
+    /**
+     * Lists the serial ports the SDK knows.
+     *
+     * @return a new list of the ports, possibly empty
+     * @throws CameraControlException with the SDK's status and {@code errMsg} "GetSerialPort Failed!"
+     *         when the SDK fails
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_CAML_SERIAL_PORT> KX_CAML_GetSerialPortList()
+        throws CameraControlException;
 }

@@ -2300,4 +2300,297 @@ public final class KxCameraControlDefines {
         public KX_CC_SAVE_POINT_CLOUD_PARAM() {
         }
     }
+
+    // ---- Transport: GigE network configuration and statistics ----
+
+    /**
+     * How a GigE camera gets its IP address, set by {@link KxCameraControl#KX_GIGE_SetIpConfig}.
+     * The numbers are single bits: {@link KX_GIGE_DEVICE_INFO#ipCfgOption} has the bit of each mode
+     * the camera offers and {@link KX_GIGE_DEVICE_INFO#ipCfgCurrent} those in use, where the
+     * link-local bit stays set beside the other two as their fallback.
+     */
+    public enum KX_GIGE_IP_CONFIG_TYPE {
+        /** A persistent address: the one stored on the camera or forced last. */
+        KX_GIGE_IpCfg_Persistent(1),
+        /** An address leased by a DHCP server. */
+        KX_GIGE_IpCfg_DHCP(2),
+        /** A link-local address, 169.254.x.y, that the camera picks itself. */
+        KX_GIGE_IpCfg_LLA(4);
+
+        /** The SDK's number for this mode. */
+        public final int value;
+
+        KX_GIGE_IP_CONFIG_TYPE(int value) {
+            this.value = value;
+        }
+
+        /** @return the SDK's number for this mode, the same as {@link #value} */
+        public int getnValue() {
+            return value;
+        }
+    }
+
+    /**
+     * Where a GigE camera streams to, for {@link KxCameraControl#KX_GIGE_SetTransmissionType}.
+     * {@link #nDestIp} and {@link #nDestPort} count only for the types that name them (see
+     * {@link KX_GIGE_TRANSMISSION_TYPE}).
+     */
+    public static class KX_TRANSMISSION_TYPE {
+        /** The kind of transmission; null is refused. */
+        public KX_GIGE_TRANSMISSION_TYPE transmissionType;
+        /**
+         * Destination address, the first dotted number in bits 31 to 24: 239.1.1.1 is
+         * {@code 0xEF010101L}. Only the low 32 bits are passed.
+         */
+        public long nDestIp;
+        /** Destination UDP port, 0 to 65535 as an unsigned 16-bit number (65535 is {@code (short) 0xFFFF}). */
+        public short nDestPort;
+
+        /** Makes an empty request: no type, address and port 0. */
+        public KX_TRANSMISSION_TYPE() {
+        }
+
+        /**
+         * Makes a request.
+         *
+         * @param transmissionType the kind of transmission
+         * @param nDestIp the destination address as a number
+         * @param nDestPort the destination port
+         */
+        public KX_TRANSMISSION_TYPE(KX_GIGE_TRANSMISSION_TYPE transmissionType, long nDestIp, int nDestPort) {
+            this.transmissionType = transmissionType;
+            this.nDestIp = nDestIp;
+            this.nDestPort = (short) nDestPort;
+        }
+    }
+
+    /**
+     * What the host received of a GigE device's stream, filled by
+     * {@link KxCameraControl#KX_GIGE_GetNetTransInfo}. The counters are unsigned where the SDK's are.
+     */
+    public static class KX_NETTRANS_INFO {
+        /** Bytes of image data received. */
+        public long receiveDataSize;
+        /** Frames received and then thrown away, for example because the image buffers were full. */
+        public int throwFrameCount;
+        /** Frames received; unsigned. */
+        public int netRecvFrameCount;
+        /** Lost packets the host asked the camera to send again. */
+        public long requestResendPacketCount;
+        /** Packets the camera sent again. */
+        public long resendPacketCount;
+
+        /** Makes a record of zeros. */
+        public KX_NETTRANS_INFO() {
+        }
+
+        /** @return the counters, for a log */
+        @Override
+        public String toString() {
+            return Integer.toUnsignedString(netRecvFrameCount) + " frames, " + receiveDataSize + " bytes, "
+                + throwFrameCount + " thrown away, " + requestResendPacketCount + " packets requested again, "
+                + resendPacketCount + " resent";
+        }
+    }
+
+    /** {@link KX_ALL_MATCH_INFO#type} of the network statistics of a GigE device. */
+    public static final int KX_MATCH_TYPE_NET_DETECT = 1;
+    /** {@link KX_ALL_MATCH_INFO#type} of the statistics of a USB3 device. */
+    public static final int KX_MATCH_TYPE_USB_DETECT = 2;
+
+    /** The network statistics of a GigE device, in {@link KX_ALL_MATCH_INFO#matchInfoNetDetect}. */
+    public static class KX_MATCH_INFO_NET_DETECT {
+        /** Bytes of image data received. */
+        public long receiveDataSize;
+        /** Packets that did not arrive. */
+        public long lostPacketCount;
+        /** Frames lost; unsigned. */
+        public int lostFrameCount;
+        /** Frames received; unsigned. */
+        public int netRecvFrameCount;
+        /** Lost packets the host asked the camera to send again. */
+        public long requestResendPacketCount;
+        /** Packets the camera sent again. */
+        public long resendPacketCount;
+
+        /** Makes a record of zeros. */
+        public KX_MATCH_INFO_NET_DETECT() {
+        }
+
+        /** @return the counters, for a log */
+        @Override
+        public String toString() {
+            return Integer.toUnsignedString(netRecvFrameCount) + " frames, " + receiveDataSize + " bytes, "
+                + Integer.toUnsignedString(lostFrameCount) + " frames and " + lostPacketCount + " packets lost, "
+                + requestResendPacketCount + " requested again, " + resendPacketCount + " resent";
+        }
+    }
+
+    /** The statistics of a USB3 device, in {@link KX_ALL_MATCH_INFO#matchInfoUsbDetect}. */
+    public static class KX_MATCH_INFO_USB_DETECT {
+        /** Bytes of image data received. */
+        public long receiveDataSize;
+        /** Frames received; unsigned. */
+        public int receivedFrameCount;
+        /** Frames that arrived damaged; unsigned. */
+        public int errorFrameCount;
+
+        /** Makes a record of zeros. */
+        public KX_MATCH_INFO_USB_DETECT() {
+        }
+
+        /** @return the counters, for a log */
+        @Override
+        public String toString() {
+            return Integer.toUnsignedString(receivedFrameCount) + " frames, " + receiveDataSize + " bytes, "
+                + Integer.toUnsignedString(errorFrameCount) + " damaged";
+        }
+    }
+
+    /**
+     * A request for the statistics of one transport, for {@link KxCameraControl#KX_CC_GetAllMatchInfo}:
+     * set {@link #type}, and the call fills the record of that type.
+     */
+    public static class KX_ALL_MATCH_INFO {
+        /** {@link #KX_MATCH_TYPE_NET_DETECT} or {@link #KX_MATCH_TYPE_USB_DETECT}. */
+        public int type;
+        /** Filled for {@link #KX_MATCH_TYPE_NET_DETECT}; must not be null then. */
+        public KX_MATCH_INFO_NET_DETECT matchInfoNetDetect;
+        /** Filled for {@link #KX_MATCH_TYPE_USB_DETECT}; must not be null then. */
+        public KX_MATCH_INFO_USB_DETECT matchInfoUsbDetect;
+
+        /**
+         * Makes a request of a type, with both records.
+         *
+         * @param type {@link #KX_MATCH_TYPE_NET_DETECT} or {@link #KX_MATCH_TYPE_USB_DETECT}
+         */
+        public KX_ALL_MATCH_INFO(int type) {
+            this.type = type;
+            matchInfoNetDetect = new KX_MATCH_INFO_NET_DETECT();
+            matchInfoUsbDetect = new KX_MATCH_INFO_USB_DETECT();
+        }
+
+        /** Makes a request of type 0, to be set, with both records. */
+        public KX_ALL_MATCH_INFO() {
+            this(0);
+        }
+    }
+
+    // ---- Transport: action commands ----
+
+    /**
+     * An action command for {@link KxCameraControl#KX_GIGE_IssueActionCommand}. A GigE camera acts
+     * on it when its device key and group key equal {@link #nDeviceKey} and {@link #nGroupKey} and
+     * its group mask shares a bit with {@link #nGroupMask}; each such camera acknowledges it. The
+     * keys and masks are unsigned 32-bit numbers in ints.
+     */
+    public static class KX_ACTION_CMD_INFO {
+        /** The device key the cameras must have. */
+        public int nDeviceKey;
+        /** The group key the cameras must have. */
+        public int nGroupKey;
+        /** The groups addressed: a camera whose group mask shares a bit with it acts. */
+        public int nGroupMask;
+        /** Nonzero: the cameras act when their clock reads {@link #nActionTime}, not at once. */
+        public int bActionTimeEnable;
+        /**
+         * When to act, on the cameras' clock, in the SDK's unit (nanoseconds on the emulator);
+         * passed sign-extended to 64 bits. A time that has passed makes the cameras act at once.
+         */
+        public int nActionTime;
+        /**
+         * Where the command is sent, dotted: 255.255.255.255, a subnet's broadcast address or one
+         * camera's address. Null is refused.
+         */
+        public String pBroadcastAddress;
+        /** How long to wait for the acknowledgements, in the SDK's unit (milliseconds). */
+        public int nTimeOut;
+        /** Nonzero: only the cameras on the subnet of {@link #nSpecialNetIP} are reached. */
+        public int bSpecialNetEnable;
+        /** An address of the subnet to reach, first dotted number in bits 31 to 24. */
+        public int nSpecialNetIP;
+
+        /** Makes an empty command, sent to no address yet. */
+        public KX_ACTION_CMD_INFO() {
+        }
+
+        /**
+         * Makes a command to act at once, sent to every camera reached by {@code broadcastAddress}.
+         *
+         * @param deviceKey the device key
+         * @param groupKey the group key
+         * @param groupMask the groups addressed
+         * @param broadcastAddress where to send it, such as {@code "255.255.255.255"}
+         */
+        public KX_ACTION_CMD_INFO(int deviceKey, int groupKey, int groupMask, String broadcastAddress) {
+            nDeviceKey = deviceKey;
+            nGroupKey = groupKey;
+            nGroupMask = groupMask;
+            pBroadcastAddress = broadcastAddress;
+        }
+    }
+
+    /**
+     * One camera's acknowledgement of an action command. The library makes these with the
+     * no-argument constructor.
+     */
+    public static class KX_ACTION_CMD_RESULT {
+        /** The camera's address, dotted; at most 15 bytes, cut before the first byte that is not valid UTF-8. */
+        public String strDeviceAddress;
+        /** The camera's status: 0 when it acts as asked, otherwise why not as asked, in the SDK's codes. */
+        public int nStatus;
+
+        /** Makes an empty acknowledgement. */
+        public KX_ACTION_CMD_RESULT() {
+        }
+
+        /** @return the address and the status in hexadecimal, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s: 0x%08X", strDeviceAddress, nStatus);
+        }
+    }
+
+    /** The acknowledgements of an action command, filled by {@link KxCameraControl#KX_GIGE_IssueActionCommand}. */
+    public static class KX_ACTION_CMD_RESULT_LIST {
+        /** How many cameras acknowledged. */
+        public int nNumResults;
+        /** The acknowledgements in the order they came; emptied first by each command. Must not be null. */
+        public java.util.ArrayList<KX_ACTION_CMD_RESULT> pResults = new java.util.ArrayList<>();
+
+        /** Makes an empty result list. */
+        public KX_ACTION_CMD_RESULT_LIST() {
+        }
+    }
+
+    // ---- Transport: Camera Link serial ports ----
+
+    /**
+     * A serial port of the host, through which Camera Link cameras are controlled, such as
+     * {@code ttyS0}. {@link KxCameraControl#KX_CAML_GetSerialPortList} makes these with the
+     * no-argument constructor.
+     */
+    public static class KX_CAML_SERIAL_PORT {
+        /** The port's name; at most 79 bytes of UTF-8 reach the SDK, a longer name is cut to fit. */
+        public String serialPort;
+
+        /** Makes a port without a name. */
+        public KX_CAML_SERIAL_PORT() {
+        }
+
+        /**
+         * Makes a port of a name.
+         *
+         * @param serialPort the port's name
+         */
+        public KX_CAML_SERIAL_PORT(String serialPort) {
+            this.serialPort = serialPort;
+        }
+
+        /** @return the port's name */
+        @Override
+        public String toString() {
+            return serialPort;
+        }
+    }
 }

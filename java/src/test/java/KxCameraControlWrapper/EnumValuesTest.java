@@ -25,6 +25,7 @@ import java.util.regex.Pattern;
 import org.junit.jupiter.api.Test;
 
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_GAMMA_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_TRANSMISSION_TYPE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_IMG_FLIP_TYPE;
@@ -95,6 +96,9 @@ class EnumValuesTest {
         {KX_XML_AccessMode.KX_XML_AccessMode_RW, "KXCC_XML_ACCESS_RW"},
         {KX_XML_AccessMode.KX_XML_AccessMode_Undefined, "KXCC_XML_ACCESS_UNDEFINED"},
         {KX_XML_AccessMode.KX_XML_AccessMode_CycleDetect, "KXCC_XML_ACCESS_CYCLE_DETECT"},
+        {KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_Persistent, "KXCC_IPCFG_PERSISTENT"},
+        {KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_DHCP, "KXCC_IPCFG_DHCP"},
+        {KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_LLA, "KXCC_IPCFG_LLA"},
     };
 
     /** The enum classes the native library finds by name: all of the above and the pixel formats. */
@@ -102,7 +106,8 @@ class EnumValuesTest {
         KxGvspPixelType.class, KX_SAVE_IAMGE_TYPE.class, KX_GRAB_STRATEGY.class,
         KX_GIGE_TRANSMISSION_TYPE.class, KX_RECORD_FORMAT_TYPE.class,
         KX_SAVE_POINT_CLOUD_FILE_TYPE.class, KX_CC_GAMMA_TYPE.class, KX_IMG_ROTATION_ANGLE.class,
-        KX_IMG_FLIP_TYPE.class, KX_XML_InterfaceType.class, KX_XML_AccessMode.class);
+        KX_IMG_FLIP_TYPE.class, KX_XML_InterfaceType.class, KX_XML_AccessMode.class,
+        KX_GIGE_IP_CONFIG_TYPE.class);
 
     private static final Pattern COMMENT = Pattern.compile("/\\*.*?\\*/|//[^\\n]*", Pattern.DOTALL);
     /** An enumerator "KXCC_X = n" or a macro "#define KXCC_X n"; n decimal or hex, written out. */
