@@ -29,6 +29,10 @@ struct Device {
     bool connected = true;
     ActionKeys action;
     std::optional<Clock::time_point> restartsAt;  // a restarting device connects again then
+    // A device of a backend module (external/): the module's id for it, and the interface
+    // (KXARV_LIST_*) that found it. Empty for a virtual device.
+    std::string backendId;
+    unsigned int backendInterface = 0;
 
     Transport transport() const;
     // The record's text fields that identify and describe the device, by layout.

@@ -12,6 +12,7 @@
 
 namespace kxemu {
 
+class BackendDevice;    // external/backend.h
 class HandleCallbacks;  // callbacks/handle_callbacks.h
 struct NodeState;       // features/node_state.h
 struct ImagingState;    // imaging/imaging_state.h
@@ -77,6 +78,8 @@ struct HandleRecord {
     std::shared_ptr<NodeState> nodes;
     // Conversion settings, the display overlay and the recording, made by imaging/ when first used.
     std::shared_ptr<ImagingState> imaging;
+    // The open device of a backend module, while a handle of such a device is open.
+    std::shared_ptr<BackendDevice> backend;
 };
 
 }  // namespace kxemu

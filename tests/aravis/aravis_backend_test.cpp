@@ -1,0 +1,274 @@
+// The SDK's Aravis backend against Aravis's in-process fake camera: enumeration, handles and
+// access, node values through the binding, node metadata, the camera's own description, and the
+// module's register access. The fake camera is a camera no one here wrote: what it answers is
+// its own GenICam description's.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "aravis/aravis_support.h"
+#include "aravis/module_api.h"
+#include "kxcc.h"
+
+namespace {
+
+using namespace kxtest;
+using namespace kxtest::aravis;
+
+#define KX_INFO "L" KX_DEFINES "KX_CC_DEVICE_INFO;"
+constexpr const char* kEnumSig = "(I)Ljava/util/ArrayList;";
+constexpr const char* kCreateSig = "(" KX_INFO ")" KX_HANDLE_SIG;
+constexpr const char* kOpenSig = "(" KX_HANDLE_SIG "IS)I";
+constexpr const char* kDestroySig = "(" KX_HANDLE_SIG ")I";
+#define KX_NODE "(" KX_HANDLE_SIG "Ljava/lang/String;"
+
+constexpr jint kGigE = KXCC_TLAYER_GIGE;
+constexpr int64_t kMono16 = 0x01100007;
+
+class AravisFakeCamera : public AravisTest {
+  protected:
+    jobject Enumerate(jint mask = kGigE) { return CallObject("KX_CC_EnumDevices", kEnumSig, mask); }
+
+    // A Handle of the first device listed, opened in `mode`; null (and a failure) when refused.
+    jobject OpenFirst(jint mode = KXCC_ACCESS_EXCLUSIVE, jint expected = 0) {
+        jobject list = Enumerate();
+        if (list == nullptr || ListSize(list) < 1) {
+            ADD_FAILURE() << "the fake camera is not listed";
+            return nullptr;
+        }
+        jobject handle = CallObject("KX_CC_CreateHandle", kCreateSig, ListGet(list, 0));
+        if (handle == nullptr) {
+            ADD_FAILURE() << "no handle for the fake camera";
+            return nullptr;
+        }
+        EXPECT_EQ(CallStatus("KX_CC_OpenDevice", kOpenSig, handle, mode, jshort{0}), expected);
+        return handle;
+    }
+
+    void* Sdk(jobject handle) {
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(Long(handle, "handle")));
+    }
+
+    jint SetInt(jobject h, const char* node, jlong v) {
+        return CallStatus("KX_CC_SetIntValue", KX_NODE "J)I", h, Str(node), v);
+    }
+    jint SetFloat(jobject h, const char* node, jfloat v) {
+        return CallStatus("KX_CC_SetFloatValue", KX_NODE "F)I", h, Str(node), static_cast<jdouble>(v));
+    }
+    jint SetEnum(jobject h, const char* node, const char* symbolic) {
+        return CallStatus("KX_CC_SetEnumValueByString", KX_NODE "Ljava/lang/String;)I", h, Str(node),
+                          Str(symbolic));
+    }
+    // The record a getter filled: `record` of class `cls`, through the overload taking it.
+    jobject Get(jobject h, const char* node, const char* cls, jint expected = 0) {
+        std::string sig = std::string(KX_NODE "L" KX_DEFINES) + cls + ";)I";
+        jobject record = NewObject((std::string(KX_DEFINES) + cls).c_str());
+        const char* method = std::strcmp(cls, "KXCC_INTVALUE") == 0     ? "KX_CC_GetIntValue"
+                             : std::strcmp(cls, "KXCC_FLOATVALUE") == 0 ? "KX_CC_GetFloatValue"
+                                                                        : "KX_CC_GetEnumValue";
+        EXPECT_EQ(CallStatus(method, sig.c_str(), h, Str(node), record), expected) << node;
+        return record;
+    }
+    jfloat Float(jobject record, const char* field) {
+        return env->GetFloatField(record, FieldId(record, field, "F"));
+    }
+};
+
+TEST_F(AravisFakeCamera, IsListedAsAGigECameraFromWhatAravisReports) {
+    jobject list = Enumerate();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(ListSize(list), 1);
+    jobject info = ListGet(list, 0);
+    EXPECT_EQ(Int(info, "transportLayerType"), kGigE);
+    jobject gige = Obj(info, "gigEInfo", "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;");
+    EXPECT_EQ(Text(gige, "manufacturerName"), "Aravis");
+    EXPECT_EQ(Text(gige, "modelName"), "Fake");
+    EXPECT_EQ(Text(gige, "serialNumber"), "1");
+    EXPECT_EQ(Text(gige, "currentIp"), "0.0.0.0");
+    EXPECT_EQ(ListSize(Enumerate(KXCC_TLAYER_USB3)), 0) << "the transport mask filters it as any GigE camera";
+}
+
+TEST_F(AravisFakeCamera, ListingSwitchAddsItBesideTheVirtualCamerasOrNot) {
+    KxEmu_SetAravisListing(0);
+    const jint virtualOnly = ListSize(Enumerate());
+    ASSERT_GT(virtualOnly, 0);
+    KxEmu_SetAravisListing(KXEMU_ARAVIS_FAKE);
+    jobject list = Enumerate();
+    ASSERT_EQ(ListSize(list), virtualOnly + 1);
+    jobject last = Obj(ListGet(list, virtualOnly), "gigEInfo", "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;");
+    EXPECT_EQ(Text(last, "modelName"), "Fake");
+    KxEmu_SetAravisListing(0);
+    EXPECT_EQ(ListSize(Enumerate()), virtualOnly) << "switched off, its device leaves the list";
+}
+
+TEST_F(AravisFakeCamera, NodeValuesWrittenThroughTheBindingReadBack) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    struct IntCase {
+        const char* node;
+        jlong value;
+    };
+    for (const IntCase& c : {IntCase{"Width", 256}, IntCase{"Height", 128}}) {
+        EXPECT_EQ(SetInt(h, c.node, c.value), 0) << c.node;
+        jobject v = Get(h, c.node, "KXCC_INTVALUE");
+        EXPECT_EQ(Long(v, "curValue"), c.value) << c.node;
+        EXPECT_EQ(Long(v, "min"), 1) << c.node;
+        EXPECT_EQ(Long(v, "inc"), 1) << c.node;
+        EXPECT_GE(Long(v, "max"), 512) << c.node;
+    }
+    EXPECT_EQ(SetEnum(h, "PixelFormat", "Mono16"), 0);
+    jobject format = Get(h, "PixelFormat", "KXCC_ENUMVALUE");
+    EXPECT_EQ(Int(format, "curValue"), kMono16);
+    EXPECT_EQ(Int(format, "nSupportedNum"), 7) << "the fake camera's seven formats";
+
+    struct FloatCase {
+        const char* node;
+        jfloat value, min;
+    };
+    // The fake camera names them ExposureTimeAbs and GainRaw, an integer.
+    for (const FloatCase& c : {FloatCase{"ExposureTime", 2500.0f, 10.0f}, FloatCase{"Gain", 5.0f, 0.0f}}) {
+        EXPECT_EQ(SetFloat(h, c.node, c.value), 0) << c.node;
+        jobject v = Get(h, c.node, "KXCC_FLOATVALUE");
+        EXPECT_EQ(Float(v, "curValue"), c.value) << c.node;
+        EXPECT_EQ(Float(v, "min"), c.min) << c.node;
+    }
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, RefusalsAnswerAsTheVirtualCamerasDo) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SetInt(h, "Width", 0), KXCC_E_PARAMETER) << "below its minimum";
+    EXPECT_EQ(SetInt(h, "Width", 1 << 20), KXCC_E_PARAMETER) << "above its maximum";
+    EXPECT_EQ(SetFloat(h, "ExposureTime", 1.0f), KXCC_E_PARAMETER);
+    EXPECT_EQ(SetInt(h, "NoSuchNode", 1), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(SetEnum(h, "PixelFormat", "NoSuchFormat"), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(SetFloat(h, "Width", 1.0f), KXCC_E_NOT_SUPPORTED) << "an integer node";
+    EXPECT_EQ(SetInt(h, "SensorWidth", 640), KXCC_E_ACCESS_MODE) << "read-only";
+    Get(h, "PixelFormat", "KXCC_INTVALUE", KXCC_E_NOT_SUPPORTED);
+    void* sdk = Sdk(h);
+    EXPECT_EQ(KX_GIGE_ForceIpEx(sdk, 0x7F000002u, 0xFF000000u, 0), KXCC_E_NOT_SUPPORTED)
+        << "Aravis has no call";
+    EXPECT_EQ(KX_CC_FeatureSave(sdk, "/dev/null"), KXCC_E_NOT_SUPPORTED);
+    EXPECT_EQ(KX_CC_CloseDevice(sdk), 0);
+    EXPECT_EQ(KX_CC_SetIntValueEx(sdk, "Width", 64), KXCC_E_CALL_ORDER) << "closed";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, NodeMetadataAndPlainTypesComeFromItsNodeMap) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    void* sdk = Sdk(h);
+    struct Meta {
+        const char* node;
+        unsigned type, access;
+    };
+    const Meta kMeta[] = {
+        {"Width", KXCC_XML_IINTEGER, KXCC_XML_ACCESS_RW},
+        {"SensorWidth", KXCC_XML_IINTEGER, KXCC_XML_ACCESS_RO},
+        {"PixelFormat", KXCC_XML_IENUMERATION, KXCC_XML_ACCESS_RW},
+        {"ExposureTime", KXCC_XML_IFLOAT, KXCC_XML_ACCESS_RW},
+        {"TestBoolean", KXCC_XML_IBOOLEAN, KXCC_XML_ACCESS_RW},
+        {"DeviceVendorName", KXCC_XML_ISTRING, KXCC_XML_ACCESS_RO},
+        {"AcquisitionStart", KXCC_XML_ICOMMAND, KXCC_XML_ACCESS_WO},
+        {"Root", KXCC_XML_ICATEGORY, KXCC_XML_ACCESS_RO},
+    };
+    for (const Meta& m : kMeta) {
+        unsigned type = 99, access = 99;
+        EXPECT_EQ(KX_XML_GetNodeInterfaceType(sdk, m.node, &type), 0) << m.node;
+        EXPECT_EQ(KX_XML_GetNodeAccessMode(sdk, m.node, &access), 0) << m.node;
+        EXPECT_EQ(type, m.type) << m.node;
+        EXPECT_EQ(access, m.access) << m.node;
+    }
+    unsigned unused;
+    EXPECT_EQ(KX_XML_GetNodeAccessMode(sdk, "NoSuchNode", &unused), KXCC_E_NOT_FOUND);
+
+    unsigned char flag = 0;
+    EXPECT_EQ(KX_CC_SetBoolValue(sdk, "TestBoolean", 1), 0);
+    EXPECT_EQ(KX_CC_GetBoolValue(sdk, "TestBoolean", &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(KX_CC_SetStringValue(sdk, "TestStringReg", "written here"), 0);
+    KXCC_STRINGVALUE text{};
+    EXPECT_EQ(KX_CC_GetStringValue(sdk, "TestStringReg", &text), 0);
+    EXPECT_STREQ(text.curValue, "written here");
+    EXPECT_EQ(text.maxLength, 32);
+    EXPECT_EQ(KX_CC_SetStringValue(sdk, "TestStringReg", std::string(33, 'x').c_str()), KXCC_E_PARAMETER);
+    KXCC_STRINGVALUE vendor{};
+    EXPECT_EQ(KX_CC_GetStringValue(sdk, "DeviceVendorName", &vendor), 0);
+    EXPECT_STREQ(vendor.curValue, "Aravis");
+    KXCC_ENUMENTRY entry{};
+    entry.Value = static_cast<uint32_t>(kMono16);
+    EXPECT_EQ(KX_CC_GetEnumEntrySymbolic(sdk, "PixelFormat", &entry), 0);
+    EXPECT_STREQ(entry.Symbolic, "Mono16");
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, DescriptionIsTheOneTheCameraServes) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    jobject xml = CallObject("KX_XML_GetGenICamXMLEx", "(" KX_HANDLE_SIG ")Ljava/lang/String;", h);
+    ASSERT_NE(xml, nullptr);
+    std::string text = Utf(static_cast<jstring>(xml));
+    EXPECT_NE(text.find("ModelName=\"Fake\""), std::string::npos);
+    EXPECT_NE(text.find("<Integer Name=\"Width\""), std::string::npos);
+    unsigned length = 0;
+    unsigned char small[8] = {'k', 'e', 'p', 't'};
+    EXPECT_EQ(KX_XML_GetGenICamXML(Sdk(h), small, sizeof small, &length), KXCC_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, text.size() + 1);
+    EXPECT_EQ(small[0], 'k') << "a buffer too small is left as it was";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, AccessModesFollowTheSdksRules) {
+    jobject controller = OpenFirst(KXCC_ACCESS_CONTROL);
+    ASSERT_NE(controller, nullptr);
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    OpenFirst(KXCC_ACCESS_CONTROL, KXCC_E_ACCESS_DENIED);
+    EXPECT_EQ(SetInt(monitor, "Width", 64), KXCC_E_ACCESS_MODE) << "a monitor reads only";
+    unsigned access = 0;
+    EXPECT_EQ(KX_XML_GetNodeAccessMode(Sdk(monitor), "Width", &access), 0);
+    EXPECT_EQ(access, unsigned(KXCC_XML_ACCESS_RO));
+    EXPECT_EQ(Long(Get(monitor, "Width", "KXCC_INTVALUE"), "curValue"), 512) << "the fake camera's own width";
+    EXPECT_EQ(KX_CC_IsDeviceConnected(Sdk(monitor)), 1);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, controller), 0);
+}
+
+// The module's register access, through its table: the fake camera keeps Width big-endian at 0x100.
+TEST_F(AravisFakeCamera, ModuleReadsAndWritesTheCamerasRegisters) {
+    void* so = dlopen(KX_ARAVIS_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(so, nullptr) << "the SDK loaded the module";
+    auto entry = reinterpret_cast<KxArvModuleFn>(dlsym(so, KXARV_MODULE_ENTRY));
+    ASSERT_NE(entry, nullptr);
+    const KxArvModule& m = *entry();
+    KxArvFound found[4];
+    unsigned count = 0;
+    ASSERT_EQ(m.discover(KXARV_LIST_FAKE, found, 4, &count), 0);
+    ASSERT_EQ(count, 1u);
+    KxArvDevice* device = nullptr;
+    ASSERT_EQ(m.open(found[0].id, KXCC_ACCESS_EXCLUSIVE, &device), 0);
+    KxArvWrite width{};
+    width.kind = KXARV_WRITE_INT;
+    width.intValue = 300;
+    EXPECT_EQ(m.writeNode(device, "Width", &width), 0);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(m.readMemory(device, 0x100, bytes, 4), 0);
+    EXPECT_EQ((bytes[2] << 8) | bytes[3], 300);
+    const uint8_t height[4] = {0, 0, 0, 200};
+    EXPECT_EQ(m.writeMemory(device, 0x104, height, 4), 0);
+    KxArvNode node;
+    EXPECT_EQ(m.readNode(device, "Height", &node), 0);
+    EXPECT_EQ(node.intValue, 200);
+    m.close(device);
+    dlclose(so);
+}
+
+TEST(AravisModuleLoading, AMissingOrForeignModuleIsAStatusNotACrash) {
+    EXPECT_EQ(KxEmu_LoadAravis("/nonexistent/libKxAravis.so"), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(KxEmu_LoadAravis(KX_EMULATOR_PATH), KXCC_E_NOT_FOUND) << "a library without the module's entry";
+}
+
+}  // namespace
