@@ -4,9 +4,14 @@
 // its own GenICam description's.
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "aravis/aravis_support.h"
 #include "aravis/module_api.h"
@@ -235,6 +240,152 @@ TEST_F(AravisFakeCamera, AccessModesFollowTheSdksRules) {
     EXPECT_EQ(KX_CC_IsDeviceConnected(Sdk(monitor)), 1);
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, controller), 0);
+}
+
+// Aravis's fake camera draws (x + y + n) modulo 255 at each pixel of its frame n, at its default
+// exposure and gain: true when `pixels` of width x height hold that pattern.
+bool IsFakePattern(const uint8_t* pixels, uint32_t width, uint32_t height) {
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (pixels[y * width + x] != (pixels[0] + x + y) % 255) return false;
+    return true;
+}
+
+constexpr jint kFrameWidth = 64, kFrameHeight = 32;
+constexpr const char* kGrabSig = "(" KX_HANDLE_SIG ")I";
+constexpr const char* kFetchSig = "(" KX_HANDLE_SIG "[BL" KX_DEFINES "KX_FRAME_OUT_INFO;I)I";
+constexpr jint kWaitMs = 10000;  // long, so that a slow machine never times out
+
+class AravisFakeCameraGrab : public AravisFakeCamera {
+  protected:
+    void SetUp() override {
+        AravisFakeCamera::SetUp();
+        if (IsSkipped()) return;
+        handle = OpenFirst();
+        ASSERT_NE(handle, nullptr);
+        sdk = Sdk(handle);
+        ASSERT_EQ(SetInt(handle, "Width", kFrameWidth), 0);
+        ASSERT_EQ(SetInt(handle, "Height", kFrameHeight), 0);
+        ASSERT_EQ(SetFloat(handle, "AcquisitionFrameRate", 100.0f), 0);
+    }
+    void TearDown() override {
+        if (handle != nullptr) {
+            EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, handle), 0);
+        }
+        AravisFakeCamera::TearDown();
+    }
+    jint Fetch(jbyteArray buffer, jobject info) {
+        return CallStatus("KX_CC_GetOneFrameTimeout", kFetchSig, handle, buffer, info, kWaitMs);
+    }
+    // Waits until the grab made `frames` frames; its counts then.
+    KXEMU_STREAM_STATS AwaitProduced(uint64_t frames) {
+        KXEMU_STREAM_STATS stats{};
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+             std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            EXPECT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
+            if (stats.produced >= frames) break;
+        }
+        return stats;
+    }
+
+    jobject handle = nullptr;
+    void* sdk = nullptr;
+};
+
+TEST_F(AravisFakeCameraGrab, FetchedFramesHaveItsGeometryAndPattern) {
+    ASSERT_EQ(CallStatus("KX_CC_StartGrabbing", kGrabSig, handle), 0);
+    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    jint last = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Fetch(buffer, info), 0);
+        EXPECT_EQ(Short(info, "width"), kFrameWidth);
+        EXPECT_EQ(Short(info, "height"), kFrameHeight);
+        EXPECT_EQ(Int(info, "frameLen"), kFrameWidth * kFrameHeight);
+        EXPECT_GT(Int(info, "frameNum"), last) << "numbered in order";
+        last = Int(info, "frameNum");
+        std::vector<uint8_t> pixels = Bytes(buffer);
+        EXPECT_TRUE(IsFakePattern(pixels.data(), kFrameWidth, kFrameHeight)) << "frame " << last;
+    }
+    jbyteArray small = env->NewByteArray(16);
+    EXPECT_EQ(Fetch(small, info), KXCC_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Int(info, "frameLen"), kFrameWidth * kFrameHeight) << "the waiting frame, described";
+
+    // Lent buffers are the camera's own, each its own until it is given back.
+    KX_FRAME_OUT first{}, second{};
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &first, kWaitMs), 0);
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &second, kWaitMs), 0);
+    EXPECT_NE(first.bufAddr, second.bufAddr);
+    EXPECT_TRUE(IsFakePattern(second.bufAddr, kFrameWidth, kFrameHeight));
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &first), 0);
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &first), KXCC_E_PARAMETER) << "given back already";
+    ASSERT_EQ(CallStatus("KX_CC_StopGrabbing", kGrabSig, handle), 0);
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &second), 0) << "a buffer lent before the stop comes back after it";
+    EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
+}
+
+TEST_F(AravisFakeCameraGrab, FramesReachTheImageCallbackOnTheEnginesThread) {
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable more;
+        int frames = 0, wrong = 0;
+    } seen;
+    auto callback = [](unsigned char* data, KX_FRAME_OUT_INFO* info, void* user) {
+        auto& s = *static_cast<Seen*>(user);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (info->width != kFrameWidth || info->height != kFrameHeight ||
+            !IsFakePattern(data, kFrameWidth, kFrameHeight))
+            ++s.wrong;
+        ++s.frames;
+        s.more.notify_all();
+    };
+    ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, callback, &seen), 0);
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    {
+        std::unique_lock<std::mutex> lock(seen.mutex);
+        seen.more.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return seen.frames >= 5; });
+    }
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    EXPECT_GE(seen.frames, 5);
+    EXPECT_EQ(seen.wrong, 0);
+}
+
+TEST_F(AravisFakeCameraGrab, AFullPoolDropsWhatComesAndCountsIt) {
+    ASSERT_EQ(KX_CC_SetImageNodeNum(sdk, 1), 0);
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    KXEMU_STREAM_STATS stats = AwaitProduced(4);
+    ASSERT_GE(stats.produced, 4u);
+    EXPECT_EQ(stats.dropped, stats.produced - 1) << "one node, holding the first frame";
+    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    ASSERT_EQ(Fetch(buffer, info), 0);
+    EXPECT_EQ(Int(info, "frameNum"), 1) << "one by one keeps the oldest";
+    KX_NETTRANS_INFO net{};
+    EXPECT_EQ(KX_GIGE_GetNetTransInfo(sdk, &net), 0);
+    EXPECT_GE(net.throwFrameCount, 3);
+}
+
+TEST_F(AravisFakeCameraGrab, EachGrabStreamsAgainWithTheSizeSetBetween) {
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    for (jint width : {kFrameWidth, 16}) {
+        ASSERT_EQ(SetInt(handle, "Width", width), 0);
+        ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+        jbyteArray buffer = env->NewByteArray(width * kFrameHeight);
+        EXPECT_EQ(Fetch(buffer, info), 0) << "width " << width;
+        EXPECT_EQ(Short(info, "width"), width);
+        ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    }
+}
+
+TEST_F(AravisFakeCameraGrab, AcquisitionCommandsStartAndStopTheEnginesGrab) {
+    ASSERT_EQ(KX_CC_SetCommandValue(sdk, "AcquisitionStart"), 0);
+    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    EXPECT_EQ(Fetch(buffer, info), 0);
+    ASSERT_EQ(KX_CC_SetCommandValue(sdk, "AcquisitionStop"), 0);
+    EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
 }
 
 // The module's register access, through its table: the fake camera keeps Width big-endian at 0x100.

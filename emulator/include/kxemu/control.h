@@ -236,10 +236,12 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
  * go through Aravis's GenICam node map by node name (a camera of the older naming answers
  * ExposureTime, Gain, AcquisitionFrameRate and DeviceSerialNumber under ExposureTimeAbs, GainRaw,
  * AcquisitionFrameRateAbs and DeviceID), the description XML is the camera's own, and a lost
- * control connection drops the device as KxEmu_SetDeviceConnected does. KX_GIGE_ForceIpEx,
- * KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType, KX_CC_OpenDeviceForUpgrade,
- * KX_CC_LocalUpgrade, the event notifications, the feature files, KX_GIGE_GetNetTransInfo,
- * KX_CC_GetAllMatchInfo and KX_CC_StartGrabbing answer KXCC_E_NOT_SUPPORTED on such a handle.
+ * control connection drops the device as KxEmu_SetDeviceConnected does. Grabbing feeds the
+ * camera's stream buffers to the handle's acquisition engine (callbacks, fetches, lent buffers,
+ * strategies, drop counts, KxEmu_GetStreamStats); a frame that arrives incomplete is not
+ * delivered. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
+ * KX_CC_OpenDeviceForUpgrade, KX_CC_LocalUpgrade, the event notifications and the feature files
+ * answer KXCC_E_NOT_SUPPORTED on such a handle.
  */
 #define KXEMU_ARAVIS_GIGE 0x1u
 #define KXEMU_ARAVIS_USB3 0x2u

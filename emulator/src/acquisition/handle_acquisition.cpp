@@ -3,13 +3,24 @@
 namespace kxemu {
 
 void HandleAcquisition::Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) {
+    Begin(std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy,
+                                   settings.outputQueueSize),
+          settings);
+}
+
+void HandleAcquisition::StartFrom(std::shared_ptr<FrameSource> source, const HandleSettings& settings) {
+    Begin(std::make_shared<Stream>(std::move(source), settings.imageNodeNum, settings.grabStrategy,
+                                   settings.outputQueueSize),
+          settings);
+}
+
+void HandleAcquisition::Begin(std::shared_ptr<Stream> stream, const HandleSettings& settings) {
     if (stream_) {
         earlier_ += stream_->Totals(resend_);
         if (stream_->HasLent()) lent_.push_back(stream_);
     }
     resend_ = settings.resendEnable != 0;
-    stream_ = std::make_shared<Stream>(image, settings.imageNodeNum, settings.grabStrategy,
-                                       settings.outputQueueSize);
+    stream_ = std::move(stream);
     stream_->Start(callbacks_, handle_);
 }
 

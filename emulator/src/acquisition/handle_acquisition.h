@@ -16,6 +16,8 @@ class HandleAcquisition final : public Acquisition {
         : handle_(handle), callbacks_(std::move(callbacks)) {}
 
     void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) override;
+    // A new grab of the frames a camera's source delivers.
+    void StartFrom(std::shared_ptr<FrameSource> source, const HandleSettings& settings);
     std::shared_ptr<Grab> Current() override { return stream_; }
 
     // The stream of the running or the last grab; null before the first.
@@ -26,6 +28,8 @@ class HandleAcquisition final : public Acquisition {
     ReceiveTotals Totals() const;
 
   private:
+    void Begin(std::shared_ptr<Stream> stream, const HandleSettings& settings);
+
     void* const handle_;
     std::shared_ptr<HandleCallbacks> callbacks_;
     std::shared_ptr<Stream> stream_;

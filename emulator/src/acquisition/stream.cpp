@@ -59,6 +59,31 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
     }
 }
 
+Stream::Stream(std::shared_ptr<FrameSource> source, uint32_t nodes, int strategy, uint32_t queueSize)
+    : settings_(DefaultImageSettings()),
+      strategy_(strategy),
+      queueSize_(queueSize),
+      source_(std::move(source)) {
+    for (uint32_t i = 0; i < nodes; ++i) {
+        nodes_.push_back(std::make_unique<FrameNode>());
+        free_.push_back(nodes_.back().get());
+    }
+}
+
+Stream::~Stream() {
+    for (auto& node : nodes_)
+        if (node->sourceFrame != nullptr) source_->GiveBack(*node);
+}
+
+void Stream::Recycle(FrameNode* node) {
+    if (node->sourceFrame != nullptr) {
+        source_->GiveBack(*node);
+        node->sourceFrame = nullptr;
+        node->data = nullptr;
+    }
+    free_.push_back(node);
+}
+
 void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -68,7 +93,13 @@ void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
     }
     if (inline_) return;  // each fetch makes its frame on the calling thread
     StartThread(
-        handle, [self = shared_from_this()] { self->Run(); },
+        handle,
+        [self = shared_from_this()] {
+            if (self->source_)
+                self->RunSource();
+            else
+                self->Run();
+        },
         [weak = weak_from_this()] {
             if (std::shared_ptr<Stream> self = weak.lock()) self->Stop();
         });
@@ -182,7 +213,7 @@ void Stream::Run() {
                 callbacks_->RaiseFrameEvents(node->info, running_);
                 lock.lock();
                 if (delivered) {
-                    free_.push_back(node);
+                    Recycle(node);
                     changed_.notify_all();
                     continue;
                 }
@@ -215,6 +246,61 @@ void Stream::Run() {
         }
     }
     lock.unlock();
+    LeaveJvm();
+}
+
+// A camera's frames: each one received takes a free node (or, by the grab strategy, the oldest
+// queued one), goes to the image callback or the queue, and a frame without a node is dropped at
+// once, so that the camera never waits for the consumer. The frames are the camera's buffers,
+// lent as they are: no copy on the way.
+void Stream::RunSource() {
+    constexpr unsigned int kPollMs = 100;  // how soon a stop is seen while no frame comes
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running_) {
+        FrameNode incoming;
+        lock.unlock();
+        int status = source_->Next(incoming, kPollMs);
+        lock.lock();
+        if (status == KXCC_E_NO_DATA) continue;
+        if (status != KXCC_OK) break;  // the camera is gone; its loss is reported on its own way
+        if (!running_) {  // stopped while it came: not part of the grab
+            source_->GiveBack(incoming);
+            break;
+        }
+        uint32_t n = ++frameNum_;
+        ++produced_;
+        sourceBytes_ += incoming.info.frameLen;
+        FrameNode* node = TakeFreeNode();
+        if (node == nullptr) {
+            ++dropped_;
+            source_->GiveBack(incoming);
+            continue;
+        }
+        if (node->sourceFrame != nullptr) {  // the oldest queued frame, dropped for this one
+            source_->GiveBack(*node);
+            node->sourceFrame = nullptr;
+        }
+        node->data = incoming.data;
+        node->sourceFrame = incoming.sourceFrame;
+        node->info = incoming.info;
+        node->info.frameNum = n;
+        node->info.frameCounter = n;
+        node->chunkCount = 0;
+        node->described = false;
+        if (callbacks_ != nullptr) {
+            lock.unlock();
+            bool delivered = callbacks_->DeliverImage(const_cast<uint8_t*>(node->data), &node->info);
+            lock.lock();
+            if (delivered) {
+                Recycle(node);
+                changed_.notify_all();
+                continue;
+            }
+        }
+        Enqueue(node);
+    }
+    lock.unlock();
+    source_->Stop();
     LeaveJvm();
 }
 
@@ -258,7 +344,7 @@ uint32_t Stream::QueueLimit() const {
 void Stream::Enqueue(FrameNode* node) {
     queue_.push_back(node);
     while (queue_.size() > QueueLimit()) {
-        free_.push_back(queue_.front());
+        Recycle(queue_.front());
         queue_.pop_front();
         ++dropped_;
     }
@@ -269,7 +355,7 @@ FrameNode* Stream::Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::
     if (strategy_ == KXCC_GRAB_UPCOMING_IMAGE) {
         // Only a frame that arrives after the call counts.
         while (!queue_.empty() && !queue_.front()->described) {
-            free_.push_back(queue_.front());
+            Recycle(queue_.front());
             queue_.pop_front();
         }
         changed_.notify_all();
@@ -294,7 +380,7 @@ void Stream::PopHead() {
 void Stream::Release(FrameNode* node) {
     node->lent = false;
     node->described = false;
-    free_.push_back(node);
+    Recycle(node);
     changed_.notify_all();
 }
 
@@ -330,7 +416,7 @@ void Stream::TriggerAt(SteadyClock::time_point when) {
 void Stream::Clear() {
     std::lock_guard<std::mutex> lock(mutex);
     while (!queue_.empty()) {
-        free_.push_back(queue_.front());
+        Recycle(queue_.front());
         queue_.pop_front();
     }
     changed_.notify_all();
@@ -351,7 +437,7 @@ ReceiveTotals Stream::Totals(bool resend) {
     ReceiveTotals t;
     t.frames = produced_;
     t.dropped = dropped_;
-    t.bytes = produced_ * prepared_[0].size();
+    t.bytes = source_ ? sourceBytes_ : produced_ * prepared_[0].size();
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
     t.resendRequests = resend ? t.lostPackets : 0;

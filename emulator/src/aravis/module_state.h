@@ -26,9 +26,13 @@ struct KxArvDevice {
     gulong lostSignal = 0;
 };
 
+// A stream lives until it was stopped and every frame it lent came back.
 struct KxArvStream {
     KxArvDevice* device = nullptr;
     ArvStream* stream = nullptr;
+    std::mutex mutex;
+    unsigned int lent = 0;  // frames popped and not given back
+    bool stopped = false;
     std::atomic<uint64_t> completed{0}, failures{0}, bytes{0};
 };
 

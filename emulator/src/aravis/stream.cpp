@@ -13,6 +13,14 @@ void PrepareGigE(ArvDevice* device) {
         arv_gv_device_set_stream_options(ARV_GV_DEVICE(device), ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
 }
 
+// The transport layer locks the nodes that shape the payload while it streams, where the camera
+// has the standard node for it.
+void LockTransportParameters(ArvDevice* device, bool locked) {
+    if (arv_device_get_feature(device, "TLParamsLocked") == nullptr) return;
+    Error error;
+    arv_device_set_integer_feature_value(device, "TLParamsLocked", locked ? 1 : 0, error.out());
+}
+
 void TuneGigEStream(ArvStream* stream) {
     if (ARV_IS_GV_STREAM(stream))
         g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
@@ -32,8 +40,10 @@ int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
     TuneGigEStream(stream);
     for (unsigned int i = 0; i < buffers; ++i)
         arv_stream_push_buffer(stream, arv_buffer_new_allocate(size_t(payload)));
+    LockTransportParameters(d->device, true);
     arv_device_execute_command(d->device, "AcquisitionStart", error.out());
     if (error) {
+        LockTransportParameters(d->device, false);
         g_object_unref(stream);
         return StatusOf(error.error);
     }
@@ -55,6 +65,10 @@ int NextFrame(KxArvStream* s, unsigned int timeoutMs, KxArvFrame* frame) {
             ++s->failures;
             arv_stream_push_buffer(s->stream, buffer);  // an incomplete frame is counted and not delivered
             continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            ++s->lent;
         }
         size_t size = 0;
         const void* data = arv_buffer_get_image_data(buffer, &size);
@@ -79,13 +93,25 @@ int NextFrame(KxArvStream* s, unsigned int timeoutMs, KxArvFrame* frame) {
 }
 
 void ReturnFrame(KxArvStream* s, const KxArvFrame* frame) {
-    if (frame != nullptr && frame->token != nullptr)
-        arv_stream_push_buffer(s->stream, static_cast<ArvBuffer*>(frame->token));
+    if (frame == nullptr || frame->token == nullptr) return;
+    auto* buffer = static_cast<ArvBuffer*>(frame->token);
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        --s->lent;
+        if (!s->stopped) {
+            arv_stream_push_buffer(s->stream, buffer);
+            return;
+        }
+        g_object_unref(buffer);  // a popped buffer is the caller's once its stream is gone
+        if (s->lent > 0) return;
+    }
+    delete s;  // the last frame of a stopped stream
 }
 
 void StreamStats(KxArvStream* s, KxArvStreamStats* stats) {
     guint64 completed = 0, failures = 0, underruns = 0;
-    arv_stream_get_statistics(s->stream, &completed, &failures, &underruns);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->stream != nullptr) arv_stream_get_statistics(s->stream, &completed, &failures, &underruns);
     stats->completed = s->completed;
     stats->failures = failures;
     stats->underruns = underruns;
@@ -97,10 +123,18 @@ void StopStream(KxArvStream* s) {
     {
         std::lock_guard<std::mutex> lock(s->device->mutex);
         Error error;
-        if (!s->device->lost->lost)
+        if (!s->device->lost->lost) {
             arv_device_execute_command(s->device->device, "AcquisitionStop", error.out());
+            LockTransportParameters(s->device->device, false);
+        }
     }
-    g_object_unref(s->stream);
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        g_object_unref(s->stream);  // its thread ends; the buffers it still queued go with it
+        s->stream = nullptr;
+        s->stopped = true;
+        if (s->lent > 0) return;  // the last frame given back frees it
+    }
     delete s;
 }
 
