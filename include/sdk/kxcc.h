@@ -10,5 +10,6 @@
 #include "kxcc_callbacks.h"
 #include "kxcc_acquisition.h"
 #include "kxcc_features.h"
+#include "kxcc_interfaces.h"
 
 #endif

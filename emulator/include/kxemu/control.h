@@ -66,6 +66,15 @@ KXEMU_API int KxEmu_SetDeviceRecord(unsigned int index, const KX_CC_DEVICE_INFO*
  * handle with KXCC_EXCEPTION_DEVICE_DISCONNECTED, on a thread of its own without a JNIEnv. */
 KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
 
+/* Frame grabbers: a CoaXPress grabber "FG0-CXP-Port0" and a Camera Link grabber "FG1-CML-Port0"
+ * (KX_CC_EnumInterfaces), each with one camera behind it: the devices of the device list whose
+ * record names the grabber's InterfaceID, listed by KX_CC_EnumDevicesByInterface once the
+ * interface is opened. Disconnecting a grabber disconnects those cameras (as
+ * KxEmu_SetDeviceConnected does), leaves it unlisted, leaves its interface handles unusable and
+ * raises the exception callback of each open one with KXCC_EXCEPTION_INTERFACE_DISCONNECTED, on
+ * a thread of its own. Connecting it again lists it and its cameras again. */
+KXEMU_API int KxEmu_SetInterfaceConnected(const char* interfaceID, int connected);
+
 /* What a handle's camera produces, read when grabbing starts. The feature nodes are these same
  * settings: Width, Height, OffsetX, OffsetY, PixelFormat, AcquisitionFrameRate(Enable) (frameRate
  * 0 while the enable is off), TriggerMode, ChunkModeActive, ExposureTime and Gain read and write

@@ -358,14 +358,6 @@ int KX_CC_SetBayerGammaValue(void* h, float v) {
     });
 }
 
-int KX_CC_OpenInterface(void*, const char*) {
-    return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
-}
-
-int KX_CC_CloseInterface(void*) {
-    return KXCC_E_INVALID_HANDLE;
-}
-
 int KX_CC_SetGrabStrategy(void* h, int strategy) {
     return OnHandle(h, Need::Any, When::Open, [&](HandleRecord& r, Device&) {
         if (strategy < KXCC_GRAB_ONE_BY_ONE || strategy > KXCC_GRAB_UPCOMING_IMAGE) return KXCC_E_PARAMETER;

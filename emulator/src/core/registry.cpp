@@ -31,6 +31,47 @@ void* Registry::Locked::AddHandle(std::unique_ptr<HandleRecord> record) {
     return reinterpret_cast<void*>(value);
 }
 
+void* Registry::Locked::AddInterface(std::unique_ptr<InterfaceRecord> record) {
+    uintptr_t value = kHandleBase + kHandleStep * ++registry_.nextHandle_;
+    registry_.interfaces_[value] = std::move(record);
+    return reinterpret_cast<void*>(value);
+}
+
+InterfaceRecord* Registry::Locked::FindInterface(void* handle) {
+    auto it = registry_.interfaces_.find(reinterpret_cast<uintptr_t>(handle));
+    return it == registry_.interfaces_.end() ? nullptr : it->second.get();
+}
+
+int Registry::Locked::FindUsableInterface(void* handle, InterfaceRecord** record, Grabber** grabber) {
+    InterfaceRecord* r = FindInterface(handle);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+    Grabber* g = FindGrabber(r->grabberId);
+    if (g == nullptr || !g->connected || r->lost) return KXCC_E_NOT_CONNECTED;
+    *record = r;
+    *grabber = g;
+    return KXCC_OK;
+}
+
+std::unique_ptr<InterfaceRecord> Registry::Locked::RemoveInterface(void* handle) {
+    auto it = registry_.interfaces_.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == registry_.interfaces_.end()) return nullptr;
+    std::unique_ptr<InterfaceRecord> record = std::move(it->second);
+    registry_.interfaces_.erase(it);
+    return record;
+}
+
+Grabber* Registry::Locked::FindGrabber(uint32_t id) {
+    for (Grabber& g : registry_.grabbers_)
+        if (g.id == id) return &g;
+    return nullptr;
+}
+
+Grabber* Registry::Locked::FindGrabber(const std::string& interfaceID) {
+    for (Grabber& g : registry_.grabbers_)
+        if (g.InterfaceID() == interfaceID) return &g;
+    return nullptr;
+}
+
 HandleRecord* Registry::Locked::FindHandle(void* handle) {
     auto it = registry_.handles_.find(reinterpret_cast<uintptr_t>(handle));
     return it == registry_.handles_.end() ? nullptr : it->second.get();
@@ -114,6 +155,9 @@ std::vector<std::unique_ptr<HandleRecord>> Registry::Locked::Reset() {
     registry_.devices_ = DefaultDevices();
     registry_.nextRestart_.reset();
     for (Device& d : registry_.devices_) d.id = registry_.nextDeviceId_++;
+    registry_.interfaces_.clear();
+    registry_.grabbers_ = DefaultGrabbers();
+    for (Grabber& g : registry_.grabbers_) g.id = registry_.nextGrabberId_++;
     return old;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/device.h"
 #include "core/handle.h"
+#include "core/interface.h"
 
 namespace kxemu {
 
@@ -23,6 +24,7 @@ class Registry {
   private:
     Registry();
     using Handles = std::map<uintptr_t, std::unique_ptr<HandleRecord>>;
+    using Interfaces = std::map<uintptr_t, std::unique_ptr<InterfaceRecord>>;
 
     // Devices whose restart is due connect again; run by every Lock.
     void ConnectRestarted();
@@ -31,8 +33,11 @@ class Registry {
     std::vector<Device> devices_;
     std::optional<Device::Clock::time_point> nextRestart_;
     Handles handles_;
-    uintptr_t nextHandle_ = 0;
+    std::vector<Grabber> grabbers_;
+    Interfaces interfaces_;
+    uintptr_t nextHandle_ = 0;  // device and interface handles share the values, never reused
     uint32_t nextDeviceId_ = 1;
+    uint32_t nextGrabberId_ = 1;
 };
 
 class Registry::Locked {
@@ -65,8 +70,23 @@ class Registry::Locked {
     // sets its connection first.
     void ConnectLater(uint32_t id, Device::Clock::duration delay);
 
-    // Back to the default devices and no handles. The handles are handed back, so that their
-    // threads are stopped outside the lock.
+    // Frame grabbers, in the order of an unfiltered interface enumeration, and their handles.
+    size_t GrabberCount() const { return registry_.grabbers_.size(); }
+    Grabber& GrabberAt(size_t index) { return registry_.grabbers_[index]; }
+    Grabber* FindGrabber(uint32_t id);
+    Grabber* FindGrabber(const std::string& interfaceID);
+    void* AddInterface(std::unique_ptr<InterfaceRecord> record);
+    InterfaceRecord* FindInterface(void* handle);
+    // The interface handle and its grabber when both can still be used, as FindUsable.
+    int FindUsableInterface(void* handle, InterfaceRecord** record, Grabber** grabber);
+    std::unique_ptr<InterfaceRecord> RemoveInterface(void* handle);
+    template <typename F>
+    void ForEachInterface(F&& f) {
+        for (auto& entry : registry_.interfaces_) f(reinterpret_cast<void*>(entry.first), *entry.second);
+    }
+
+    // Back to the default devices and grabbers and no handles. The handles are handed back, so
+    // that their threads are stopped outside the lock; interface handles go with the lock.
     std::vector<std::unique_ptr<HandleRecord>> Reset();
 
   private:

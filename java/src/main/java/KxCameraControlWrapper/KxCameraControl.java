@@ -1681,4 +1681,60 @@ public final class KxCameraControl {
      */
     public static native KxCameraControlDefines.KX_XML_AccessMode KX_XML_GetNodeAccessMode(
         Handle handle, String name) throws CameraControlException;
+
+    // ---- Frame-grabber interfaces ----
+
+    /**
+     * Lists the frame-grabber interfaces of some transport layers. Open one with
+     * {@link #KX_CC_CreateInterface} and {@link #KX_CC_OpenInterface}, then list its cameras with
+     * {@link #KX_CC_EnumDevicesByInterface}.
+     *
+     * @param transportMask any combination of the {@code KX_TLAYER_FG_} bits of
+     *        {@link KxCameraControlDefines}, passed to the SDK unchanged
+     * @return a new list of new records in the SDK's order, at most 64; empty when none
+     * @throws CameraControlException with the SDK's status and {@code errMsg} "EnumInterfaces Failed!"
+     *         when the SDK fails
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_INTERFACE_INFO> KX_CC_EnumInterfaces(int transportMask)
+        throws CameraControlException;
+
+    /**
+     * Makes an interface handle for a listed interface; the SDK finds it by the record's fields (the
+     * emulator by {@code InterfaceID}).
+     *
+     * @param info a record as {@link #KX_CC_EnumInterfaces} lists it
+     * @return a new {@code Handle} holding the interface handle, zero-extended
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "Interface info is
+     *         null" if {@code info} is null (the SDK is not called); with the SDK's status and
+     *         {@code errMsg} "CreateInterface fail" when the SDK fails, or with {@link #ERR_LOOKUP}
+     *         or {@link #ERR_RESOURCE} and that message when the {@code Handle} cannot be made (the
+     *         SDK's interface handle is destroyed again)
+     */
+    public static native Handle KX_CC_CreateInterface(KxCameraControlDefines.KX_INTERFACE_INFO info)
+        throws CameraControlException;
+
+    /**
+     * Makes an interface handle for the interface with this ID.
+     *
+     * @param interfaceID the interface's {@code InterfaceID}
+     * @return a new {@code Handle} holding the interface handle, zero-extended
+     * @throws CameraControlException with {@code errMsg} "CreateInterface fail" and
+     *         {@code errCode} {@link #ERR_PARAMETER} if {@code interfaceID} is null (the SDK is not
+     *         called), the SDK's status when it fails, or {@link #ERR_LOOKUP} or
+     *         {@link #ERR_RESOURCE} when the {@code Handle} cannot be made (the SDK's interface
+     *         handle is destroyed again)
+     */
+    public static native Handle KX_CC_CreateInterfaceByID(String interfaceID) throws CameraControlException;
+
+    /**
+     * Destroys an interface handle. When the SDK succeeds, the native context of the exception
+     * callback registered on it is freed and {@code exceptionCallParam} becomes 0; when the SDK
+     * fails, the interface and its callback stay as they were, and so does the context.
+     *
+     * @param interfaceHandle a {@code Handle} made by {@link #KX_CC_CreateInterface} or
+     *        {@link #KX_CC_CreateInterfaceByID}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code interfaceHandle} is null; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_DestroyInterface(Handle interfaceHandle);
 }

@@ -1714,4 +1714,48 @@ public final class KxCameraControlDefines {
             return String.format("%s: 0x%08X", nodeName, status);
         }
     }
+
+    // ---- Frame-grabber interfaces ----
+
+    /**
+     * A frame-grabber interface (a port of a grabber card through which cameras are reached), as
+     * {@link KxCameraControl#KX_CC_EnumInterfaces} lists it and
+     * {@link KxCameraControl#KX_CC_CreateInterface} takes it. The library makes these with the
+     * no-argument constructor.
+     *
+     * <p>Each text is at most 63 bytes of modified UTF-8 toward the SDK: a longer one is cut there,
+     * at a character boundary, and a null one passes as empty. From the SDK a text fills at most
+     * its 64-byte field. The numbers are the SDK's unsigned 32-bit values held in {@code int}s.
+     */
+    public static class KX_INTERFACE_INFO {
+        /** Transport layer of the interface: one of the {@code KX_TLAYER_FG_} bits. */
+        public int TLayerType;
+        /** PCI Express generation in the high 16 bits, number of lanes in the low 16 bits. */
+        public int PCIEInfo;
+        /** The interface's ID, by which {@link KxCameraControl#KX_CC_CreateInterface} finds it. */
+        public String InterfaceID;
+        /** Name for display. */
+        public String displayName;
+        /** Serial number of the grabber. */
+        public String serialNumber;
+        /** Model name of the grabber. */
+        public String modelName;
+        /** Manufacturer of the grabber. */
+        public String manufacturer;
+        /** Version of the grabber. */
+        public String deviceVersion;
+        /** User-defined name. */
+        public String userDefinedName;
+
+        /** Makes an empty record: numbers 0, texts null. */
+        public KX_INTERFACE_INFO() {
+        }
+
+        /** @return the ID, model, serial number and transport layer, for a log */
+        @Override
+        public String toString() {
+            return String.format("interface %s (%s, serial %s, transport 0x%X)", InterfaceID, modelName,
+                                 serialNumber, TLayerType);
+        }
+    }
 }
