@@ -11,5 +11,6 @@
 #include "kxcc_acquisition.h"
 #include "kxcc_features.h"
 #include "kxcc_interfaces.h"
+#include "kxcc_files.h"
 
 #endif

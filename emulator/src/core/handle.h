@@ -14,6 +14,7 @@ namespace kxemu {
 
 class HandleCallbacks;  // callbacks/handle_callbacks.h
 struct NodeState;       // features/node_state.h
+struct FileTransfer;    // files/storage.h
 
 // Settings that the plain per-handle calls store and the getters read back.
 struct HandleSettings {
@@ -71,6 +72,8 @@ struct HandleRecord {
     std::shared_ptr<Acquisition> acquisition;
     // The feature nodes' own values, made by features/ when a node is first used.
     std::shared_ptr<NodeState> nodes;
+    // The progress of its current or last file transfer, made by files/ at the first one.
+    std::shared_ptr<FileTransfer> transfer;
 };
 
 }  // namespace kxemu

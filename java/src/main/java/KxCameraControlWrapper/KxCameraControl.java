@@ -1737,4 +1737,99 @@ public final class KxCameraControl {
      *         SDK's status
      */
     public static native int KX_CC_DestroyInterface(Handle interfaceHandle);
+
+    // ---- Device files and memory ----
+
+    /**
+     * Copies a file of the device's file store to a file on the host. The transfer runs inside the
+     * call; {@link #KX_CC_GetFileAccessProgress} on another thread follows it.
+     *
+     * @param handle an opened device
+     * @param access the device file to read and the host file to write
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access} or either of its names is null (the SDK is not called); otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_FileAccessRead(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS access);
+
+    /**
+     * Copies a file on the host into the device's file store.
+     *
+     * @param handle an opened device
+     * @param access the host file to read and the device file to write
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access} or either of its names is null (the SDK is not called); otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_FileAccessWrite(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS access);
+
+    /**
+     * Reads a whole device file into {@code access.userFileData}, of which the SDK may fill
+     * {@code pFileBufSize} bytes; {@code pFileBufLen} receives the file's length whatever the SDK
+     * answers (0 unless it wrote one), and the array what the SDK wrote into it.
+     *
+     * @param handle an opened device
+     * @param access the device file and the array to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access}, its array or its name is null or {@code pFileBufSize}, taken unsigned,
+     *         exceeds the array's length (the SDK is not called and nothing is written);
+     *         {@link #ERR_BUFFER} when the JVM cannot lend the array; otherwise the SDK's status,
+     *         such as {@code KXCC_E_BUFFER_TOO_SMALL} (0x8000000A) with the length the file needs
+     */
+    public static native int KX_CC_FileAccessReadEx(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS_EX access);
+
+    /**
+     * Writes the first {@code pFileBufLen} bytes of {@code access.userFileData} as a whole device
+     * file. Without an array only an empty write (length 0) reaches the SDK.
+     *
+     * @param handle an opened device
+     * @param access the device file and the data
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access} or its name is null, or {@code pFileBufLen}, taken unsigned, exceeds
+     *         the array's length (that of a null array being 0); {@link #ERR_BUFFER} when the JVM
+     *         cannot lend the array; otherwise the SDK's status
+     */
+    public static native int KX_CC_FileAccessWriteEx(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS_EX access);
+
+    /**
+     * Tells how far the handle's current or last file transfer has come; both fields are written
+     * whatever the SDK answers (0 unless it wrote them).
+     *
+     * @param handle a device handle
+     * @param progress the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code progress} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetFileAccessProgress(Handle handle,
+                                                         KxCameraControlDefines.KX_CC_FILE_ACCESS_PROGRESS progress);
+
+    /**
+     * Reads {@code length} bytes of the device's register space at {@code address} into the start
+     * of {@code buffer}. Both are passed to the SDK as 64-bit values.
+     *
+     * @param handle an opened device
+     * @param buffer receives the bytes; after the call it holds what the SDK wrote, also on failure
+     * @param address the first address
+     * @param length bytes to read, at most {@code buffer.length}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code buffer} is null or {@code length} is negative or longer than the array (the SDK
+     *         is not called); {@link #ERR_BUFFER} when the JVM cannot lend the array; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_ReadMemory(Handle handle, byte[] buffer, long address, long length);
+
+    /**
+     * Writes the first {@code length} bytes of {@code buffer} to the device's register space at
+     * {@code address}.
+     *
+     * @param handle an opened device
+     * @param buffer the bytes to write
+     * @param address the first address
+     * @param length bytes to write, at most {@code buffer.length}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code buffer} is null or {@code length} is negative or longer than the array (the SDK
+     *         is not called); {@link #ERR_BUFFER} when the JVM cannot lend the array; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_WriteMemory(Handle handle, byte[] buffer, long address, long length);
 }

@@ -1758,4 +1758,68 @@ public final class KxCameraControlDefines {
                                  serialNumber, TLayerType);
         }
     }
+
+    // ---- Device files and memory ----
+
+    /**
+     * A whole-file transfer between the host's file system and the device's file store, for
+     * {@link KxCameraControl#KX_CC_FileAccessRead} and {@link KxCameraControl#KX_CC_FileAccessWrite}.
+     */
+    public static class KX_CC_FILE_ACCESS {
+        /** The file on the host: written by a read, read by a write. */
+        public String userFileName;
+        /** The file in the device's store, such as "UserSet1". */
+        public String devFileName;
+
+        /** Makes an empty request: both names null. */
+        public KX_CC_FILE_ACCESS() {
+        }
+
+        /** Makes a request for these two files. */
+        public KX_CC_FILE_ACCESS(String userFileName, String devFileName) {
+            this.userFileName = userFileName;
+            this.devFileName = devFileName;
+        }
+    }
+
+    /**
+     * A whole-file transfer between a byte array and the device's file store, for
+     * {@link KxCameraControl#KX_CC_FileAccessReadEx} and {@link KxCameraControl#KX_CC_FileAccessWriteEx}.
+     * The two counts are the SDK's unsigned 32-bit numbers.
+     */
+    public static class KX_CC_FILE_ACCESS_EX {
+        /** The data: filled by a read, sent by a write. */
+        public byte[] userFileData;
+        /** Bytes of {@link #userFileData} the SDK may fill on a read; at most its length. */
+        public int pFileBufSize;
+        /**
+         * Bytes of data: those to send on a write (at most the array's length), those the file
+         * holds after a read, also when {@link #pFileBufSize} was too small for them.
+         */
+        public int pFileBufLen;
+        /** The file in the device's store, such as "UserData". */
+        public String devFileName;
+
+        /** Makes an empty request. */
+        public KX_CC_FILE_ACCESS_EX() {
+        }
+    }
+
+    /** How far a device file transfer has come, from {@link KxCameraControl#KX_CC_GetFileAccessProgress}. */
+    public static class KX_CC_FILE_ACCESS_PROGRESS {
+        /** Bytes moved so far. */
+        public long completed;
+        /** Bytes of the whole transfer. */
+        public long total;
+
+        /** Makes an empty record. */
+        public KX_CC_FILE_ACCESS_PROGRESS() {
+        }
+
+        /** @return completed of total, for a log */
+        @Override
+        public String toString() {
+            return completed + " of " + total;
+        }
+    }
 }
