@@ -15,6 +15,8 @@ KXEMU_API void KxEmu_Reset(void) {
     for (auto& record : old)
         if (std::shared_ptr<kxemu::Grab> grab = record->acquisition->Current()) grab->Stop();
     kxemu::AwaitThreads(nullptr);  // every thread, also those of handles destroyed before
+    old.clear();
+    kxemu::RunResetHooks();
 }
 
 KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {

@@ -1,5 +1,7 @@
 #include "core/registry.h"
 
+#include "core/remote.h"
+
 namespace kxemu {
 
 namespace {
@@ -77,10 +79,14 @@ HandleRecord* Registry::Locked::FindHandle(void* handle) {
     return it == registry_.handles_.end() ? nullptr : it->second.get();
 }
 
+Device* Registry::Locked::DeviceOf(HandleRecord& r) {
+    return r.remote ? &r.remote->device : FindDevice(r.deviceId);
+}
+
 int Registry::Locked::FindUsable(void* handle, HandleRecord** record, Device** device) {
     HandleRecord* r = FindHandle(handle);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = FindDevice(r->deviceId);
+    Device* d = DeviceOf(*r);
     if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
     *record = r;
     *device = d;
@@ -99,10 +105,11 @@ int Registry::Locked::CheckAccess(uint32_t deviceId, uint32_t mode, const Handle
     if (mode != KXCC_ACCESS_EXCLUSIVE && mode != KXCC_ACCESS_CONTROL && mode != KXCC_ACCESS_MONITOR)
         return KXCC_E_PARAMETER;
     // Exclusive excludes everyone; control admits monitors beside one controller.
+    if (self != nullptr && self->remote) return KXCC_OK;  // the producer judges its own devices' access
     for (auto& [value, other] : registry_.handles_) {
         // A handle of a lost device holds it no more.
-        if (other.get() == self || other->deviceId != deviceId || other->state == HandleState::Created ||
-            other->lost)
+        if (other.get() == self || other->remote || other->deviceId != deviceId ||
+            other->state == HandleState::Created || other->lost)
             continue;
         if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE)
             return KXCC_E_ACCESS_DENIED;

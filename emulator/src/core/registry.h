@@ -45,6 +45,8 @@ class Registry::Locked {
     // A new opaque handle value; values are never reused, so a stale handle never names a new one.
     void* AddHandle(std::unique_ptr<HandleRecord> record);
     HandleRecord* FindHandle(void* handle);
+    // The device a handle stands for: one of the device list, or its remote device; null when gone.
+    Device* DeviceOf(HandleRecord& r);
     // The handle and its device when both can still be used: KXCC_E_INVALID_HANDLE for an unknown
     // handle, KXCC_E_NOT_CONNECTED when its device is gone or was lost under it.
     int FindUsable(void* handle, HandleRecord** record, Device** device);

@@ -102,7 +102,7 @@ int KX_CC_GetDeviceInfo(void* h, KX_CC_DEVICE_INFO* info) {
     Registry::Locked registry = Registry::Lock();
     HandleRecord* r = registry.FindHandle(h);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = registry.FindDevice(r->deviceId);
+    Device* d = registry.DeviceOf(*r);
     if (d == nullptr) return KXCC_E_NOT_CONNECTED;
     *info = d->info;
     return KXCC_OK;
