@@ -17,6 +17,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GENTL_DEV_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GENTL_IF_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_ENUMENTRY;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_ENUMVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_FLOATVALUE;
@@ -165,6 +167,39 @@ public final class KxDemo {
         System.out.println("saved            -> " + pngFile + " (" + image.getWidth() + "x" + image.getHeight() + ")");
     }
 
+    /** Lists the interfaces and cameras of our GenTL producer and grabs one frame through it. */
+    private static void gentl() throws CameraControlException {
+        String producer = Paths.get(System.getProperty("java.library.path"), "libKxEmuProducer.cti").toString();
+        ArrayList<KX_GENTL_IF_INFO> interfaces = KxCameraControl.KX_CC_EnumInterfacesByGenTL(producer);
+        System.out.println("GenTL producer " + producer + ": " + interfaces.size() + " interface(s)");
+        KX_GENTL_DEV_INFO first = null;
+        for (KX_GENTL_IF_INFO iface : interfaces) {
+            ArrayList<KX_GENTL_DEV_INFO> cameras = KxCameraControl.KX_CC_EnumDevicesByGenTL(iface);
+            System.out.println("  " + iface + ": " + cameras.size() + " camera(s)");
+            for (KX_GENTL_DEV_INFO d : cameras) {
+                System.out.println("    " + d);
+                if (first == null)
+                    first = d;
+            }
+        }
+        if (first == null)
+            return;
+        Handle camera = KxCameraControl.KX_CC_CreateHandleByGenTL(first);
+        System.out.println("open via GenTL   -> " + status(KxCameraControl.KX_CC_OpenDevice(camera)));
+        KXCC_INTVALUE width = new KXCC_INTVALUE();
+        KXCC_INTVALUE height = new KXCC_INTVALUE();
+        KxCameraControl.KX_CC_GetIntValue(camera, "Width", width);
+        KxCameraControl.KX_CC_GetIntValue(camera, "Height", height);
+        System.out.println("start grabbing   -> " + status(KxCameraControl.KX_CC_StartGrabbing(camera)));
+        byte[] frame = new byte[(int) (width.curValue * height.curValue)];
+        KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+        System.out.println("one frame        -> " + status(KxCameraControl.KX_CC_GetOneFrameTimeout(camera, frame, info, 2000))
+                + ": " + info);
+        System.out.println("stop grabbing    -> " + status(KxCameraControl.KX_CC_StopGrabbing(camera)));
+        System.out.println("destroy          -> " + status(KxCameraControl.KX_CC_DestroyHandle(camera)));
+        System.out.println("unload producer  -> " + status(KxCameraControl.KX_CC_UnloadGenTLLibrary(producer)));
+    }
+
     public static void main(String[] args) throws CameraControlException, IOException, InterruptedException {
         System.out.println("KX_CC_Initialize -> " + status(KxCameraControl.KX_CC_Initialize()));
         System.out.println("SDK version      : " + KxCameraControl.KX_CC_GetSDKVersion());
@@ -195,6 +230,8 @@ public final class KxDemo {
             System.out.println("destroy [0]      -> " + status(KxCameraControl.KX_CC_DestroyHandle(camera)));
             System.out.println("destroy second   -> " + status(KxCameraControl.KX_CC_DestroyHandle(second)));
         }
+
+        gentl();
 
         // No Handle at all: the library refuses before the SDK is called.
         System.out.println("KX_CC_OpenDevice(null) -> " + status(KxCameraControl.KX_CC_OpenDevice(null))

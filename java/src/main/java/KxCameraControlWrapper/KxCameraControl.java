@@ -1738,6 +1738,56 @@ public final class KxCameraControl {
      */
     public static native int KX_CC_DestroyInterface(Handle interfaceHandle);
 
+    // ---- GenTL producers ----
+
+    /**
+     * Lists the interfaces of a GenTL producer, loading the producer file first (once: a loaded
+     * producer is used again until {@link #KX_CC_UnloadGenTLLibrary}). Each record's
+     * {@code ctiIndex} names the loaded producer in later calls.
+     *
+     * @param ctiPath the producer file (a {@code .cti} shared library)
+     * @return a new list of new records in the producer's order; empty when it has no interface
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
+     *         if {@code ctiPath} is null (the SDK is not called); with the SDK's status and
+     *         {@code errMsg} "EnumInterfacesByGenTL error" when the SDK fails, for example for a
+     *         file that is not a GenTL producer; with {@link #ERR_LOOKUP} or {@link #ERR_RESOURCE}
+     *         and {@code errMsg} "Add KX_GENTL_IF_INFO to list failed" when the list cannot be
+     *         built (no partial list is returned)
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_GENTL_IF_INFO> KX_CC_EnumInterfacesByGenTL(String ctiPath)
+        throws CameraControlException;
+
+    /**
+     * Lists the devices on an interface of a loaded GenTL producer.
+     *
+     * @param ifInfo a record as {@link #KX_CC_EnumInterfacesByGenTL} lists it; its
+     *        {@code interfaceID}, {@code displayName}, {@code TLType} and {@code ctiIndex} go to the SDK
+     * @return a new list of new records, at most 256; empty when no device is there
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
+     *         if {@code ifInfo} is null (the SDK is not called); with the SDK's status and
+     *         {@code errMsg} "EnumDevicesByGenTL failed" when the SDK fails; with
+     *         {@link #ERR_LOOKUP} or {@link #ERR_RESOURCE} and {@code errMsg} "Add KX_GENTL_DEV_INFO
+     *         to list failed" when the list cannot be built
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_GENTL_DEV_INFO> KX_CC_EnumDevicesByGenTL(
+        KxCameraControlDefines.KX_GENTL_IF_INFO ifInfo) throws CameraControlException;
+
+    /**
+     * Makes a device handle for a device of a GenTL producer. The handle is used as any other:
+     * {@link #KX_CC_OpenDevice} opens the device through the producer, its features are the nodes
+     * of the producer's own description, and it grabs through the producer's stream.
+     *
+     * @param devInfo a record as {@link #KX_CC_EnumDevicesByGenTL} lists it
+     * @return a new {@code Handle} holding the device handle, zero-extended
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
+     *         if {@code devInfo} is null (the SDK is not called); otherwise with {@code errMsg}
+     *         "Create handle failed" and the SDK's status, or {@link #ERR_LOOKUP} or
+     *         {@link #ERR_RESOURCE} when the {@code Handle} cannot be made. A handle the SDK made
+     *         is destroyed again in every failure.
+     */
+    public static native Handle KX_CC_CreateHandleByGenTL(KxCameraControlDefines.KX_GENTL_DEV_INFO devInfo)
+        throws CameraControlException;
+
     // ---- Device files and memory ----
 
     /**

@@ -1759,6 +1759,74 @@ public final class KxCameraControlDefines {
         }
     }
 
+    // ---- GenTL producers ----
+
+    /**
+     * An interface of a GenTL producer, as {@link KxCameraControl#KX_CC_EnumInterfacesByGenTL} lists
+     * it and {@link KxCameraControl#KX_CC_EnumDevicesByGenTL} takes it back. The library makes these
+     * with the no-argument constructor. Texts are at most 63 bytes of modified UTF-8 toward the SDK
+     * (a longer one is cut there, at a character boundary; a null one passes as empty).
+     */
+    public static class KX_GENTL_IF_INFO {
+        /** The interface's ID at its producer. */
+        public String interfaceID;
+        /** Transport-layer type name, such as "GEV", "U3V" or "CXP". */
+        public String TLType;
+        /** Name for display. */
+        public String displayName;
+        /** Which loaded producer file the interface belongs to. */
+        public int ctiIndex;
+
+        /** Makes an empty record. */
+        public KX_GENTL_IF_INFO() {
+        }
+
+        /** @return the ID, type and display name, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s (%s, %s, producer %d)", interfaceID, TLType, displayName, ctiIndex);
+        }
+    }
+
+    /**
+     * A device behind an interface of a GenTL producer, as
+     * {@link KxCameraControl#KX_CC_EnumDevicesByGenTL} lists it and
+     * {@link KxCameraControl#KX_CC_CreateHandleByGenTL} takes it. Texts as in {@link KX_GENTL_IF_INFO}.
+     */
+    public static class KX_GENTL_DEV_INFO {
+        /** The ID of the interface the device is on. */
+        public String interfaceID;
+        /** The device's ID at its producer. */
+        public String deviceID;
+        /** Vendor name. */
+        public String vendorName;
+        /** Model name. */
+        public String modelName;
+        /** Transport-layer type name. */
+        public String TLType;
+        /** Name for display. */
+        public String displayName;
+        /** User-defined name. */
+        public String userDefinedName;
+        /** Serial number. */
+        public String serialNumber;
+        /** Device version. */
+        public String deviceVersion;
+        /** Which loaded producer file the device belongs to. */
+        public int ctiIndex;
+
+        /** Makes an empty record. */
+        public KX_GENTL_DEV_INFO() {
+        }
+
+        /** @return the model, serial number and IDs, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s %s (serial %s, device %s on %s)", vendorName, modelName, serialNumber, deviceID,
+                                 interfaceID);
+        }
+    }
+
     // ---- Device files and memory ----
 
     /**
