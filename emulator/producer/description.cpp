@@ -198,8 +198,8 @@ const char kXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
 
 }  // namespace
 
-const std::vector<InterfaceSpec>& Interfaces() {
-    static const std::vector<InterfaceSpec> kInterfaces = {
+const std::vector<InterfaceEntry>& Interfaces() {
+    static const std::vector<InterfaceEntry> kInterfaces = {
         {"KxEmu-GEV-0",
          "KxEmu virtual GigE Vision interface",
          TLTypeGEVName,
@@ -214,7 +214,7 @@ const std::vector<InterfaceSpec>& Interfaces() {
     return kInterfaces;
 }
 
-Camera::Camera(const CameraSpec& s) : spec(s) {
+Camera::Camera(const CameraEntry& s) : entry(s) {
     PutText(regs, kVendorName, 32, s.vendor);
     PutText(regs, kModelName, 32, s.model);
     PutText(regs, kSerialNumber, 16, s.serial);

@@ -20,7 +20,7 @@
 
 namespace kxprod {
 
-struct CameraSpec {
+struct CameraEntry {
     const char* id;
     const char* vendor;
     const char* model;
@@ -29,15 +29,15 @@ struct CameraSpec {
     const char* userName;
 };
 
-struct InterfaceSpec {
+struct InterfaceEntry {
     const char* id;
     const char* displayName;
     const char* tlType;
-    std::vector<CameraSpec> cameras;
+    std::vector<CameraEntry> cameras;
 };
 
 // The system's interfaces, in the order TLGetInterfaceID lists them.
-const std::vector<InterfaceSpec>& Interfaces();
+const std::vector<InterfaceEntry>& Interfaces();
 
 // ---- The remote device: its registers (layout in description.cpp) ----
 
@@ -67,8 +67,8 @@ enum Register : uint32_t {
 constexpr uint32_t kMono8 = 0x01080001, kRgb8 = 0x02180014;
 
 struct Camera {
-    explicit Camera(const CameraSpec& s);
-    const CameraSpec& spec;
+    explicit Camera(const CameraEntry& s);
+    const CameraEntry& entry;
     std::array<uint8_t, kRegisterBytes> regs{};
     bool acquiring = false;  // between AcquisitionStart and AcquisitionStop
 
@@ -134,7 +134,7 @@ struct Device {
 };
 
 struct Interface {
-    const InterfaceSpec* spec = nullptr;
+    const InterfaceEntry* entry = nullptr;
     std::map<std::string, std::unique_ptr<Device>> open;  // by device ID
 };
 
@@ -156,7 +156,7 @@ Device* FindDevice(System& s, void* h);
 Device* FindPortDevice(System& s, void* h);
 DataStream* FindStream(System& s, void* h);
 Event* FindEvent(System& s, void* h);
-Camera& CameraOf(System& s, const CameraSpec& spec);
+Camera& CameraOf(System& s, const CameraEntry& entry);
 
 // Ends a stream's acquisition: its thread is joined with the lock let go in between, so that
 // anything may have changed when it returns; the caller holds the stream.

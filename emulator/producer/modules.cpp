@@ -25,16 +25,16 @@ bool IsTl(System& s, void* h) {
     return s.open && h == &s.tl;
 }
 
-const InterfaceSpec* FindInterfaceSpec(const char* id) {
+const InterfaceEntry* FindInterfaceEntry(const char* id) {
     if (id == nullptr) return nullptr;
-    for (const InterfaceSpec& i : Interfaces())
+    for (const InterfaceEntry& i : Interfaces())
         if (id == std::string(i.id)) return &i;
     return nullptr;
 }
 
-const CameraSpec* FindCameraSpec(const InterfaceSpec& i, const char* id) {
+const CameraEntry* FindCameraEntry(const InterfaceEntry& i, const char* id) {
     if (id == nullptr) return nullptr;
-    for (const CameraSpec& c : i.cameras)
+    for (const CameraEntry& c : i.cameras)
         if (id == std::string(c.id)) return &c;
     return nullptr;
 }
@@ -75,7 +75,7 @@ GC_ERROR SystemInfo(TL_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* 
     }
 }
 
-GC_ERROR InterfaceInfo(const InterfaceSpec& i, INTERFACE_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer,
+GC_ERROR InterfaceInfo(const InterfaceEntry& i, INTERFACE_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer,
                        size_t* size) {
     switch (cmd) {
         case INTERFACE_INFO_ID:
@@ -89,7 +89,7 @@ GC_ERROR InterfaceInfo(const InterfaceSpec& i, INTERFACE_INFO_CMD cmd, INFO_DATA
     }
 }
 
-GC_ERROR DeviceInfo(System& s, const InterfaceSpec& i, const CameraSpec& c, DEVICE_INFO_CMD cmd,
+GC_ERROR DeviceInfo(System& s, const InterfaceEntry& i, const CameraEntry& c, DEVICE_INFO_CMD cmd,
                     INFO_DATATYPE* type, void* buffer, size_t* size) {
     Camera& camera = CameraOf(s, c);
     switch (cmd) {
@@ -195,9 +195,9 @@ Event* FindEvent(System& s, void* h) {
     return nullptr;
 }
 
-Camera& CameraOf(System& s, const CameraSpec& spec) {
-    std::unique_ptr<Camera>& c = s.cameras[spec.id];
-    if (!c) c = std::make_unique<Camera>(spec);
+Camera& CameraOf(System& s, const CameraEntry& entry) {
+    std::unique_ptr<Camera>& c = s.cameras[entry.id];
+    if (!c) c = std::make_unique<Camera>(entry);
     return *c;
 }
 
@@ -205,7 +205,7 @@ void CloseDevice(System& s, Device* d, std::unique_lock<std::mutex>& lock) {
     CloseStream(*d, lock);
     if (FindDevice(s, d) != d) return;  // closed meanwhile, while the stream's thread ended
     d->camera->acquiring = false;       // a camera stops when its device is closed
-    d->iface->open.erase(d->camera->spec.id);
+    d->iface->open.erase(d->camera->entry.id);
 }
 
 void CloseInterface(System& s, const std::string& id, std::unique_lock<std::mutex>& lock) {
@@ -311,9 +311,9 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE TLGetInterfaceInfo(TL_HANDLE tl, const char* 
                                                       INFO_DATATYPE* type, void* buffer, size_t* size) {
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         if (!IsTl(s, tl)) return Fail(GC_ERR_INVALID_HANDLE, "not the system");
-        const InterfaceSpec* spec = FindInterfaceSpec(id);
-        return spec ? InterfaceInfo(*spec, cmd, type, buffer, size)
-                    : Fail(GC_ERR_INVALID_ID, "no such interface");
+        const InterfaceEntry* entry = FindInterfaceEntry(id);
+        return entry ? InterfaceInfo(*entry, cmd, type, buffer, size)
+                     : Fail(GC_ERR_INVALID_ID, "no such interface");
     });
 }
 
@@ -321,11 +321,11 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE TLOpenInterface(TL_HANDLE tl, const char* id,
     if (iface == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no handle pointer");
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         if (!IsTl(s, tl)) return Fail(GC_ERR_INVALID_HANDLE, "not the system");
-        const InterfaceSpec* spec = FindInterfaceSpec(id);
-        if (spec == nullptr) return Fail(GC_ERR_INVALID_ID, "no such interface");
+        const InterfaceEntry* entry = FindInterfaceEntry(id);
+        if (entry == nullptr) return Fail(GC_ERR_INVALID_ID, "no such interface");
         if (s.interfaces.count(id) != 0) return Fail(GC_ERR_RESOURCE_IN_USE, "the interface is open already");
         auto made = std::make_unique<Interface>();
-        made->spec = spec;
+        made->entry = entry;
         *iface = made.get();
         s.interfaces[id] = std::move(made);
         return GC_ERR_SUCCESS;
@@ -336,7 +336,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFClose(IF_HANDLE iface) {
     return Locked([&](System& s, std::unique_lock<std::mutex>& lock) -> GC_ERROR {
         Interface* i = FindInterface(s, iface);
         if (i == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
-        CloseInterface(s, i->spec->id, lock);
+        CloseInterface(s, i->entry->id, lock);
         return GC_ERR_SUCCESS;
     });
 }
@@ -345,7 +345,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFGetInfo(IF_HANDLE iface, INTERFACE_INFO_CMD
                                              void* buffer, size_t* size) {
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Interface* i = FindInterface(s, iface);
-        return i ? InterfaceInfo(*i->spec, cmd, type, buffer, size)
+        return i ? InterfaceInfo(*i->entry, cmd, type, buffer, size)
                  : Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
     });
 }
@@ -363,7 +363,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFGetNumDevices(IF_HANDLE iface, uint32_t* co
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Interface* i = FindInterface(s, iface);
         if (i == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
-        *count = static_cast<uint32_t>(i->spec->cameras.size());
+        *count = static_cast<uint32_t>(i->entry->cameras.size());
         return GC_ERR_SUCCESS;
     });
 }
@@ -372,8 +372,8 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFGetDeviceID(IF_HANDLE iface, uint32_t index
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Interface* i = FindInterface(s, iface);
         if (i == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
-        if (index >= i->spec->cameras.size()) return Fail(GC_ERR_INVALID_INDEX, "no such device");
-        return AnswerText(nullptr, id, size, i->spec->cameras[index].id);
+        if (index >= i->entry->cameras.size()) return Fail(GC_ERR_INVALID_INDEX, "no such device");
+        return AnswerText(nullptr, id, size, i->entry->cameras[index].id);
     });
 }
 
@@ -382,8 +382,8 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFGetDeviceInfo(IF_HANDLE iface, const char* 
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Interface* i = FindInterface(s, iface);
         if (i == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
-        const CameraSpec* c = FindCameraSpec(*i->spec, id);
-        return c ? DeviceInfo(s, *i->spec, *c, cmd, type, buffer, size)
+        const CameraEntry* c = FindCameraEntry(*i->entry, id);
+        return c ? DeviceInfo(s, *i->entry, *c, cmd, type, buffer, size)
                  : Fail(GC_ERR_INVALID_ID, "no such device");
     });
 }
@@ -394,7 +394,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFOpenDevice(IF_HANDLE iface, const char* id,
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Interface* i = FindInterface(s, iface);
         if (i == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
-        const CameraSpec* c = FindCameraSpec(*i->spec, id);
+        const CameraEntry* c = FindCameraEntry(*i->entry, id);
         if (c == nullptr) return Fail(GC_ERR_INVALID_ID, "no such device");
         if (flags < DEVICE_ACCESS_READONLY || flags > DEVICE_ACCESS_EXCLUSIVE)
             return Fail(GC_ERR_INVALID_PARAMETER, "unknown access");
@@ -423,7 +423,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DevGetInfo(DEV_HANDLE device, DEVICE_INFO_CMD
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Device* d = FindDevice(s, device);
         if (d == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open device");
-        return DeviceInfo(s, *d->iface->spec, d->camera->spec, cmd, type, buffer, size);
+        return DeviceInfo(s, *d->iface->entry, d->camera->entry, cmd, type, buffer, size);
     });
 }
 
@@ -471,13 +471,13 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetPortInfo(PORT_HANDLE port, PORT_INFO_CMD
         bool writable = d->access != DEVICE_ACCESS_READONLY;
         switch (cmd) {
             case PORT_INFO_ID:
-                return AnswerText(type, buffer, size, d->camera->spec.id);
+                return AnswerText(type, buffer, size, d->camera->entry.id);
             case PORT_INFO_VENDOR:
-                return AnswerText(type, buffer, size, d->camera->spec.vendor);
+                return AnswerText(type, buffer, size, d->camera->entry.vendor);
             case PORT_INFO_MODEL:
-                return AnswerText(type, buffer, size, d->camera->spec.model);
+                return AnswerText(type, buffer, size, d->camera->entry.model);
             case PORT_INFO_TLTYPE:
-                return AnswerText(type, buffer, size, d->iface->spec->tlType);
+                return AnswerText(type, buffer, size, d->iface->entry->tlType);
             case PORT_INFO_MODULE:
                 return AnswerText(type, buffer, size, "Device");
             case PORT_INFO_LITTLE_ENDIAN:
@@ -492,7 +492,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetPortInfo(PORT_HANDLE port, PORT_INFO_CMD
             case PORT_INFO_ACCESS_NI:
                 return AnswerValue<bool8_t>(type, buffer, size, INFO_DATATYPE_BOOL8, 0);
             case PORT_INFO_VERSION:
-                return AnswerText(type, buffer, size, d->camera->spec.version);
+                return AnswerText(type, buffer, size, d->camera->entry.version);
             case PORT_INFO_PORTNAME:
                 return AnswerText(type, buffer, size, "Device");
             default:

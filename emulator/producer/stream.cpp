@@ -349,7 +349,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetInfo(DS_HANDLE stream, STREAM_INFO_CMD c
             case STREAM_INFO_DEFINES_PAYLOADSIZE:
                 return AnswerValue<bool8_t>(type, buffer, size, INFO_DATATYPE_BOOL8, 1);
             case STREAM_INFO_TLTYPE:
-                return AnswerText(type, buffer, size, ds.device->iface->spec->tlType);
+                return AnswerText(type, buffer, size, ds.device->iface->entry->tlType);
             case STREAM_INFO_NUM_CHUNKS_MAX:
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET, 0);
             case STREAM_INFO_BUF_ANNOUNCE_MIN:
@@ -388,7 +388,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetBufferInfo(DS_HANDLE stream, BUFFER_HAND
             case BUFFER_INFO_IS_INCOMPLETE:
                 return flag(b->incomplete);
             case BUFFER_INFO_TLTYPE:
-                return AnswerText(type, out, size, ds.device->iface->spec->tlType);
+                return AnswerText(type, out, size, ds.device->iface->entry->tlType);
             case BUFFER_INFO_SIZE_FILLED:
                 return sizeT(b->filled);
             case BUFFER_INFO_WIDTH:

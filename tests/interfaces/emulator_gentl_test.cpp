@@ -246,7 +246,8 @@ TEST_F(EmulatorGenTL, TheProducerJudgesAccessToItsDevices) {
     void* second = nullptr;
     ASSERT_EQ(KX_CC_CreateHandleByGenTL(&second, &cameras[0]), KXCC_OK);
     EXPECT_EQ(KX_CC_OpenDevice(second, KXCC_ACCESS_EXCLUSIVE, 0), KXCC_E_ACCESS_DENIED);
-    ASSERT_EQ(KX_CC_CloseDevice(first), KXCC_OK);
+    ASSERT_EQ(KX_CC_StartGrabbing(first), KXCC_OK);
+    ASSERT_EQ(KX_CC_CloseDevice(first), KXCC_OK) << "closing while grabbing";
     ASSERT_EQ(KX_CC_OpenDevice(second, KXCC_ACCESS_MONITOR, 0), KXCC_OK) << "closing gave the device back";
     EXPECT_EQ(Int(second, "Width"), 640);
     EXPECT_EQ(KX_CC_SetIntValueEx(second, "Width", 800), KXCC_E_ACCESS_MODE) << "opened read-only";

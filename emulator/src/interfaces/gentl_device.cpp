@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -134,7 +135,7 @@ int ReadDescription(GenTLSession& s, Port& port, std::string* xml) {
 class GenTLFrames final : public FrameSource {
   public:
     GenTLFrames(std::shared_ptr<GenTLSession> s, std::shared_ptr<RemoteNodeMap> nodes)
-        : s_(std::move(s)), nodes_(std::move(nodes)), gc_(s_->producer->gc()) {}
+        : producer_(s->producer), gc_(producer_->gc()), s_(std::move(s)), nodes_(std::move(nodes)) {}
     ~GenTLFrames() override { Finish(); }
 
     int Start(uint32_t count) {
@@ -178,21 +179,28 @@ class GenTLFrames final : public FrameSource {
 
     void Interrupt() override {
         interrupted_ = true;
+        std::lock_guard<std::mutex> lock(closing_);
         if (event_ != nullptr) gc_.EventKill(event_);
     }
 
+    // Closes the stream and lets go of the device, so that a closed handle leaves it free for
+    // another even while this grab's record is kept.
     void Finish() override {
-        if (ds_ == nullptr) return;
-        if (acquiring_) {
-            nodes_->Execute("AcquisitionStop");
-            gc_.DSStopAcquisition(ds_, ACQ_STOP_FLAGS_KILL);
+        std::lock_guard<std::mutex> lock(closing_);
+        if (ds_ != nullptr) {
+            if (acquiring_) {
+                nodes_->Execute("AcquisitionStop");
+                gc_.DSStopAcquisition(ds_, ACQ_STOP_FLAGS_KILL);
+            }
+            gc_.DSFlushQueue(ds_, ACQ_QUEUE_ALL_DISCARD);
+            for (BUFFER_HANDLE b : buffers_) gc_.DSRevokeBuffer(ds_, b, nullptr, nullptr);
+            if (event_ != nullptr) gc_.GCUnregisterEvent(ds_, EVENT_NEW_BUFFER);
+            gc_.DSClose(ds_);
         }
-        gc_.DSFlushQueue(ds_, ACQ_QUEUE_ALL_DISCARD);
-        for (BUFFER_HANDLE b : buffers_) gc_.DSRevokeBuffer(ds_, b, nullptr, nullptr);
-        if (event_ != nullptr) gc_.GCUnregisterEvent(ds_, EVENT_NEW_BUFFER);
-        gc_.DSClose(ds_);
         ds_ = nullptr;
         event_ = nullptr;
+        nodes_.reset();
+        s_.reset();
     }
 
   private:
@@ -260,9 +268,11 @@ class GenTLFrames final : public FrameSource {
         return true;
     }
 
-    const std::shared_ptr<GenTLSession> s_;
-    const std::shared_ptr<RemoteNodeMap> nodes_;
+    const std::shared_ptr<Producer> producer_;  // outlives the session, for the calls that close
     const Producer::Functions& gc_;
+    std::shared_ptr<GenTLSession> s_;
+    std::shared_ptr<RemoteNodeMap> nodes_;  // its port holds the session too
+    std::mutex closing_;                    // Interrupt, on any thread, against Finish
     DS_HANDLE ds_ = nullptr;
     EVENT_HANDLE event_ = nullptr;
     bool acquiring_ = false;
