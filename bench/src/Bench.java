@@ -60,8 +60,8 @@ public final class Bench {
             new Size(2448, 2048)};
     private static final Size ONE_MIB = SIZES[3];
 
-    /** The image callback of the binding, also called by the floor: reads one byte of each frame and counts it. */
-    static final class FrameSink implements CameraImageCallBack {
+    /** What every callback of the cases keeps: the frames it took and the thread it ran on. */
+    abstract static class CountingSink {
         final AtomicLong frames = new AtomicLong();
         volatile long threadId;
         int sink;
@@ -71,36 +71,33 @@ public final class Bench {
             threadId = 0;
         }
 
-        @Override
-        public int OnImageCallBack(byte[] data, KX_FRAME_OUT_INFO info) {
+        /** Called once per frame, on the delivering thread, with one byte of the frame. */
+        void took(byte b) {
             if (threadId == 0)
                 threadId = Thread.currentThread().getId();
-            sink += data[info.frameLen - 1];
+            sink += b;
             frames.lazySet(frames.get() + 1);  // one writer: no atomic read-modify-write needed
+        }
+    }
+
+    /** The image callback of the binding, also called by the floor: reads one byte of each frame and counts it. */
+    static final class FrameSink extends CountingSink implements CameraImageCallBack {
+        @Override
+        public int OnImageCallBack(byte[] data, KX_FRAME_OUT_INFO info) {
+            took(data[info.frameLen - 1]);
             return 0;
         }
     }
 
     /** The JNA peers' callbacks: the frame's bytes copied into a reused array, one byte read. */
-    abstract static class JnaSink {
-        final AtomicLong frames = new AtomicLong();
-        volatile long threadId;
+    abstract static class JnaSink extends CountingSink {
         byte[] copy = new byte[0];
-        int sink;
-
-        void reset() {
-            frames.set(0);
-            threadId = 0;
-        }
 
         void take(Pointer frame, int length) {
-            if (threadId == 0)
-                threadId = Thread.currentThread().getId();
             if (copy.length < length)
                 copy = new byte[length];
             frame.read(0, copy, 0, length);
-            sink += copy[length - 1];
-            frames.lazySet(frames.get() + 1);
+            took(copy[length - 1]);
         }
     }
 
@@ -295,11 +292,20 @@ public final class Bench {
 
     /** A grab whose frames a sink of this harness counts. */
     private abstract class SinkGrab implements Timing.Grab {
-        abstract long threadId();
+        private final CountingSink counted;
+
+        SinkGrab(CountingSink counted) {
+            this.counted = counted;
+        }
+
+        @Override
+        public long frames() {
+            return counted.frames.get();
+        }
 
         @Override
         public long allocated() {
-            return Timing.allocated(threadId());
+            return Timing.allocated(counted.threadId);
         }
 
         @Override
@@ -313,22 +319,12 @@ public final class Bench {
 
     private Timing.Grab bindingGrab() {
         FrameSink sink = new FrameSink();
-        return new SinkGrab() {
+        return new SinkGrab(sink) {
             @Override
             public void start() {
                 sink.reset();
                 check(KxCameraControl.KX_CC_RegisterImageCallBack(camera, sink), "KX_CC_RegisterImageCallBack");
                 startGrabbing();
-            }
-
-            @Override
-            public long frames() {
-                return sink.frames.get();
-            }
-
-            @Override
-            long threadId() {
-                return sink.threadId;
             }
 
             @Override
@@ -342,7 +338,7 @@ public final class Bench {
         FrameSink sink = new FrameSink();
         KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
         long[] floor = new long[1];
-        return new SinkGrab() {
+        return new SinkGrab(sink) {
             @Override
             public void start() {
                 sink.reset();
@@ -350,16 +346,6 @@ public final class Bench {
                 if (floor[0] == 0)
                     throw new IllegalStateException("the floor's callback could not be registered");
                 startGrabbing();
-            }
-
-            @Override
-            public long frames() {
-                return sink.frames.get();
-            }
-
-            @Override
-            long threadId() {
-                return sink.threadId;
             }
 
             @Override
@@ -402,7 +388,7 @@ public final class Bench {
     private Timing.Grab jnaGrab(JnaSink sink) {
         // A careful JNA user keeps the SDK's thread attached between frames rather than attaching per frame.
         com.sun.jna.Native.setCallbackThreadInitializer((com.sun.jna.Callback) sink, new CallbackThreadInitializer(true, false, "jna-frames"));
-        return new SinkGrab() {
+        return new SinkGrab(sink) {
             @Override
             public void start() {
                 sink.reset();
@@ -411,16 +397,6 @@ public final class Bench {
                         : JnaPeer.Raw.KX_CC_RegisterImageCallBackEx(jnaHandle, (JnaRawSink) sink, null);
                 check(st, "JNA KX_CC_RegisterImageCallBackEx");
                 startGrabbing();
-            }
-
-            @Override
-            public long frames() {
-                return sink.frames.get();
-            }
-
-            @Override
-            long threadId() {
-                return sink.threadId;
             }
 
             @Override
