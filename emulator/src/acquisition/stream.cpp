@@ -178,9 +178,7 @@ bool Stream::Pace(std::chrono::steady_clock::time_point& next, std::unique_lock<
         return arrived && running_;
     }
     if (settings_.triggerMode) {
-        changed_.wait(lock, [&] { return !running_ || triggers_ > 0; });
-        if (!running_) return false;
-        --triggers_;
+        if (!AwaitTrigger(lock)) return false;
     } else if (settings_.frameRate > 0) {
         next += std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / settings_.frameRate));
