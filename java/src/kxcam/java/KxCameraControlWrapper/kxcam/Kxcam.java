@@ -90,8 +90,12 @@ public final class Kxcam implements Callable<Integer> {
         @Override
         public Integer call() throws Exception {
             try (Camera camera = Camera.open(device)) {
+                prepare(camera);
                 return on(camera);
             }
+        }
+
+        void prepare(Camera camera) {
         }
 
         abstract int on(Camera camera) throws Exception;
@@ -210,13 +214,10 @@ public final class Kxcam implements Callable<Integer> {
         long timeoutMs;
 
         @Override
-        public Integer call() throws Exception {
-            try (Camera camera = Camera.open(device)) {
-                if (settings != null)
-                    for (Map.Entry<String, String> s : settings.entrySet())
-                        camera.feature(s.getKey()).set(s.getValue());
-                return on(camera);
-            }
+        void prepare(Camera camera) {
+            if (settings != null)
+                for (Map.Entry<String, String> s : settings.entrySet())
+                    camera.feature(s.getKey()).set(s.getValue());
         }
     }
 

@@ -488,6 +488,7 @@ public final class Camera implements AutoCloseable {
      */
     public int optimalPacketSize() {
         int answer = KxCameraControl.KX_CC_GetOptimalPacketSize(handle());
+        // A size is positive, a status negative; 0 is neither, and no size to use.
         if (answer <= 0)
             check(answer == 0 ? KxStatus.KXCC_E_NOT_SUPPORTED : answer, "find the optimal packet size of");
         return answer;

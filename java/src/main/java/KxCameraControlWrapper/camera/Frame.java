@@ -26,8 +26,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  *
  * <p>Conversions, transforms and {@link #save saving} run in the SDK, with the settings of the
  * camera the frame came from (its Bayer conversion quality and gamma, for example). Once that
- * camera is closed they still work, with the SDK's default settings. Each gives a new frame; the
- * frame itself never changes.
+ * camera is closed they still work, with the SDK's default settings. Each gives a new frame and
+ * leaves this one as it is.
  */
 public final class Frame {
     private final Camera camera;
