@@ -106,6 +106,28 @@ class FrameImagingTest {
     }
 
     @Test
+    void streamedFramesConvertOnTheSdksThreadWhileTheirCameraCloses() throws Exception {
+        java.util.concurrent.BlockingQueue<BufferedImage> images = new java.util.concurrent.LinkedBlockingQueue<>();
+        java.util.concurrent.atomic.AtomicReference<RuntimeException> failed = new java.util.concurrent.atomic.AtomicReference<>();
+        Camera camera = Camera.open("GE0002");
+        camera.feature("PixelFormat").setEnum("BayerRG8");
+        camera.feature("TestPattern").setEnum("ColourBars");
+        FrameStream stream = camera.stream(frame -> {
+            try {
+                images.offer(frame.toBufferedImage());
+            } catch (RuntimeException e) {
+                failed.compareAndSet(null, e);
+            }
+        });
+        for (int i = 0; i < 3; i++)
+            assertEquals(0xFFFF00, images.poll(10, java.util.concurrent.TimeUnit.SECONDS).getRGB(120, 240) & 0xFFFFFF);
+        // The close waits for the consumer, which converts on the camera's handle meanwhile.
+        camera.close();
+        assertEquals(null, failed.get());
+        assertEquals(false, stream.isOpen());
+    }
+
+    @Test
     void anHbCodedMonoFrameBecomesAGreyImageOfItsPixels() {
         try (Camera camera = Camera.open("GE0001")) {
             camera.feature("ImageCompressionMode").setEnum("HB");
