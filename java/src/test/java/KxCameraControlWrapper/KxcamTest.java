@@ -75,11 +75,11 @@ class KxcamTest {
         Run r = kxcam("list");
         assertEquals(0, r.exit, r.toString());
         List<String> lines = r.out.lines().collect(Collectors.toList());
-        assertEquals(7, lines.size(), r.out);
+        assertEquals(8, lines.size(), r.out);
         assertTrue(lines.get(1).matches("0\\s+GigE\\s+GE0001\\s+KX-GE500M\\s+KxVision\\s+127\\.0\\.10\\.1\\s+line-GE0001"),
                    lines.get(1));
         assertTrue(lines.get(3).matches("2\\s+USB3\\s+U30001\\s+KX-U3120M\\s+KxVision\\s+usb:7\\s+bench-usb"), lines.get(3));
-        assertEquals("5 camera(s)", lines.get(6));
+        assertEquals("6 camera(s)", lines.get(7));
         assertEquals("", r.err);
     }
 
@@ -201,7 +201,7 @@ class KxcamTest {
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
         "1 | get GE0001 NoSuchFeature    | kxcam: read the type of NoSuchFeature of GE0001: KXCC_E_NOT_FOUND (0x80000106)",
-        "1 | get NO-SUCH-CAMERA Width    | kxcam: find camera 'NO-SUCH-CAMERA' among the 5 listed: KXCC_E_NOT_FOUND",
+        "1 | get NO-SUCH-CAMERA Width    | kxcam: find camera 'NO-SUCH-CAMERA' among the 6 listed: KXCC_E_NOT_FOUND",
         "1 | set GE0001 Width 3          | kxcam: set Width of GE0001: KXCC_E_PARAMETER (0x80000103)",
         "2 | set GE0001 Width wide       | kxcam: 'wide' is no integer for Width",
         "2 | grab GE0001 --format gif    | Invalid value for option '--format'",

@@ -79,7 +79,7 @@ class CameraTest {
     void aCameraNoKeyNamesIsNotFound() {
         CameraException e = assertThrows(CameraException.class, () -> Camera.open("NO-SUCH-CAMERA"));
         assertEquals(KxStatus.KXCC_E_NOT_FOUND, e.status());
-        assertEquals(KxStatus.KXCC_E_NOT_FOUND, assertThrows(CameraException.class, () -> Camera.find("5")).status());
+        assertEquals(KxStatus.KXCC_E_NOT_FOUND, assertThrows(CameraException.class, () -> Camera.find("6")).status());
     }
 
     @Test
