@@ -163,6 +163,20 @@ class KxcamTest {
         assertEquals("Mono8", kxcam("get", "GE0002", "PixelFormat").out.trim());
     }
 
+    @Test
+    void interfacesListsEachFrameGrabberWithTheCamerasBehindIt() throws Exception {
+        Run r = kxcam("interfaces");
+        assertEquals(0, r.exit, r.toString());
+        List<String> lines = r.out.lines().collect(Collectors.toList());
+        assertEquals(6, lines.size(), r.out);
+        assertTrue(lines.get(0).matches("#\\s+transport\\s+interface\\s+model\\s+vendor\\s+serial"), lines.get(0));
+        assertTrue(lines.get(1).matches("0\\s+CoaXPress\\s+FG0-CXP-Port0\\s+KX-FG-CXP4\\s+KxVision\\s+FG0001"), lines.get(1));
+        assertEquals("    camera CX0001 KX-CX250M at FG0-CXP-Port0", lines.get(2));
+        assertTrue(lines.get(3).matches("1\\s+CML\\s+FG1-CML-Port0\\s+KX-FG-CL2\\s+KxVision\\s+FG0002"), lines.get(3));
+        assertEquals("    camera CM0001 KX-CML80M at FG1-CML-Port0", lines.get(4));
+        assertEquals("2 frame grabber(s)", lines.get(5));
+    }
+
     @ParameterizedTest
     @CsvSource({"GE0001, GigE, packets lost", "U30001, USB3, frames damaged"})
     void statsShowsTheStreamsAndTheTransportsCounts(String device, String transport, String own) throws Exception {

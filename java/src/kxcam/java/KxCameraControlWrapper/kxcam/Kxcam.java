@@ -21,6 +21,7 @@ import KxCameraControlWrapper.camera.CameraException;
 import KxCameraControlWrapper.camera.CameraInfo;
 import KxCameraControlWrapper.camera.Feature;
 import KxCameraControlWrapper.camera.Frame;
+import KxCameraControlWrapper.camera.FrameGrabber;
 import KxCameraControlWrapper.camera.FrameStream;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -34,7 +35,7 @@ import picocli.CommandLine.Parameters;
 @Command(name = "kxcam", mixinStandardHelpOptions = true, version = "kxcam 1.0.1",
          description = "Lists, inspects, configures and grabs from cameras of the camera SDK.%n"
                        + "DEV is a camera's index in 'kxcam list', its serial number or its address.",
-         subcommands = {Kxcam.ListCameras.class, Kxcam.Info.class, Kxcam.Features.class, Kxcam.Get.class,
+         subcommands = {Kxcam.ListCameras.class, Kxcam.Interfaces.class, Kxcam.Info.class, Kxcam.Features.class, Kxcam.Get.class,
                         Kxcam.Set.class, Kxcam.Grab.class, Kxcam.Stats.class, Kxcam.SaveFeatures.class,
                         Kxcam.LoadFeatures.class, Kxcam.Xml.class})
 public final class Kxcam implements Callable<Integer> {
@@ -118,6 +119,29 @@ public final class Kxcam implements Callable<Integer> {
                                           c.address(), c.userName()).stripTrailing());
             }
             out.println(cameras.size() + " camera(s)");
+            return 0;
+        }
+    }
+
+    @Command(name = "interfaces", description = "Lists the frame grabbers and the cameras behind each.")
+    static final class Interfaces implements Callable<Integer> {
+        @CommandLine.Spec
+        CommandLine.Model.CommandSpec command;
+
+        @Override
+        public Integer call() {
+            List<FrameGrabber> grabbers = Camera.interfaces();
+            PrintWriter out = command.commandLine().getOut();
+            String row = "%-3s %-12s %-16s %-12s %-10s %s";
+            out.println(String.format(row, "#", "transport", "interface", "model", "vendor", "serial"));
+            for (int i = 0; i < grabbers.size(); i++) {
+                FrameGrabber g = grabbers.get(i);
+                out.println(String.format(row, i, g.transport(), g.id(), g.modelName(), g.vendorName(),
+                                          g.serialNumber()).stripTrailing());
+                for (CameraInfo c : g.cameras())
+                    out.println(String.format("    camera %s %s at %s", c.serialNumber(), c.modelName(), c.address()));
+            }
+            out.println(grabbers.size() + " frame grabber(s)");
             return 0;
         }
     }

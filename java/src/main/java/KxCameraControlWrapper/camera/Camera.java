@@ -111,6 +111,15 @@ public final class Camera implements AutoCloseable {
     }
 
     /**
+     * @return every frame grabber the SDK finds (CoaXPress, CML and XOF), each with the cameras
+     *         behind it; each is opened for the listing and released again
+     * @throws CameraException when the listing fails
+     */
+    public static List<FrameGrabber> interfaces() {
+        return FrameGrabber.list();
+    }
+
+    /**
      * Finds a camera by its serial number, its address (such as an IP address) or its index in
      * {@link #list()}, in that order.
      *
