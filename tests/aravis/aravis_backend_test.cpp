@@ -312,7 +312,7 @@ TEST_F(AravisFakeCameraGrab, FetchedFramesHaveItsGeometryAndPattern) {
     EXPECT_EQ(Fetch(small, info), KXCC_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(Int(info, "frameLen"), kFrameWidth * kFrameHeight) << "the waiting frame, described";
 
-    // Lent buffers are the camera's own, each its own until it is given back.
+    // Lent buffers are each their own until they are given back.
     KX_FRAME_OUT first{}, second{};
     ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &first, kWaitMs), 0);
     ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &second, kWaitMs), 0);

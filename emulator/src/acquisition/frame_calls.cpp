@@ -114,12 +114,10 @@ int KX_CC_GetImageBuffer(void* h, KX_FRAME_OUT* frame, unsigned int ms) {
     std::unique_lock<std::mutex> lock(stream->mutex);
     FrameNode* node = stream->Wait(ms, true, lock);
     if (node == nullptr) return KXCC_E_NO_DATA;
-    node->lent = true;                   // its chunk records stay put while it is lent
-    if (node->sourceFrame == nullptr) {  // a camera's buffer is its own already, and lent as it is
-        node->own.assign(node->data, node->data + node->info.frameLen);
-        node->data = node->own.data();
-    }
-    frame->bufAddr = const_cast<uint8_t*>(node->data);
+    node->lent = true;  // its chunk records stay put while it is lent
+    if (node->data != node->own.data()) node->own.assign(node->data, node->data + node->info.frameLen);
+    node->data = node->own.data();
+    frame->bufAddr = node->own.data();
     frame->kxFrameOutInfo = node->info;
     return KXCC_OK;
 }

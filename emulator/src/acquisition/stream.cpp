@@ -43,12 +43,14 @@ ReceiveTotals& ReceiveTotals::operator+=(const ReceiveTotals& o) {
     return *this;
 }
 
-Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize)
-    : settings_(settings), strategy_(strategy), queueSize_(queueSize) {
+Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize,
+               std::shared_ptr<FrameSource> source)
+    : settings_(settings), source_(std::move(source)), strategy_(strategy), queueSize_(queueSize) {
     for (uint32_t i = 0; i < nodes; ++i) {
         nodes_.push_back(std::make_unique<FrameNode>());
         free_.push_back(nodes_.back().get());
     }
+    if (source_) return;  // its frames come whole
     uint32_t size = BytesPerFrame(settings.pixelFormat, settings.width, settings.height);
     for (unsigned p = 0; p < kPatternPhases; ++p) {
         prepared_.emplace_back(size);
@@ -57,31 +59,6 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
         else
             FillPattern(settings.pixelFormat, settings.width, settings.height, p, prepared_.back().data());
     }
-}
-
-Stream::Stream(std::shared_ptr<FrameSource> source, uint32_t nodes, int strategy, uint32_t queueSize)
-    : settings_(DefaultImageSettings()),
-      strategy_(strategy),
-      queueSize_(queueSize),
-      source_(std::move(source)) {
-    for (uint32_t i = 0; i < nodes; ++i) {
-        nodes_.push_back(std::make_unique<FrameNode>());
-        free_.push_back(nodes_.back().get());
-    }
-}
-
-Stream::~Stream() {
-    for (auto& node : nodes_)
-        if (node->sourceFrame != nullptr) source_->GiveBack(*node);
-}
-
-void Stream::Recycle(FrameNode* node) {
-    if (node->sourceFrame != nullptr) {
-        source_->GiveBack(*node);
-        node->sourceFrame = nullptr;
-        node->data = nullptr;
-    }
-    free_.push_back(node);
 }
 
 void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
@@ -93,13 +70,7 @@ void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
     }
     if (inline_) return;  // each fetch makes its frame on the calling thread
     StartThread(
-        handle,
-        [self = shared_from_this()] {
-            if (self->source_)
-                self->RunSource();
-            else
-                self->Run();
-        },
+        handle, [self = shared_from_this()] { self->Run(); },
         [weak = weak_from_this()] {
             if (std::shared_ptr<Stream> self = weak.lock()) self->Stop();
         });
@@ -111,6 +82,7 @@ void Stream::Stop() {
         running_ = false;
     }
     changed_.notify_all();
+    if (source_) source_->Interrupt();
 }
 
 FrameNode* Stream::TakeFreeNode() {
@@ -129,6 +101,17 @@ FrameNode* Stream::TakeFreeNode() {
 }
 
 void Stream::Produce(FrameNode& node) {
+    node.chunkCount = 0;
+    node.described = false;
+    if (source_) {
+        node.own.swap(arrived_);  // the node's old bytes take the next frame
+        node.data = node.own.data();
+        node.info = arrivedInfo_;
+        node.info.hostTimeStamp = static_cast<int64_t>(NowNs(CLOCK_REALTIME) / 1000000u);
+        frameNum_ = node.info.frameNum;
+        ++produced_;
+        return;
+    }
     uint32_t n = ++frameNum_;
     ++produced_;
     const KXEMU_IMAGE_SETTINGS& s = settings_;
@@ -155,8 +138,6 @@ void Stream::Produce(FrameNode& node) {
     info.offsetX = static_cast<uint16_t>(s.offsetX);
     info.offsetY = static_cast<uint16_t>(s.offsetY);
     info.lostPacket = s.lostPacket;
-    node.chunkCount = 0;
-    node.described = false;
     if (s.chunkMode) {
         std::memcpy(node.chunkPayload, &device, 8);
         std::memcpy(node.chunkPayload + 8, &n, 4);
@@ -188,18 +169,29 @@ void Stream::Produce(FrameNode& node) {
     }
 }
 
-void Stream::Run() {
+bool Stream::Pace(std::chrono::steady_clock::time_point& next, std::unique_lock<std::mutex>& lock) {
     using Clock = std::chrono::steady_clock;
-    auto next = Clock::now();
+    if (source_) {
+        lock.unlock();
+        bool arrived = source_->Next(arrived_, arrivedInfo_);
+        lock.lock();
+        return arrived && running_;
+    }
+    if (settings_.triggerMode) {
+        if (!AwaitTrigger(lock)) return false;
+    } else if (settings_.frameRate > 0) {
+        next += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / settings_.frameRate));
+        if (changed_.wait_until(lock, next, [&] { return !running_; })) return false;
+    }
+    return true;
+}
+
+void Stream::Run() {
+    auto next = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex);
     while (running_) {
-        if (settings_.triggerMode) {
-            if (!AwaitTrigger(lock)) break;
-        } else if (settings_.frameRate > 0) {
-            next += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / settings_.frameRate));
-            if (changed_.wait_until(lock, next, [&] { return !running_; })) break;
-        }
+        if (!Pace(next, lock)) break;
         if (callbacks_ != nullptr) {
             // Callback delivery: one node, handed over outside the lock. Without a callback the
             // frame goes to the queue below instead.
@@ -213,7 +205,7 @@ void Stream::Run() {
                 callbacks_->RaiseFrameEvents(node->info, running_);
                 lock.lock();
                 if (delivered) {
-                    Recycle(node);
+                    free_.push_back(node);
                     changed_.notify_all();
                     continue;
                 }
@@ -224,10 +216,10 @@ void Stream::Run() {
         KX_FRAME_OUT_INFO made{};
         FrameNode* node = TakeFreeNode();
         if (node == nullptr) {
-            if (settings_.frameRate > 0 || settings_.triggerMode) {
+            if (settings_.frameRate > 0 || settings_.triggerMode || source_) {
                 ++produced_;  // made and dropped: the pool is full
                 ++dropped_;
-                ++frameNum_;
+                frameNum_ = source_ ? arrivedInfo_.frameNum : frameNum_ + 1;
                 RaiseEvents(made, lock);
                 continue;
             }
@@ -239,68 +231,14 @@ void Stream::Run() {
         made = node->info;
         Enqueue(node);
         RaiseEvents(made, lock);
-        if (settings_.frameRate <= 0 && !settings_.triggerMode && strategy_ != KXCC_GRAB_ONE_BY_ONE &&
-            queue_.size() >= QueueLimit()) {
+        if (!source_ && settings_.frameRate <= 0 && !settings_.triggerMode &&
+            strategy_ != KXCC_GRAB_ONE_BY_ONE && queue_.size() >= QueueLimit()) {
             // Latest-image strategies without a rate: pace the replacement of unread frames.
             changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return !running_; });
         }
     }
     lock.unlock();
-    LeaveJvm();
-}
-
-// A camera's frames: each one received takes a free node (or, by the grab strategy, the oldest
-// queued one), goes to the image callback or the queue, and a frame without a node is dropped at
-// once, so that the camera never waits for the consumer. The frames are the camera's buffers,
-// lent as they are: no copy on the way.
-void Stream::RunSource() {
-    constexpr unsigned int kPollMs = 100;  // how soon a stop is seen while no frame comes
-    std::unique_lock<std::mutex> lock(mutex);
-    while (running_) {
-        FrameNode incoming;
-        lock.unlock();
-        int status = source_->Next(incoming, kPollMs);
-        lock.lock();
-        if (status == KXCC_E_NO_DATA) continue;
-        if (status != KXCC_OK) break;  // the camera is gone; its loss is reported on its own way
-        if (!running_) {  // stopped while it came: not part of the grab
-            source_->GiveBack(incoming);
-            break;
-        }
-        uint32_t n = ++frameNum_;
-        ++produced_;
-        sourceBytes_ += incoming.info.frameLen;
-        FrameNode* node = TakeFreeNode();
-        if (node == nullptr) {
-            ++dropped_;
-            source_->GiveBack(incoming);
-            continue;
-        }
-        if (node->sourceFrame != nullptr) {  // the oldest queued frame, dropped for this one
-            source_->GiveBack(*node);
-            node->sourceFrame = nullptr;
-        }
-        node->data = incoming.data;
-        node->sourceFrame = incoming.sourceFrame;
-        node->info = incoming.info;
-        node->info.frameNum = n;
-        node->info.frameCounter = n;
-        node->chunkCount = 0;
-        node->described = false;
-        if (callbacks_ != nullptr) {
-            lock.unlock();
-            bool delivered = callbacks_->DeliverImage(const_cast<uint8_t*>(node->data), &node->info);
-            lock.lock();
-            if (delivered) {
-                Recycle(node);
-                changed_.notify_all();
-                continue;
-            }
-        }
-        Enqueue(node);
-    }
-    lock.unlock();
-    source_->Stop();
+    if (source_) source_->Finish();
     LeaveJvm();
 }
 
@@ -344,7 +282,7 @@ uint32_t Stream::QueueLimit() const {
 void Stream::Enqueue(FrameNode* node) {
     queue_.push_back(node);
     while (queue_.size() > QueueLimit()) {
-        Recycle(queue_.front());
+        free_.push_back(queue_.front());
         queue_.pop_front();
         ++dropped_;
     }
@@ -355,7 +293,7 @@ FrameNode* Stream::Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::
     if (strategy_ == KXCC_GRAB_UPCOMING_IMAGE) {
         // Only a frame that arrives after the call counts.
         while (!queue_.empty() && !queue_.front()->described) {
-            Recycle(queue_.front());
+            free_.push_back(queue_.front());
             queue_.pop_front();
         }
         changed_.notify_all();
@@ -380,7 +318,7 @@ void Stream::PopHead() {
 void Stream::Release(FrameNode* node) {
     node->lent = false;
     node->described = false;
-    Recycle(node);
+    free_.push_back(node);
     changed_.notify_all();
 }
 
@@ -416,7 +354,7 @@ void Stream::TriggerAt(SteadyClock::time_point when) {
 void Stream::Clear() {
     std::lock_guard<std::mutex> lock(mutex);
     while (!queue_.empty()) {
-        Recycle(queue_.front());
+        free_.push_back(queue_.front());
         queue_.pop_front();
     }
     changed_.notify_all();
@@ -437,7 +375,7 @@ ReceiveTotals Stream::Totals(bool resend) {
     ReceiveTotals t;
     t.frames = produced_;
     t.dropped = dropped_;
-    t.bytes = source_ ? sourceBytes_ : produced_ * prepared_[0].size();
+    t.bytes = prepared_.empty() ? 0 : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
     t.resendRequests = resend ? t.lostPackets : 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,7 +20,7 @@
 namespace kxemu {
 
 struct FrameNode {
-    const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase, or a source's buffer
+    const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase
     std::vector<uint8_t> own;       // a lent frame's own copy, so that each lent buffer has its own address
     std::vector<uint8_t> stamped;   // a frame that differs from its prepared image (its number drawn in)
     std::vector<uint8_t> coded;     // a frame coded by the camera's compression
@@ -29,24 +30,9 @@ struct FrameNode {
     unsigned chunkCount = 0;
     bool lent = false;
     bool described = false;  // a fetch answered "too small" for it; it stays the next frame
-    void* sourceFrame = nullptr;  // the source's buffer behind `data`, given back when the node is free
 };
 
 class HandleCallbacks;
-
-// Where a grab's frames come from when a camera makes them rather than the pattern: the frames of
-// a backend device's stream. The producer thread asks for each frame outside the stream's lock.
-class FrameSource {
-  public:
-    virtual ~FrameSource() = default;
-    // The next frame into node.data, node.sourceFrame and the geometry, format and timestamps of
-    // node.info, waiting up to timeoutMs: KXCC_OK, KXCC_E_NO_DATA, or KXCC_E_NOT_CONNECTED.
-    virtual int Next(FrameNode& node, unsigned int timeoutMs) = 0;
-    // Takes back the buffer of a node; the node may be reused at once.
-    virtual void GiveBack(FrameNode& node) = 0;
-    // Ends the camera's acquisition; buffers given back later are freed.
-    virtual void Stop() = 0;
-};
 
 void SetInlineFetch(bool on);  // KxEmu_SetInlineFetch
 
@@ -58,15 +44,28 @@ struct ReceiveTotals {
     ReceiveTotals& operator+=(const ReceiveTotals& o);
 };
 
+// Where a grab's frames come from when the emulator does not make the test pattern itself: a
+// device behind a GenTL producer. Next and Finish run on the grab's own thread, Interrupt on any.
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+    // The next frame, its bytes into `data` and its description into `info`, waiting until one
+    // arrives; false once the source is interrupted or has ended.
+    virtual bool Next(std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) = 0;
+    // Makes a waiting Next, and every later one, return false.
+    virtual void Interrupt() = 0;
+    // Ends the source's acquisition, after its last Next.
+    virtual void Finish() = 0;
+};
+
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 // The producer thread holds the stream, so a stream outlives every return into it.
 class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
   public:
-    Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize);
-    // A grab of the frames `source` delivers, in place of the pattern.
-    Stream(std::shared_ptr<FrameSource> source, uint32_t nodes, int strategy, uint32_t queueSize);
-    ~Stream() override;  // gives back the source's buffers that nodes still hold
+    // Frames of the test pattern in `settings`, or of `source` when one is given.
+    Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize,
+           std::shared_ptr<FrameSource> source = nullptr);
 
     // Starts the producer, a thread of `handle`.
     void Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle);
@@ -98,10 +97,9 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
 
   private:
     void Run();
-    void RunSource();
+    // Waits until the next frame is due (or, from a source, has arrived); false to end the grab.
+    bool Pace(std::chrono::steady_clock::time_point& next, std::unique_lock<std::mutex>& lock);
     void Produce(FrameNode& node);
-    // A node is free again: its source's buffer goes back first. The caller holds `mutex`.
-    void Recycle(FrameNode* node);
     FrameNode* TakeFreeNode();
     // Trigger mode: waits for a trigger, counting the scheduled ones that came due; false when stopped.
     bool AwaitTrigger(std::unique_lock<std::mutex>& lock);
@@ -111,6 +109,9 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     void RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>& lock);
 
     KXEMU_IMAGE_SETTINGS settings_;
+    std::shared_ptr<FrameSource> source_;
+    std::vector<uint8_t> arrived_;  // the source's last frame, until a node takes it
+    KX_FRAME_OUT_INFO arrivedInfo_{};
     std::vector<std::unique_ptr<FrameNode>> nodes_;
     std::vector<FrameNode*> free_;
     std::deque<FrameNode*> queue_;
@@ -125,8 +126,6 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     std::multiset<SteadyClock::time_point> scheduled_;
     uint32_t frameNum_ = 0;
     uint64_t produced_ = 0, dropped_ = 0;
-    std::shared_ptr<FrameSource> source_;
-    uint64_t sourceBytes_ = 0;
 };
 
 }  // namespace kxemu

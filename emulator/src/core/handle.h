@@ -16,6 +16,8 @@ class BackendDevice;    // external/backend.h
 class HandleCallbacks;  // callbacks/handle_callbacks.h
 struct NodeState;       // features/node_state.h
 struct ImagingState;    // imaging/imaging_state.h
+struct FileTransfer;    // files/storage.h
+class RemoteDevice;     // core/remote.h
 
 // Settings that the plain per-handle calls store and the getters read back.
 struct HandleSettings {
@@ -57,8 +59,8 @@ class Grab {
 class Acquisition {
   public:
     virtual ~Acquisition() = default;
-    // Starts a new grab with the handle's settings as they are now.
-    virtual void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) = 0;
+    // Starts a new grab with the handle's settings as they are now; a KXCC_* status.
+    virtual int Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) = 0;
     // The running grab, or the last one; null before the first start.
     virtual std::shared_ptr<Grab> Current() = 0;
 };
@@ -80,6 +82,10 @@ struct HandleRecord {
     std::shared_ptr<ImagingState> imaging;
     // The open device of a backend module, while a handle of such a device is open.
     std::shared_ptr<BackendDevice> backend;
+    // The progress of its current or last file transfer, made by files/ at the first one.
+    std::shared_ptr<FileTransfer> transfer;
+    // Set for a device behind a GenTL producer, which stands in for the device list's entry.
+    std::shared_ptr<RemoteDevice> remote;
 };
 
 }  // namespace kxemu

@@ -1,34 +1,51 @@
-// Grabbing from a backend device: the module's stream feeds the handle's acquisition engine,
-// which then serves callbacks, fetches, lent buffers, strategies and drop counts as for a
-// virtual camera.
+// Grabbing from a backend device: each grab's frames come from the module's stream through a
+// frame source, so the handle's acquisition engine serves callbacks, fetches, lent buffers,
+// strategies and drop counts as for any other camera.
+#include "external/grab_source.h"
+
+#include <atomic>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
-#include "acquisition/handle_acquisition.h"
-#include "core/dispatch.h"
-#include "core/handle_access.h"
-#include "external/backend.h"
-
-namespace kxemu {
+namespace kxemu::external {
 namespace {
 
 // Buffers beyond the pool's nodes, so that the camera always has one to fill while every node
 // holds a frame the consumer has not taken.
 constexpr unsigned int kSpareBuffers = 2;
+constexpr unsigned int kPollMs = 200;  // how soon an interrupt is seen while no frame comes
 
-class BackendFrameSource final : public FrameSource {
+class BackendFrames final : public FrameSource {
   public:
-    BackendFrameSource(std::shared_ptr<BackendDevice> device, KxArvStream* stream)
+    BackendFrames(std::shared_ptr<BackendDevice> device, KxArvStream* stream)
         : device_(std::move(device)), stream_(stream) {}
-    ~BackendFrameSource() override { Stop(); }
+    ~BackendFrames() override { Finish(); }
 
-    int Next(FrameNode& node, unsigned int timeoutMs) override {
-        KxArvFrame f;
-        if (int status = device_->module().nextFrame(stream_, timeoutMs, &f)) return status;
-        node.data = f.data;
-        node.sourceFrame = f.token;
-        KX_FRAME_OUT_INFO& info = node.info;
+    // The frame is copied out of the camera's buffer, which goes back to the camera at once: the
+    // one copy a frame costs in the SDK.
+    bool Next(std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) override {
+        const KxArvModule& m = device_->module();
+        while (!interrupted_) {
+            KxArvFrame f;
+            int status = m.nextFrame(stream_, kPollMs, &f);
+            if (status == KXCC_E_NO_DATA) continue;
+            if (status != KXCC_OK) return false;  // the camera is gone; its loss is told on its own way
+            data.assign(f.data, f.data + f.size);
+            Describe(f, info);
+            m.returnFrame(stream_, &f);
+            return true;
+        }
+        return false;
+    }
+
+    void Interrupt() override { interrupted_ = true; }
+
+    void Finish() override {
+        std::call_once(finished_, [this] { device_->module().stopStream(stream_); });
+    }
+
+  private:
+    void Describe(const KxArvFrame& f, KX_FRAME_OUT_INFO& info) {
         std::memset(&info, 0, sizeof info);
         info.width = static_cast<uint16_t>(f.width);
         info.height = static_cast<uint16_t>(f.height);
@@ -38,53 +55,26 @@ class BackendFrameSource final : public FrameSource {
         info.offsetY = static_cast<uint16_t>(f.offsetY);
         info.pixelType = static_cast<int64_t>(f.pixelFormat);
         info.frameLen = f.size;
+        info.frameNum = ++frames_;  // numbered from 1 in each grab, as every camera's frames
+        info.frameCounter = info.frameNum;
         info.devTimeStampHigh = static_cast<uint32_t>(f.timestampNs >> 32);
         info.devTimeStampLow = static_cast<uint32_t>(f.timestampNs);
-        info.hostTimeStamp = static_cast<int64_t>(f.systemTimestampNs / 1000000u);
-        return KXCC_OK;
     }
 
-    void GiveBack(FrameNode& node) override {
-        KxArvFrame f{};
-        f.token = node.sourceFrame;
-        device_->module().returnFrame(stream_, &f);
-    }
-
-    void Stop() override {
-        std::call_once(stopped_, [this] { device_->module().stopStream(stream_); });
-    }
-
-  private:
-    std::shared_ptr<BackendDevice> device_;  // the stream's device stays open until it is stopped
+    std::shared_ptr<BackendDevice> device_;  // open until the stream is finished
     KxArvStream* const stream_;
-    std::once_flag stopped_;
+    std::atomic<bool> interrupted_{false};
+    std::once_flag finished_;
+    uint32_t frames_ = 0;
 };
 
 }  // namespace
 
-namespace backend {
-
-int KX_CC_StartGrabbing(void* h) {
-    std::shared_ptr<BackendDevice> device;
-    uint32_t nodes = 0;
-    int status = OnHandle(h, Need::Any, When::OpenNotGrabbing, [&](HandleRecord& r, Device&) {
-        if (r.backend == nullptr) return KXCC_E_NOT_CONNECTED;
-        device = r.backend;
-        nodes = r.settings.imageNodeNum;
-        return KXCC_OK;
-    });
-    if (status != KXCC_OK) return status;
-    // The camera starts outside the registry's lock: a round trip, and its thread's first buffers.
+int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes, std::shared_ptr<FrameSource>* source) {
     KxArvStream* stream = nullptr;
-    if (int started = device->module().startStream(device->get(), nodes + kSpareBuffers, &stream))
-        return started;
-    auto source = std::make_shared<BackendFrameSource>(device, stream);
-    return OnHandle(h, Need::Any, When::OpenNotGrabbing, [&](HandleRecord& r, Device&) {
-        AcquisitionOf(r).StartFrom(source, r.settings);
-        r.state = HandleState::Grabbing;
-        return KXCC_OK;
-    });  // refused meanwhile: the camera stops as the source goes
+    if (int status = device->module().startStream(device->get(), nodes + kSpareBuffers, &stream)) return status;
+    *source = std::make_shared<BackendFrames>(device, stream);
+    return KXCC_OK;
 }
 
-}  // namespace backend
-}  // namespace kxemu
+}  // namespace kxemu::external

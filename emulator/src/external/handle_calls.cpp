@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "acquisition/handle_acquisition.h"
 #include "core/dispatch.h"
 #include "core/registry.h"
 #include "core/threads.h"
 #include "external/backend.h"
+#include "external/grab_source.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
@@ -53,7 +55,11 @@ int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short key) {
         return status;
     }
     module->setLostCallback(opened, OnLost, h);
-    r->backend = std::move(device);
+    r->backend = device;
+    // Each grab of the open device streams its frames through the engine.
+    AcquisitionOf(*r).UseSource([device](uint32_t nodes, std::shared_ptr<FrameSource>* source) {
+        return external::StartFrames(device, nodes, source);
+    });
     return KXCC_OK;
 }
 
@@ -63,7 +69,10 @@ int KX_CC_CloseDevice(void* h) {
     std::shared_ptr<BackendDevice> closing;
     {
         Registry::Locked registry = Registry::Lock();
-        if (HandleRecord* r = registry.FindHandle(h)) closing = std::move(r->backend);
+        if (HandleRecord* r = registry.FindHandle(h)) {
+            closing = std::move(r->backend);
+            AcquisitionOf(*r).UseSource(nullptr);
+        }
     }
     return KXCC_OK;  // the device closes here, outside the lock, unless a grab still holds it
 }

@@ -156,7 +156,7 @@ int KX_CC_GetStringValue(void* h, const char* name, KXCC_STRINGVALUE* value) {
 
 int KX_CC_SetCommandValue(void* h, const char* name) {
     // Acquisition is the engine's to start and stop, so that its frames reach the handle.
-    if (name != nullptr && std::strcmp(name, "AcquisitionStart") == 0) return KX_CC_StartGrabbing(h);
+    if (name != nullptr && std::strcmp(name, "AcquisitionStart") == 0) return ::KX_CC_StartGrabbing(h);
     if (name != nullptr && std::strcmp(name, "AcquisitionStop") == 0) return ::KX_CC_StopGrabbing(h);
     return WriteNode(h, name, Int(KXARV_WRITE_EXECUTE, 0));
 }
