@@ -2,8 +2,6 @@
 // access, node values through the binding, node metadata, the camera's own description, and the
 // module's register access. The fake camera is a camera no one here wrote: what it answers is
 // its own GenICam description's.
-#include <dlfcn.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,7 +12,6 @@
 #include <vector>
 
 #include "aravis/aravis_support.h"
-#include "aravis/module_api.h"
 #include "kxcc.h"
 
 namespace {
@@ -388,33 +385,33 @@ TEST_F(AravisFakeCameraGrab, AcquisitionCommandsStartAndStopTheEnginesGrab) {
     EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
 }
 
-// The module's register access, through its table: the fake camera keeps Width big-endian at 0x100.
-TEST_F(AravisFakeCamera, ModuleReadsAndWritesTheCamerasRegisters) {
-    void* so = dlopen(KX_ARAVIS_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(so, nullptr) << "the SDK loaded the module";
-    auto entry = reinterpret_cast<KxArvModuleFn>(dlsym(so, KXARV_MODULE_ENTRY));
-    ASSERT_NE(entry, nullptr);
-    const KxArvModule& m = *entry();
-    KxArvFound found[4];
-    unsigned count = 0;
-    ASSERT_EQ(m.discover(KXARV_LIST_FAKE, found, 4, &count), 0);
-    ASSERT_EQ(count, 1u);
-    KxArvDevice* device = nullptr;
-    ASSERT_EQ(m.open(found[0].id, KXCC_ACCESS_EXCLUSIVE, &device), 0);
-    KxArvWrite width{};
-    width.kind = KXARV_WRITE_INT;
-    width.intValue = 300;
-    EXPECT_EQ(m.writeNode(device, "Width", &width), 0);
+// The camera's register space through the SDK's memory calls: the fake camera keeps Width
+// big-endian at 0x100 and Height at 0x104.
+TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {
+    jobject h = OpenFirst(KXCC_ACCESS_CONTROL);
+    ASSERT_NE(h, nullptr);
+    void* sdk = Sdk(h);
+    ASSERT_EQ(SetInt(h, "Width", 300), 0);
     uint8_t bytes[4] = {};
-    EXPECT_EQ(m.readMemory(device, 0x100, bytes, 4), 0);
+    EXPECT_EQ(KX_CC_ReadMemory(sdk, bytes, 0x100, 4), 0);
     EXPECT_EQ((bytes[2] << 8) | bytes[3], 300);
     const uint8_t height[4] = {0, 0, 0, 200};
-    EXPECT_EQ(m.writeMemory(device, 0x104, height, 4), 0);
-    KxArvNode node;
-    EXPECT_EQ(m.readNode(device, "Height", &node), 0);
-    EXPECT_EQ(node.intValue, 200);
-    m.close(device);
-    dlclose(so);
+    EXPECT_EQ(KX_CC_WriteMemory(sdk, height, 0x104, 4), 0);
+    EXPECT_EQ(Long(Get(h, "Height", "KXCC_INTVALUE"), "curValue"), 200);
+    EXPECT_EQ(KX_CC_ReadMemory(sdk, bytes, -4, 4), KXCC_E_PARAMETER);
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(KX_CC_ReadMemory(Sdk(monitor), bytes, 0x104, 4), 0);
+    EXPECT_EQ((bytes[2] << 8) | bytes[3], 512)
+        << "each opening of the in-process fake camera is a camera of its own";
+    EXPECT_EQ(KX_CC_WriteMemory(Sdk(monitor), height, 0x104, 4), KXCC_E_ACCESS_DENIED)
+        << "a monitor reads only";
+    KX_CC_FILE_ACCESS file{};
+    file.userFileName = "/dev/null";
+    file.devFileName = "UserSet1";
+    EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "Aravis has no file access";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
 }
 
 TEST(AravisModuleLoading, AMissingOrForeignModuleIsAStatusNotACrash) {

@@ -266,8 +266,9 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
  * camera's stream buffers to the handle's acquisition engine (callbacks, fetches, lent buffers,
  * strategies, drop counts, KxEmu_GetStreamStats); a frame that arrives incomplete is not
  * delivered. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
- * KX_CC_OpenDeviceForUpgrade, KX_CC_LocalUpgrade, the event notifications and the feature files
- * answer KXCC_E_NOT_SUPPORTED on such a handle.
+ * KX_CC_OpenDeviceForUpgrade, KX_CC_LocalUpgrade, the event notifications, the feature files and
+ * the device file access answer KXCC_E_NOT_SUPPORTED on such a handle; KX_CC_ReadMemory and
+ * KX_CC_WriteMemory reach the camera's own register space.
  */
 #define KXEMU_ARAVIS_GIGE 0x1u
 #define KXEMU_ARAVIS_USB3 0x2u

@@ -1,11 +1,11 @@
 // Grabbing from a backend device: each grab's frames come from the module's stream through a
 // frame source, so the handle's acquisition engine serves callbacks, fetches, lent buffers,
 // strategies and drop counts as for any other camera.
-#include "external/grab_source.h"
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "external/grab_source.h"
 
 namespace kxemu::external {
 namespace {
@@ -70,9 +70,11 @@ class BackendFrames final : public FrameSource {
 
 }  // namespace
 
-int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes, std::shared_ptr<FrameSource>* source) {
+int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes,
+                std::shared_ptr<FrameSource>* source) {
     KxArvStream* stream = nullptr;
-    if (int status = device->module().startStream(device->get(), nodes + kSpareBuffers, &stream)) return status;
+    if (int status = device->module().startStream(device->get(), nodes + kSpareBuffers, &stream))
+        return status;
     *source = std::make_shared<BackendFrames>(device, stream);
     return KXCC_OK;
 }

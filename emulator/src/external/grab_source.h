@@ -9,6 +9,7 @@
 namespace kxemu::external {
 
 // Starts the device's stream with `nodes` frame buffers and more, and the source of its frames.
-int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes, std::shared_ptr<FrameSource>* source);
+int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes,
+                std::shared_ptr<FrameSource>* source);
 
 }  // namespace kxemu::external
