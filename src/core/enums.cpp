@@ -118,14 +118,18 @@ std::atomic<size_t> g_tableCount{0};
 std::mutex g_appendLock;
 
 // The table of `cls` (any reference to the class) for the field.
+// The cache's own reference to the class is matched first, without asking the JVM.
 const ConstantTable* FindTable(JNIEnv* env, jclass cls, const char* field, const char* signature) {
     size_t count = g_tableCount.load(std::memory_order_acquire);
-    for (size_t i = 0; i < count; ++i) {
-        const ConstantTable* t = g_tables[i].load(std::memory_order_acquire);
-        if (t != nullptr && std::strcmp(t->field, field) == 0 && std::strcmp(t->signature, signature) == 0 &&
-            (t->cls == cls || env->IsSameObject(t->cls, cls)))
-            return t;
-    }
+    auto matches = [&](const ConstantTable* t, bool sameReference) {
+        return t != nullptr && (t->cls == cls) == sameReference && std::strcmp(t->field, field) == 0 &&
+               std::strcmp(t->signature, signature) == 0 && (sameReference || env->IsSameObject(t->cls, cls));
+    };
+    for (bool sameReference : {true, false})
+        for (size_t i = 0; i < count; ++i) {
+            const ConstantTable* t = g_tables[i].load(std::memory_order_acquire);
+            if (matches(t, sameReference)) return t;
+        }
     return nullptr;
 }
 
@@ -166,6 +170,26 @@ const ConstantTable* MakeTable(JNIEnv* env, jclass known, const char* className,
 }
 
 }  // namespace
+
+jobject TabledEnumConstant(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                           const char* signature, uint64_t value, bool* answered) {
+    *answered = false;
+    if (enumClass == nullptr) return nullptr;
+    const ConstantTable* table = FindTable(env, enumClass, field, signature);
+    if (table == nullptr) {
+        jclass known = ids::KnownClassOf(env, enumClass);
+        if (known == nullptr) return nullptr;
+        table = MakeTable(env, known, className, field, signature);
+        if (table == nullptr) {
+            *answered = env->ExceptionCheck();  // a full cache leaves the class to the scan
+            return nullptr;
+        }
+    }
+    *answered = true;
+    for (const auto& c : table->constants)
+        if (c.second == value) return c.first;
+    return nullptr;
+}
 
 jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                             const char* signature, uint64_t value) {

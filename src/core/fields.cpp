@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/ids.h"
 #include "core/java_names.h"
@@ -25,14 +27,45 @@ size_t WholeCharacters(const char* s, size_t n) {
 
 }  // namespace
 
-uint64_t LoadBits(const void* at, size_t width) {
-    uint64_t v = 0;
-    std::memcpy(&v, at, width < sizeof v ? width : sizeof v);  // little-endian targets only
+// Each width is loaded and stored whole: assembling the carrier byte by byte in memory and then
+// reading it as one word stalls the load on every call.
+template <typename T>
+uint64_t Load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
     return v;
 }
 
+template <typename T>
+void Store(void* at, uint64_t bits) {
+    T v = static_cast<T>(bits);
+    std::memcpy(at, &v, sizeof v);
+}
+
+uint64_t LoadBits(const void* at, size_t width) {  // little-endian targets only
+    switch (width) {
+        case 0: return 0;
+        case 1: return Load<uint8_t>(at);
+        case 2: return Load<uint16_t>(at);
+        case 4: return Load<uint32_t>(at);
+        default:
+            if (width >= 8) return Load<uint64_t>(at);
+            uint64_t v = 0;
+            std::memcpy(&v, at, width);
+            return v;
+    }
+}
+
 void StoreBits(void* at, size_t width, uint64_t bits) {
-    std::memcpy(at, &bits, width < sizeof bits ? width : sizeof bits);
+    switch (width) {
+        case 0: return;
+        case 1: return Store<uint8_t>(at, bits);
+        case 2: return Store<uint16_t>(at, bits);
+        case 4: return Store<uint32_t>(at, bits);
+        default:
+            if (width >= 8) return Store<uint64_t>(at, bits);
+            std::memcpy(at, &bits, width);
+    }
 }
 
 uint64_t FloatBits(float f) {
@@ -60,19 +93,75 @@ double DoubleFromBits(uint64_t bits) {
     return d;
 }
 
+FieldTable::FieldTable(const char* className, std::vector<Entry> entries)
+    : className_(className), entries_(std::move(entries)) {}
+
+const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
+    std::lock_guard<std::mutex> hold(resolving_);
+    if (const Resolved* r = resolved_.load(std::memory_order_acquire)) return r;
+    auto r = std::make_unique<Resolved>();
+    r->cls = ids::KnownClass(className_);
+    for (size_t i = 0; r->cls != nullptr && i < entries_.size(); ++i) {
+        jfieldID id = ids::FieldId(env, r->cls, entries_[i].name, entries_[i].signature);
+        if (id == nullptr) {
+            env->ExceptionClear();  // the lookups by name will report it where it matters
+            r->cls = nullptr;
+        }
+        r->ids.push_back(id);
+    }
+    if (r->cls == nullptr) r->ids.clear();
+    resolved_.store(r.get(), std::memory_order_release);
+    return r.release();  // kept as long as the library
+}
+
+const jfieldID* FieldTable::IdsFor(JNIEnv* env, jclass cls) const {
+    const Resolved* r = resolved_.load(std::memory_order_acquire);
+    if (r == nullptr) r = Resolve(env);
+    if (r->cls == nullptr || cls == nullptr || (cls != r->cls && !env->IsSameObject(cls, r->cls))) return nullptr;
+    return r->ids.data();
+}
+
 ObjectFields::ObjectFields(JNIEnv* env, jobject obj)
     : env_(env), obj_(obj), cls_(env, obj != nullptr ? env->GetObjectClass(obj) : nullptr) {}
 
+ObjectFields::ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table) : ObjectFields(env, obj) {
+    table_ = &table;
+    tableIds_ = cls_ ? table.IdsFor(env, cls_.get()) : nullptr;
+}
+
+ObjectFields::ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table, jclass exactClass)
+    : env_(env), obj_(obj), cls_(env, nullptr), table_(&table) {
+    tableIds_ = obj != nullptr && exactClass != nullptr ? table.IdsFor(env, exactClass) : nullptr;
+    if (tableIds_ == nullptr && obj != nullptr) cls_.reset(env->GetObjectClass(obj));
+}
+
 jfieldID ObjectFields::Find(const char* name, const char* signature) {
+    if (!cls_ && obj_ != nullptr) cls_.reset(env_->GetObjectClass(obj_));  // not yet asked
     if (!cls_ || name == nullptr || signature == nullptr) return nullptr;
     jfieldID id = ids::FieldId(env_, cls_.get(), name, signature, &known_);
     if (id == nullptr) lookupFailed_ = true;  // NoSuchFieldError pending
     return id;
 }
 
+uint64_t ObjectFields::GetAt(size_t i) {
+    const FieldTable::Entry& e = (*table_)[i];
+    if (tableIds_ != nullptr) return GetById(tableIds_[i], e.signature);
+    return Get(e.name, e.signature);
+}
+
+void ObjectFields::SetAt(size_t i, uint64_t value) {
+    const FieldTable::Entry& e = (*table_)[i];
+    if (tableIds_ != nullptr) return SetById(tableIds_[i], e.signature, value);
+    Set(e.name, e.signature, value);
+}
+
 uint64_t ObjectFields::Get(const char* name, const char* signature) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return 0;
+    return GetById(id, signature);
+}
+
+uint64_t ObjectFields::GetById(jfieldID id, const char* signature) {
     JNIEnv* env = env_;
     jobject obj = obj_;
     if (IsReference(signature)) return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
@@ -93,6 +182,10 @@ uint64_t ObjectFields::Get(const char* name, const char* signature) {
 void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return;
+    SetById(id, signature, value);
+}
+
+void ObjectFields::SetById(jfieldID id, const char* signature, uint64_t value) {
     JNIEnv* env = env_;
     jobject obj = obj_;
     if (IsReference(signature)) {

@@ -3,19 +3,68 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "core/jni_helpers.h"
 
 namespace kx {
 
+// The fields of one record, by index, on the class of the Java API that holds them: their IDs
+// are found once, at the first use by any thread, and serve every object of exactly that class.
+// An object of any other class (a subclass may hide a field) is served by the lookup by name,
+// and so is every object when the class is not known or one of its fields cannot be found.
+class FieldTable {
+  public:
+    struct Entry {
+        const char* name;
+        const char* signature;
+    };
+    FieldTable(const char* className, std::vector<Entry> entries);
+    // Rows of any record table whose elements have `name` and `signature` members.
+    template <typename Row, size_t N>
+    FieldTable(const char* className, const Row (&rows)[N]) : FieldTable(className, EntriesOf(rows)) {}
+
+    size_t size() const { return entries_.size(); }
+    const Entry& operator[](size_t i) const { return entries_[i]; }
+    // The IDs when `cls` is exactly the table's class; null for any other class.
+    const jfieldID* IdsFor(JNIEnv* env, jclass cls) const;
+
+  private:
+    template <typename Row, size_t N>
+    static std::vector<Entry> EntriesOf(const Row (&rows)[N]) {
+        std::vector<Entry> entries;
+        for (const Row& r : rows) entries.push_back({r.name, r.signature});
+        return entries;
+    }
+    struct Resolved {
+        jclass cls = nullptr;  // the identifier cache's global reference
+        std::vector<jfieldID> ids;
+    };
+    const Resolved* Resolve(JNIEnv* env) const;
+
+    const char* className_;
+    std::vector<Entry> entries_;
+    mutable std::atomic<const Resolved*> resolved_{nullptr};
+    mutable std::mutex resolving_;
+};
+
 // The fields of one object, for reading or writing several: its class is found once, and each
 // field ID through the identifier cache. Get and Set are the carrier below; a field the object
-// lacks reads 0 or writes nothing, with NoSuchFieldError pending.
+// lacks reads 0 or writes nothing, with NoSuchFieldError pending. With a FieldTable, GetAt and
+// SetAt name the table's fields by index, through its IDs when the object is of its class.
 class ObjectFields {
   public:
     ObjectFields(JNIEnv* env, jobject obj);
+    ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table);
+    // For an object the caller made from `exactClass` itself, whose class need not be asked.
+    ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table, jclass exactClass);
+    uint64_t GetAt(size_t i);
+    void SetAt(size_t i, uint64_t value);
+    jobject GetObjectAt(size_t i) { return reinterpret_cast<jobject>(static_cast<uintptr_t>(GetAt(i))); }
     uint64_t Get(const char* name, const char* signature);
     void Set(const char* name, const char* signature, uint64_t value);
     jobject GetObject(const char* name, const char* signature) {
@@ -36,11 +85,15 @@ class ObjectFields {
 
   private:
     jfieldID Find(const char* name, const char* signature);
+    uint64_t GetById(jfieldID id, const char* signature);
+    void SetById(jfieldID id, const char* signature, uint64_t value);
     JNIEnv* env_;
     jobject obj_;
     ScopedLocalRef<jclass> cls_;
     jclass known_ = nullptr;  // the known class cls_ was found to be
     bool lookupFailed_ = false;
+    const FieldTable* table_ = nullptr;
+    const jfieldID* tableIds_ = nullptr;  // the table's IDs when the object is of its class
 };
 
 // Reads any field, named by name and JNI signature, widened into 64 bits: ints, chars, shorts,

@@ -28,13 +28,17 @@ jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
     if (!infoClass) return nullptr;
     jmethodID infoInit = ids::MethodId(env, infoClass.get(), java::kInit, java::kNoArgsSig);
     if (infoInit == nullptr) return nullptr;
+    // The records go into the new list in one call; no Java code sees the list before it is returned.
+    ScopedLocalRef<jobjectArray> devices(env, env->NewObjectArray(static_cast<jsize>(count), infoClass.get(), nullptr));
+    if (!devices) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         ScopedLocalRef<jobject> device(env, env->NewObject(infoClass.get(), infoInit));
         if (env->ExceptionCheck() || !device) return nullptr;
         if (list.pDeviceInfo[i] != nullptr) CopyDeviceInfoToJava(env, list.pDeviceInfo[i], device.get());
         if (env->ExceptionCheck()) return nullptr;
-        if (!result.Add(device.get())) return nullptr;
+        env->SetObjectArrayElement(devices.get(), static_cast<jsize>(i), device.get());
     }
+    if (!result.AddAll(devices.get())) return nullptr;
     return result.release();
 }
 
