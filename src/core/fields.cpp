@@ -14,8 +14,10 @@
 namespace kx {
 namespace {
 
-bool IsReference(const char* signature) {
-    return signature[0] == '[' || signature[0] == 'L';
+// The accessor a signature takes: 'L' for any reference, the primitive's letter, 0 for none.
+char AccessorType(const char* signature) {
+    if (signature[0] == '[' || signature[0] == 'L') return 'L';
+    return signature[0] != '\0' && signature[1] == '\0' ? signature[0] : 0;
 }
 
 // Length of the longest prefix of s[0..n) that ends on a UTF-8 character boundary.
@@ -27,74 +29,12 @@ size_t WholeCharacters(const char* s, size_t n) {
 
 }  // namespace
 
-// Each width is loaded and stored whole: assembling the carrier byte by byte in memory and then
-// reading it as one word stalls the load on every call.
-template <typename T>
-uint64_t Load(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
 
-template <typename T>
-void Store(void* at, uint64_t bits) {
-    T v = static_cast<T>(bits);
-    std::memcpy(at, &v, sizeof v);
-}
-
-uint64_t LoadBits(const void* at, size_t width) {  // little-endian targets only
-    switch (width) {
-        case 0: return 0;
-        case 1: return Load<uint8_t>(at);
-        case 2: return Load<uint16_t>(at);
-        case 4: return Load<uint32_t>(at);
-        default:
-            if (width >= 8) return Load<uint64_t>(at);
-            uint64_t v = 0;
-            std::memcpy(&v, at, width);
-            return v;
-    }
-}
-
-void StoreBits(void* at, size_t width, uint64_t bits) {
-    switch (width) {
-        case 0: return;
-        case 1: return Store<uint8_t>(at, bits);
-        case 2: return Store<uint16_t>(at, bits);
-        case 4: return Store<uint32_t>(at, bits);
-        default:
-            if (width >= 8) return Store<uint64_t>(at, bits);
-            std::memcpy(at, &bits, width);
-    }
-}
-
-uint64_t FloatBits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-uint64_t DoubleBits(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits;
-}
-
-float FloatFromBits(uint64_t carrier) {
-    uint32_t bits = static_cast<uint32_t>(carrier);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-double DoubleFromBits(uint64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
 
 FieldTable::FieldTable(const char* className, std::vector<Entry> entries)
-    : className_(className), entries_(std::move(entries)) {}
+    : className_(className), entries_(std::move(entries)) {
+    for (Entry& e : entries_) e.type = AccessorType(e.signature);
+}
 
 const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
     std::lock_guard<std::mutex> hold(resolving_);
@@ -143,68 +83,19 @@ jfieldID ObjectFields::Find(const char* name, const char* signature) {
     return id;
 }
 
-uint64_t ObjectFields::GetAt(size_t i) {
-    const FieldTable::Entry& e = (*table_)[i];
-    if (tableIds_ != nullptr) return GetById(tableIds_[i], e.signature);
-    return Get(e.name, e.signature);
-}
-
-void ObjectFields::SetAt(size_t i, uint64_t value) {
-    const FieldTable::Entry& e = (*table_)[i];
-    if (tableIds_ != nullptr) return SetById(tableIds_[i], e.signature, value);
-    Set(e.name, e.signature, value);
-}
-
 uint64_t ObjectFields::Get(const char* name, const char* signature) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return 0;
-    return GetById(id, signature);
+    return GetTyped(id, AccessorType(signature));
 }
 
-uint64_t ObjectFields::GetById(jfieldID id, const char* signature) {
-    JNIEnv* env = env_;
-    jobject obj = obj_;
-    if (IsReference(signature)) return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
-    if (signature[1] != '\0') return 0;
-    switch (signature[0]) {
-        case 'I': return static_cast<uint32_t>(env->GetIntField(obj, id));
-        case 'C': return env->GetCharField(obj, id);
-        case 'J': return static_cast<uint64_t>(env->GetLongField(obj, id));
-        case 'S': return static_cast<uint16_t>(env->GetShortField(obj, id));
-        case 'Z': return env->GetBooleanField(obj, id);
-        case 'B': return static_cast<uint8_t>(env->GetByteField(obj, id));
-        case 'F': return FloatBits(env->GetFloatField(obj, id));
-        case 'D': return DoubleBits(env->GetDoubleField(obj, id));
-        default: return 0;
-    }
-}
 
 void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return;
-    SetById(id, signature, value);
+    SetTyped(id, AccessorType(signature), value);
 }
 
-void ObjectFields::SetById(jfieldID id, const char* signature, uint64_t value) {
-    JNIEnv* env = env_;
-    jobject obj = obj_;
-    if (IsReference(signature)) {
-        env->SetObjectField(obj, id, reinterpret_cast<jobject>(static_cast<uintptr_t>(value)));
-        return;
-    }
-    if (signature[1] != '\0') return;
-    switch (signature[0]) {
-        case 'I': env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value))); return;
-        case 'C': env->SetCharField(obj, id, static_cast<jchar>(value)); return;
-        case 'J': env->SetLongField(obj, id, static_cast<jlong>(value)); return;
-        case 'S': env->SetShortField(obj, id, static_cast<jshort>(static_cast<uint16_t>(value))); return;
-        case 'Z': env->SetBooleanField(obj, id, static_cast<jboolean>(value & 0xFF)); return;
-        case 'B': env->SetByteField(obj, id, static_cast<jbyte>(static_cast<uint8_t>(value))); return;
-        case 'F': env->SetFloatField(obj, id, FloatFromBits(value)); return;
-        case 'D': env->SetDoubleField(obj, id, DoubleFromBits(value)); return;
-        default: return;
-    }
-}
 
 uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
     if (obj == nullptr || name == nullptr || signature == nullptr) return 0;
