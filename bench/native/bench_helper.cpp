@@ -71,7 +71,8 @@ enum CallKind {
 void FillRamp(std::vector<unsigned char>& frame, uint32_t width, uint32_t height) {
     frame.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) frame[size_t(y) * width + x] = static_cast<unsigned char>(x + 2 * y);
+        for (uint32_t x = 0; x < width; ++x)
+            frame[size_t(y) * width + x] = static_cast<unsigned char>(x + 2 * y);
 }
 
 struct SdkLoop {
@@ -305,8 +306,8 @@ JNIEXPORT jlong JNICALL Java_KxBench_Native_sdkLoopOpen(JNIEnv* env, jclass, jin
 }
 
 // A loop of an image function (kSaveJpeg, kConvertBayer) on a width x height ramp.
-JNIEXPORT jlong JNICALL Java_KxBench_Native_imagingLoopOpen(JNIEnv*, jclass, jint kind, jlong handle, jint width,
-                                                            jint height) {
+JNIEXPORT jlong JNICALL Java_KxBench_Native_imagingLoopOpen(JNIEnv*, jclass, jint kind, jlong handle,
+                                                            jint width, jint height) {
     if ((kind != kSaveJpeg && kind != kConvertBayer) || width <= 0 || height <= 0) return 0;
     auto loop = std::make_unique<SdkLoop>();
     loop->kind = kind;

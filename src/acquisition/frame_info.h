@@ -20,7 +20,7 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
 // The same with the KxGvspPixelType class supplied, for callers that hold it (SDK threads, where
 // FindClass may not see the application's classes); a null class leaves "pixelType" unchanged.
 // `targetClass`, when given, is the class `target` was made from, so that it need not be asked.
-// None of these leaves an exception pending.
+// Both call no Java code and return with no exception pending.
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
                          jclass pixelTypeClass, jclass targetClass = nullptr);
 

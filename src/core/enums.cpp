@@ -164,9 +164,8 @@ uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, c
     // A constant of a known enum class is its own entry in the table, found by its ordinal; any
     // other object (one not made as a constant) is looked for by name as below.
     if (const ConstantTable* table = TableOf(env, enumClass, className, field, signature)) {
-        jfieldID ordinal = env->IsInstanceOf(constant, table->cls)
-                               ? ids::FieldId(env, table->cls, "ordinal", "I")
-                               : nullptr;
+        jfieldID ordinal =
+            env->IsInstanceOf(constant, table->cls) ? ids::FieldId(env, table->cls, "ordinal", "I") : nullptr;
         if (ordinal != nullptr) {
             jint i = env->GetIntField(constant, ordinal);
             if (i >= 0 && static_cast<size_t>(i) < table->constants.size() &&

@@ -15,8 +15,8 @@ namespace kx::ids {
 namespace {
 
 // The classes besides the Java API's own that the library looks up.
-constexpr const char* kPlatformClasses[] = {java::kString,    java::kInteger,     java::kFloat,
-                                            java::kBoolean,   java::kArrayList,   java::kCollections};
+constexpr const char* kPlatformClasses[] = {java::kString,  java::kInteger,   java::kFloat,
+                                            java::kBoolean, java::kArrayList, java::kCollections};
 
 struct KnownEntry {
     const char* name;
@@ -231,7 +231,8 @@ std::atomic<const ClassSite*> g_classSites[kClassSites];
 jclass KnownClass(const char* name) {
     const KnownClasses* known = g_known.load(std::memory_order_acquire);
     if (known == nullptr || name == nullptr) return nullptr;
-    std::atomic<const ClassSite*>& slot = g_classSites[(reinterpret_cast<uintptr_t>(name) >> 3) % kClassSites];
+    std::atomic<const ClassSite*>& slot =
+        g_classSites[(reinterpret_cast<uintptr_t>(name) >> 3) % kClassSites];
     const ClassSite* site = slot.load(std::memory_order_acquire);
     if (site != nullptr && site->name == name) return site->ref;
     uint32_t hash = Hash(name);

@@ -10,8 +10,8 @@
 #include "core/forward.h"
 #include "core/ids.h"
 #include "core/java_names.h"
-#include "core/lists.h"
 #include "core/jni_helpers.h"
+#include "core/lists.h"
 #include "core/status.h"
 #include "features/outputs.h"
 #include "kxcc.h"
@@ -38,7 +38,8 @@ void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t co
     if (!integer) return;
     jfieldID value = ids::FieldId(env, integer.get(), "value", "I");
     if (value == nullptr) return;
-    ScopedLocalRef<jobjectArray> boxes(env, env->NewObjectArray(static_cast<jsize>(count), integer.get(), nullptr));
+    ScopedLocalRef<jobjectArray> boxes(
+        env, env->NewObjectArray(static_cast<jsize>(count), integer.get(), nullptr));
     if (!boxes) return;  // OutOfMemoryError is pending
     for (uint32_t i = 0; i < count; ++i) {
         ScopedLocalRef<jobject> box(env, env->AllocObject(integer.get()));
@@ -149,12 +150,14 @@ struct FloatRecord : Output {
 
 // KXCC_ENUMVALUE: the supported values go into the caller's list, which must exist before the
 // SDK is asked; it is neither created nor cleared here.
-const FieldTable kEnumValueFields(java::kEnumValue,
-                                  {{"supportValue", java::kArrayListSig}, {"curValue", "I"}, {"nSupportedNum", "I"}});
+const FieldTable kEnumValueFields(java::kEnumValue, {{"supportValue", java::kArrayListSig},
+                                                     {"curValue", "I"},
+                                                     {"nSupportedNum", "I"}});
 enum EnumValueField : size_t { kSupportValue, kCurValue, kSupportedNum };
 
 struct EnumRecord : Output {
-    EnumRecord(JNIEnv* env, jobject o) : Output(env, o), fields(env, o, kEnumValueFields), list(env, nullptr) {}
+    EnumRecord(JNIEnv* env, jobject o)
+        : Output(env, o), fields(env, o, kEnumValueFields), list(env, nullptr) {}
     using Record = KXCC_ENUMVALUE;
     jint Check(JNIEnv*) {
         list.reset(fields.GetObjectAt(kSupportValue));
