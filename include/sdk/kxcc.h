@@ -12,5 +12,7 @@
 #include "kxcc_features.h"
 #include "kxcc_imaging.h"
 #include "kxcc_transport.h"
+#include "kxcc_interfaces.h"
+#include "kxcc_files.h"
 
 #endif

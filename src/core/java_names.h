@@ -29,6 +29,9 @@ constexpr const char kPixelTypeSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KxGvspPixelTy
 constexpr const char kGrabStrategy[] = KX_JAVA_NESTED("KX_GRAB_STRATEGY");
 constexpr const char kXmlInterfaceType[] = KX_JAVA_NESTED("KX_XML_InterfaceType");
 constexpr const char kXmlAccessMode[] = KX_JAVA_NESTED("KX_XML_AccessMode");
+constexpr const char kInterfaceInfo[] = KX_JAVA_NESTED("KX_INTERFACE_INFO");
+constexpr const char kGenTLIfInfo[] = KX_JAVA_NESTED("KX_GENTL_IF_INFO");
+constexpr const char kGenTLDevInfo[] = KX_JAVA_NESTED("KX_GENTL_DEV_INFO");
 
 // Image processing: the enums of the requests, and the nested objects of drawing and decoding.
 constexpr const char kSaveImageType[] = KX_JAVA_NESTED("KX_SAVE_IAMGE_TYPE");

@@ -352,6 +352,11 @@ const std::map<std::string, Kind>& ArgumentKinds() {
                               "KX_CC_SAVE_POINT_CLOUD_PARAM"})
             k[std::string(KX_DEFINES_NAME) + r] =
                 RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
+        // The interface, GenTL and file records.
+        for (const char* r : {"KX_CC_FILE_ACCESS", "KX_CC_FILE_ACCESS_EX", "KX_CC_FILE_ACCESS_PROGRESS",
+                              "KX_GENTL_DEV_INFO", "KX_GENTL_IF_INFO", "KX_INTERFACE_INFO"})
+            k[std::string(KX_DEFINES_NAME) + r] =
+                RecordKind((std::string(KX_DEFINES) + r).c_str(), Expect::Refused);
         // The transport records.
         for (const char* r : {"KX_ACTION_CMD_INFO", "KX_ACTION_CMD_RESULT_LIST", "KX_ALL_MATCH_INFO",
                               "KX_NETTRANS_INFO", "KX_TRANSMISSION_TYPE"})

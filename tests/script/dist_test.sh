@@ -47,7 +47,7 @@ for target in x86_64 i386; do
   check "$target: a program compiles against the jar alone" $?
   (cd "$away/app" && "$jdk/bin/java" -Dkx.cache.dir="$away/cache" -cp "$jar:." App) >"$away/run.out" 2>&1
   check "$target: it runs with the jar's natives" $?
-  expected=$(printf '5 cameras\njar\n640\nKXCC_E_NOT_CONNECTED (0x80000108): the device is gone')
+  expected=$(printf '6 cameras\njar\n640\nKXCC_E_NOT_CONNECTED (0x80000108): the device is gone')
   check "$target: it lists, opens and grabs" "$([ "$(cat "$away/run.out")" = "$expected" ]; echo $?)"
   ls "$away/cache/$platform-"*/libKxCameraControlWrapper.so >/dev/null 2>&1
   check "$target: the natives went into the cache given" $?

@@ -70,6 +70,15 @@ KXEMU_API int KxEmu_SetDeviceConnected(unsigned int index, int connected);
  * the return. */
 KXEMU_API int KxEmu_DisconnectFor(unsigned int index, unsigned int milliseconds);
 
+/* Frame grabbers: a CoaXPress grabber "FG0-CXP-Port0" and a Camera Link grabber "FG1-CML-Port0"
+ * (KX_CC_EnumInterfaces), each with one camera behind it: the devices of the device list whose
+ * record names the grabber's InterfaceID, listed by KX_CC_EnumDevicesByInterface once the
+ * interface is opened. Disconnecting a grabber disconnects those cameras (as
+ * KxEmu_SetDeviceConnected does), leaves it unlisted, leaves its interface handles unusable and
+ * raises the exception callback of each open one with KXCC_EXCEPTION_INTERFACE_DISCONNECTED, on
+ * a thread of its own. Connecting it again lists it and its cameras again. */
+KXEMU_API int KxEmu_SetInterfaceConnected(const char* interfaceID, int connected);
+
 /* What a handle's camera produces, read when grabbing starts. The feature nodes are these same
  * settings: Width, Height, OffsetX, OffsetY, PixelFormat, AcquisitionFrameRate(Enable) (frameRate
  * 0 while the enable is off), TriggerMode, ChunkModeActive, ExposureTime and Gain read and write
@@ -151,6 +160,23 @@ KXEMU_API int KxEmu_GetImageSettings(void* handle, KXEMU_IMAGE_SETTINGS* setting
 KXEMU_API int KxEmu_SetImageSettings(void* handle, const KXEMU_IMAGE_SETTINGS* settings);
 /* One frame, when trigger mode is on and the handle is grabbing. */
 KXEMU_API int KxEmu_SoftwareTrigger(void* handle);
+
+/* Device files and memory. Every camera keeps, from its first use until it is removed or the
+ * emulator reset, a file store: "UserSet1" to "UserSet3" (4 KiB each), "UserData" (64 KiB),
+ * "DeviceFirmware" (1 MiB, written only) and "DeviceLog" (read only), each empty but the log. A
+ * transfer needs an open handle (writes: not a monitoring one) and moves the whole file in 4 KiB
+ * chunks, so that KX_CC_GetFileAccessProgress on another thread sees it advance; a handle runs one
+ * transfer at a time (KXCC_E_CALL_ORDER for another). A read into a buffer too small answers
+ * KXCC_E_BUFFER_TOO_SMALL with the file's size in pFileBufLen.
+ *
+ * The register space of an open camera spans addresses 0 to 0xFFFF. Below 0x1000 its registers are
+ * feature nodes, little-endian: texts DeviceVendorName 0x00, DeviceModelName 0x20,
+ * DeviceSerialNumber 0x40, DeviceVersion 0x60 (32 bytes each), DeviceUserID 0x80 (16); 32-bit
+ * Width 0x100, Height 0x104, OffsetX 0x108, OffsetY 0x10C, PixelFormat 0x110, PayloadSize 0x114,
+ * TriggerMode 0x118 (enumeration values); floats AcquisitionFrameRate 0x11C, ExposureTime 0x120,
+ * Gain 0x124. Other bytes there read 0. A write there must cover whole registers of writable nodes
+ * only (else KXCC_E_ACCESS_MODE) and sets them as the node setters do. From 0x1000 on is free memory
+ * of the camera's own. Ranges outside the space answer KXCC_E_PARAMETER. */
 
 typedef struct KXEMU_STREAM_STATS {
     uint64_t produced;  /* frames made since grabbing started */

@@ -115,7 +115,7 @@ int KX_CC_GetImageBuffer(void* h, KX_FRAME_OUT* frame, unsigned int ms) {
     FrameNode* node = stream->Wait(ms, true, lock);
     if (node == nullptr) return KXCC_E_NO_DATA;
     node->lent = true;  // its chunk records stay put while it is lent
-    node->own.assign(node->data, node->data + node->info.frameLen);
+    if (node->data != node->own.data()) node->own.assign(node->data, node->data + node->info.frameLen);
     node->data = node->own.data();
     frame->bufAddr = node->own.data();
     frame->kxFrameOutInfo = node->info;

@@ -2,6 +2,7 @@
 // whose buffers are still lent out. Used under the registry's lock, as core's face says.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,12 @@ class HandleAcquisition final : public Acquisition {
     HandleAcquisition(void* handle, std::shared_ptr<HandleCallbacks> callbacks)
         : handle_(handle), callbacks_(std::move(callbacks)) {}
 
-    void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) override;
+    int Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) override;
+
+    // Where the frames of a device behind a GenTL producer come from: a new source started for
+    // each grab with its frame-node count, or the status why none could be.
+    using SourceFactory = std::function<int(uint32_t nodes, std::shared_ptr<FrameSource>* source)>;
+    void UseSource(SourceFactory factory) { sourceFactory_ = std::move(factory); }
     std::shared_ptr<Grab> Current() override { return stream_; }
 
     // The stream of the running or the last grab; null before the first.
@@ -32,6 +38,7 @@ class HandleAcquisition final : public Acquisition {
     std::vector<std::shared_ptr<Stream>> lent_;  // freed with the handle
     ReceiveTotals earlier_;                      // of the grabs before the current one
     bool resend_ = false;                        // the current grab's resend setting
+    SourceFactory sourceFactory_;
 };
 
 // Every handle's acquisition is this engine's, given when the handle is made.

@@ -43,12 +43,14 @@ ReceiveTotals& ReceiveTotals::operator+=(const ReceiveTotals& o) {
     return *this;
 }
 
-Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize)
-    : settings_(settings), strategy_(strategy), queueSize_(queueSize) {
+Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize,
+               std::shared_ptr<FrameSource> source)
+    : settings_(settings), source_(std::move(source)), strategy_(strategy), queueSize_(queueSize) {
     for (uint32_t i = 0; i < nodes; ++i) {
         nodes_.push_back(std::make_unique<FrameNode>());
         free_.push_back(nodes_.back().get());
     }
+    if (source_) return;  // its frames come whole
     uint32_t size = BytesPerFrame(settings.pixelFormat, settings.width, settings.height);
     for (unsigned p = 0; p < kPatternPhases; ++p) {
         prepared_.emplace_back(size);
@@ -80,6 +82,7 @@ void Stream::Stop() {
         running_ = false;
     }
     changed_.notify_all();
+    if (source_) source_->Interrupt();
 }
 
 FrameNode* Stream::TakeFreeNode() {
@@ -98,6 +101,17 @@ FrameNode* Stream::TakeFreeNode() {
 }
 
 void Stream::Produce(FrameNode& node) {
+    node.chunkCount = 0;
+    node.described = false;
+    if (source_) {
+        node.own.swap(arrived_);  // the node's old bytes take the next frame
+        node.data = node.own.data();
+        node.info = arrivedInfo_;
+        node.info.hostTimeStamp = static_cast<int64_t>(NowNs(CLOCK_REALTIME) / 1000000u);
+        frameNum_ = node.info.frameNum;
+        ++produced_;
+        return;
+    }
     uint32_t n = ++frameNum_;
     ++produced_;
     const KXEMU_IMAGE_SETTINGS& s = settings_;
@@ -124,8 +138,6 @@ void Stream::Produce(FrameNode& node) {
     info.offsetX = static_cast<uint16_t>(s.offsetX);
     info.offsetY = static_cast<uint16_t>(s.offsetY);
     info.lostPacket = s.lostPacket;
-    node.chunkCount = 0;
-    node.described = false;
     if (s.chunkMode) {
         std::memcpy(node.chunkPayload, &device, 8);
         std::memcpy(node.chunkPayload + 8, &n, 4);
@@ -157,18 +169,29 @@ void Stream::Produce(FrameNode& node) {
     }
 }
 
-void Stream::Run() {
+bool Stream::Pace(std::chrono::steady_clock::time_point& next, std::unique_lock<std::mutex>& lock) {
     using Clock = std::chrono::steady_clock;
-    auto next = Clock::now();
+    if (source_) {
+        lock.unlock();
+        bool arrived = source_->Next(arrived_, arrivedInfo_);
+        lock.lock();
+        return arrived && running_;
+    }
+    if (settings_.triggerMode) {
+        if (!AwaitTrigger(lock)) return false;
+    } else if (settings_.frameRate > 0) {
+        next += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / settings_.frameRate));
+        if (changed_.wait_until(lock, next, [&] { return !running_; })) return false;
+    }
+    return true;
+}
+
+void Stream::Run() {
+    auto next = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex);
     while (running_) {
-        if (settings_.triggerMode) {
-            if (!AwaitTrigger(lock)) break;
-        } else if (settings_.frameRate > 0) {
-            next += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / settings_.frameRate));
-            if (changed_.wait_until(lock, next, [&] { return !running_; })) break;
-        }
+        if (!Pace(next, lock)) break;
         if (callbacks_ != nullptr) {
             // Callback delivery: one node, handed over outside the lock. Without a callback the
             // frame goes to the queue below instead.
@@ -193,10 +216,10 @@ void Stream::Run() {
         KX_FRAME_OUT_INFO made{};
         FrameNode* node = TakeFreeNode();
         if (node == nullptr) {
-            if (settings_.frameRate > 0 || settings_.triggerMode) {
+            if (settings_.frameRate > 0 || settings_.triggerMode || source_) {
                 ++produced_;  // made and dropped: the pool is full
                 ++dropped_;
-                ++frameNum_;
+                frameNum_ = source_ ? arrivedInfo_.frameNum : frameNum_ + 1;
                 RaiseEvents(made, lock);
                 continue;
             }
@@ -208,13 +231,14 @@ void Stream::Run() {
         made = node->info;
         Enqueue(node);
         RaiseEvents(made, lock);
-        if (settings_.frameRate <= 0 && !settings_.triggerMode && strategy_ != KXCC_GRAB_ONE_BY_ONE &&
-            queue_.size() >= QueueLimit()) {
+        if (!source_ && settings_.frameRate <= 0 && !settings_.triggerMode &&
+            strategy_ != KXCC_GRAB_ONE_BY_ONE && queue_.size() >= QueueLimit()) {
             // Latest-image strategies without a rate: pace the replacement of unread frames.
             changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return !running_; });
         }
     }
     lock.unlock();
+    if (source_) source_->Finish();
     LeaveJvm();
 }
 
@@ -351,7 +375,7 @@ ReceiveTotals Stream::Totals(bool resend) {
     ReceiveTotals t;
     t.frames = produced_;
     t.dropped = dropped_;
-    t.bytes = produced_ * prepared_[0].size();
+    t.bytes = prepared_.empty() ? 0 : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
     t.resendRequests = resend ? t.lostPackets : 0;

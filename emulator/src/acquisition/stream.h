@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,12 +44,28 @@ struct ReceiveTotals {
     ReceiveTotals& operator+=(const ReceiveTotals& o);
 };
 
+// Where a grab's frames come from when the emulator does not make the test pattern itself: a
+// device behind a GenTL producer. Next and Finish run on the grab's own thread, Interrupt on any.
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+    // The next frame, its bytes into `data` and its description into `info`, waiting until one
+    // arrives; false once the source is interrupted or has ended.
+    virtual bool Next(std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) = 0;
+    // Makes a waiting Next, and every later one, return false.
+    virtual void Interrupt() = 0;
+    // Ends the source's acquisition, after its last Next.
+    virtual void Finish() = 0;
+};
+
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 // The producer thread holds the stream, so a stream outlives every return into it.
 class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
   public:
-    Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize);
+    // Frames of the test pattern in `settings`, or of `source` when one is given.
+    Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize,
+           std::shared_ptr<FrameSource> source = nullptr);
 
     // Starts the producer, a thread of `handle`.
     void Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle);
@@ -80,6 +97,8 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
 
   private:
     void Run();
+    // Waits until the next frame is due (or, from a source, has arrived); false to end the grab.
+    bool Pace(std::chrono::steady_clock::time_point& next, std::unique_lock<std::mutex>& lock);
     void Produce(FrameNode& node);
     FrameNode* TakeFreeNode();
     // Trigger mode: waits for a trigger, counting the scheduled ones that came due; false when stopped.
@@ -90,6 +109,9 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     void RaiseEvents(KX_FRAME_OUT_INFO& frame, std::unique_lock<std::mutex>& lock);
 
     KXEMU_IMAGE_SETTINGS settings_;
+    std::shared_ptr<FrameSource> source_;
+    std::vector<uint8_t> arrived_;  // the source's last frame, until a node takes it
+    KX_FRAME_OUT_INFO arrivedInfo_{};
     std::vector<std::unique_ptr<FrameNode>> nodes_;
     std::vector<FrameNode*> free_;
     std::deque<FrameNode*> queue_;

@@ -7,15 +7,19 @@
 namespace kxemu {
 namespace {
 
-// Changes a slot of a live handle; the slot has its own lock, so the registry is let go first.
+// Changes a slot of a live device or interface handle; the slot has its own lock, so the
+// registry is let go first.
 template <typename F>
 int WithCallbacks(void* h, F&& f) {
     std::shared_ptr<HandleCallbacks> callbacks;
     {
         Registry::Locked registry = Registry::Lock();
-        HandleRecord* r = registry.FindHandle(h);
-        if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-        callbacks = r->callbacks;
+        if (HandleRecord* r = registry.FindHandle(h))
+            callbacks = r->callbacks;
+        else if (InterfaceRecord* i = registry.FindInterface(h))
+            callbacks = i->callbacks;  // only its exception callback is ever raised
+        else
+            return KXCC_E_INVALID_HANDLE;
     }
     f(*callbacks);
     return KXCC_OK;

@@ -18,6 +18,8 @@ KXEMU_API void KxEmu_Reset(void) {
         if (std::shared_ptr<kxemu::Grab> grab = record->acquisition->Current()) grab->Stop();
     kxemu::AwaitThreads(nullptr);  // every thread, also those of handles destroyed before
     kxemu::ResetDeviceClock();
+    old.clear();
+    kxemu::RunResetHooks();
 }
 
 KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {

@@ -1,9 +1,11 @@
-// The virtual cameras the emulator starts with and returns to at each reset, one per transport
-// (three on GigE), each with a complete device-information record.
+// The virtual cameras and frame grabbers the emulator starts with and returns to at each reset:
+// one camera per transport (two on GigE), each with a complete device-information record, and a
+// CoaXPress and a Camera Link grabber with one camera behind each.
 #include <cstring>
 #include <string>
 
 #include "core/device.h"
+#include "core/interface.h"
 
 namespace kxemu {
 namespace {
@@ -87,22 +89,53 @@ Device CameraLink() {
     return d;
 }
 
-Device CoaXPress() {
+constexpr char kCxpGrabber[] = "FG0-CXP-Port0";
+constexpr char kCmlGrabber[] = "FG1-CML-Port0";
+
+struct GrabberCamera {
+    uint32_t type;
+    uint32_t devTypeInfo;
+    const char* interfaceID;
+    const char* model;
+    const char* info;
+    const char* version;
+    const char* serial;
+    const char* userName;
+    const char* deviceID;
+};
+
+Device BehindGrabber(const GrabberCamera& c) {
     Device d;
     KX_CC_DEVICE_INFO& r = d.info;
     r.majorVer = 2;
-    r.transportLayerType = KXCC_TLAYER_FG_CXP;
-    r.devTypeInfo = 0x04010001;
-    KX_CXP_DEVICE_INFO& x = r.cxpInfo;
-    SetText(x.interfaceID, "FG0-CXP-Port0");
+    r.transportLayerType = c.type;
+    r.devTypeInfo = c.devTypeInfo;
+    KX_FG_DEVICE_INFO& x = r.cxpInfo;  // one layout for every grabber transport
+    SetText(x.interfaceID, c.interfaceID);
     SetText(x.vendorName, "KxVision");
-    SetText(x.modelName, "KX-CX250M");
-    SetText(x.manufacturerInfo, "virtual CoaXPress camera");
-    SetText(x.deviceVersion, "V1.1.5");
-    SetText(x.serialNumber, "CX0001");
-    SetText(x.userDefinedName, "cxp-inspect");
-    SetText(x.DeviceID, "CX0001@FG0");
+    SetText(x.modelName, c.model);
+    SetText(x.manufacturerInfo, c.info);
+    SetText(x.deviceVersion, c.version);
+    SetText(x.serialNumber, c.serial);
+    SetText(x.userDefinedName, c.userName);
+    SetText(x.DeviceID, c.deviceID);
     return d;
+}
+
+Grabber MakeGrabber(uint32_t type, uint32_t pcie, const char* id, const char* model, const char* serial,
+                    const char* userName) {
+    Grabber g;
+    KX_INTERFACE_INFO& i = g.info;
+    i.TLayerType = type;
+    i.PCIEInfo = pcie;
+    SetText(i.InterfaceID, id);
+    SetText(i.displayName, (std::string(model) + " " + id).c_str());
+    SetText(i.serialNumber, serial);
+    SetText(i.modelName, model);
+    SetText(i.manufacturer, "KxVision");
+    SetText(i.deviceVersion, "V2.0.3");
+    SetText(i.userDefinedName, userName);
+    return g;
 }
 
 }  // namespace
@@ -113,7 +146,21 @@ std::vector<Device> DefaultDevices() {
     out.push_back(GigE("KX-GE200C", "GE0002", Ip(127, 0, 10, 2), 0x00C0FFE2));
     out.push_back(Usb3());
     out.push_back(CameraLink());
-    out.push_back(CoaXPress());
+    out.push_back(
+        BehindGrabber({KXCC_TLAYER_FG_CXP, 0x04010001, kCxpGrabber, "KX-CX250M", "virtual CoaXPress camera",
+                       "V1.1.5", "CX0001", "cxp-inspect", "CX0001@FG0"}));
+    out.push_back(
+        BehindGrabber({KXCC_TLAYER_FG_CML, 0x05010001, kCmlGrabber, "KX-CML80M", "virtual Camera Link camera",
+                       "V1.0.9", "CM0001", "cml-sorter", "CM0001@FG1"}));
+    return out;
+}
+
+std::vector<Grabber> DefaultGrabbers() {
+    std::vector<Grabber> out;
+    out.push_back(
+        MakeGrabber(KXCC_TLAYER_FG_CXP, 0x00030008, kCxpGrabber, "KX-FG-CXP4", "FG0001", "cxp-grabber"));
+    out.push_back(
+        MakeGrabber(KXCC_TLAYER_FG_CML, 0x00020004, kCmlGrabber, "KX-FG-CL2", "FG0002", "cml-grabber"));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/device.h"
 
+#include "core/interface.h"
+
 namespace kxemu {
 
 Transport Device::transport() const {
@@ -62,6 +64,10 @@ uint32_t Device::Address() const {
         default:
             return 0;
     }
+}
+
+std::string Grabber::InterfaceID() const {
+    return FieldText(info.InterfaceID);
 }
 
 }  // namespace kxemu

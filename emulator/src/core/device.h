@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "kxcc.h"
 
 namespace kxemu {
+
+struct DeviceStorage;  // files/storage.h
 
 // Transport families the emulator tells apart for transport-specific calls.
 enum class Transport { GigE, Usb3, CameraLink, CoaXPress, Other };
@@ -29,6 +32,9 @@ struct Device {
     bool connected = true;
     ActionKeys action;
     std::optional<Clock::time_point> restartsAt;  // a restarting device connects again then
+    // Its file store and free register space, made by files/ at their first use; they outlive
+    // its handles, as a camera's flash does.
+    std::shared_ptr<DeviceStorage> storage;
 
     Transport transport() const;
     // The record's text fields that identify and describe the device, by layout.

@@ -15,6 +15,8 @@ namespace kxemu {
 class HandleCallbacks;  // callbacks/handle_callbacks.h
 struct NodeState;       // features/node_state.h
 struct ImagingState;    // imaging/imaging_state.h
+struct FileTransfer;    // files/storage.h
+class RemoteDevice;     // core/remote.h
 
 // Settings that the plain per-handle calls store and the getters read back.
 struct HandleSettings {
@@ -56,8 +58,8 @@ class Grab {
 class Acquisition {
   public:
     virtual ~Acquisition() = default;
-    // Starts a new grab with the handle's settings as they are now.
-    virtual void Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) = 0;
+    // Starts a new grab with the handle's settings as they are now; a KXCC_* status.
+    virtual int Start(const KXEMU_IMAGE_SETTINGS& image, const HandleSettings& settings) = 0;
     // The running grab, or the last one; null before the first start.
     virtual std::shared_ptr<Grab> Current() = 0;
 };
@@ -77,6 +79,10 @@ struct HandleRecord {
     std::shared_ptr<NodeState> nodes;
     // Conversion settings, the display overlay and the recording, made by imaging/ when first used.
     std::shared_ptr<ImagingState> imaging;
+    // The progress of its current or last file transfer, made by files/ at the first one.
+    std::shared_ptr<FileTransfer> transfer;
+    // Set for a device behind a GenTL producer, which stands in for the device list's entry.
+    std::shared_ptr<RemoteDevice> remote;
 };
 
 }  // namespace kxemu

@@ -6,6 +6,7 @@
 #include "core/dispatch.h"
 #include "core/handle_access.h"
 #include "core/registry.h"
+#include "core/remote.h"
 #include "core/threads.h"
 
 namespace kxemu {
@@ -75,6 +76,8 @@ int Open(void* h, unsigned int mode, HandleState target) {
     if (int status = registry.FindUsable(h, &r, &d)) return status;
     if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
     if (int status = registry.CheckAccess(r->deviceId, mode, r)) return status;
+    if (r->remote)
+        if (int status = r->remote->Open(mode)) return status;
     r->state = target;
     r->accessMode = mode;
     return KXCC_OK;
@@ -99,6 +102,7 @@ int KX_CC_CloseDevice(void* h) {
         if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
         if (r.state == HandleState::Grabbing)
             r.acquisition->Current()->Stop();  // closing also ends acquisition
+        if (r.remote) r.remote->Close();
         r.state = HandleState::Created;
         r.accessMode = 0;
         return KXCC_OK;
@@ -109,7 +113,7 @@ int KX_CC_CloseDevice(void* h) {
 
 int KX_CC_StartGrabbing(void* h) {
     return OnHandle(h, Need::Any, When::OpenNotGrabbing, [](HandleRecord& r, Device&) {
-        r.acquisition->Start(r.image, r.settings);
+        if (int status = r.acquisition->Start(r.image, r.settings)) return status;
         r.state = HandleState::Grabbing;
         return KXCC_OK;
     });
@@ -329,14 +333,6 @@ int KX_CC_SetBayerGammaValue(void* h, float v) {
         r.settings.bayerGamma = v;
         return KXCC_OK;
     });
-}
-
-int KX_CC_OpenInterface(void*, const char*) {
-    return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
-}
-
-int KX_CC_CloseInterface(void*) {
-    return KXCC_E_INVALID_HANDLE;
 }
 
 int KX_CC_SetGrabStrategy(void* h, int strategy) {

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/dispatch.h"
 #include "core/registry.h"
@@ -49,6 +50,31 @@ JavaAttachment CurrentJavaAttachment() {
 
 void ResetLibrary() {
     Library::With([](Settings& s, JavaAttachment&) { s = Settings(); });
+}
+
+namespace {
+struct ResetHooks {
+    std::mutex mutex;
+    std::vector<void (*)()> hooks;
+};
+ResetHooks& Hooks() {
+    static ResetHooks* hooks = new ResetHooks();  // added to from other files' static initialisers
+    return *hooks;
+}
+}  // namespace
+
+void AddResetHook(void (*hook)()) {
+    std::lock_guard<std::mutex> lock(Hooks().mutex);
+    Hooks().hooks.push_back(hook);
+}
+
+void RunResetHooks() {
+    std::vector<void (*)()> hooks;
+    {
+        std::lock_guard<std::mutex> lock(Hooks().mutex);
+        hooks = Hooks().hooks;
+    }
+    for (auto hook : hooks) hook();
 }
 
 namespace impl {
@@ -109,11 +135,6 @@ int KX_CC_SetSDKLogPath(const char* path) {
         s.logPath = path == nullptr ? std::string() : std::string(path);
         return KXCC_OK;
     });
-}
-
-int KX_CC_UnloadGenTLLibrary(const char* path) {
-    if (path == nullptr || *path == '\0') return KXCC_E_PARAMETER;
-    return KXCC_E_NOT_FOUND;  // no producer is loaded until the GenTL calls load one
 }
 
 }  // namespace impl

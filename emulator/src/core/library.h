@@ -18,4 +18,9 @@ JavaAttachment CurrentJavaAttachment();
 // Back to the settings of a freshly loaded library; the attach functions stay registered.
 void ResetLibrary();
 
+// What a subsystem above core keeps beyond the handles (loaded producers, say) is dropped by a
+// hook it adds once; KxEmu_Reset runs the hooks after every thread has ended.
+void AddResetHook(void (*hook)());
+void RunResetHooks();
+
 }  // namespace kxemu

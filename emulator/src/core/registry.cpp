@@ -1,5 +1,7 @@
 #include "core/registry.h"
 
+#include "core/remote.h"
+
 namespace kxemu {
 
 namespace {
@@ -31,15 +33,60 @@ void* Registry::Locked::AddHandle(std::unique_ptr<HandleRecord> record) {
     return reinterpret_cast<void*>(value);
 }
 
+void* Registry::Locked::AddInterface(std::unique_ptr<InterfaceRecord> record) {
+    uintptr_t value = kHandleBase + kHandleStep * ++registry_.nextHandle_;
+    registry_.interfaces_[value] = std::move(record);
+    return reinterpret_cast<void*>(value);
+}
+
+InterfaceRecord* Registry::Locked::FindInterface(void* handle) {
+    auto it = registry_.interfaces_.find(reinterpret_cast<uintptr_t>(handle));
+    return it == registry_.interfaces_.end() ? nullptr : it->second.get();
+}
+
+int Registry::Locked::FindUsableInterface(void* handle, InterfaceRecord** record, Grabber** grabber) {
+    InterfaceRecord* r = FindInterface(handle);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;
+    Grabber* g = FindGrabber(r->grabberId);
+    if (g == nullptr || !g->connected || r->lost) return KXCC_E_NOT_CONNECTED;
+    *record = r;
+    *grabber = g;
+    return KXCC_OK;
+}
+
+std::unique_ptr<InterfaceRecord> Registry::Locked::RemoveInterface(void* handle) {
+    auto it = registry_.interfaces_.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == registry_.interfaces_.end()) return nullptr;
+    std::unique_ptr<InterfaceRecord> record = std::move(it->second);
+    registry_.interfaces_.erase(it);
+    return record;
+}
+
+Grabber* Registry::Locked::FindGrabber(uint32_t id) {
+    for (Grabber& g : registry_.grabbers_)
+        if (g.id == id) return &g;
+    return nullptr;
+}
+
+Grabber* Registry::Locked::FindGrabber(const std::string& interfaceID) {
+    for (Grabber& g : registry_.grabbers_)
+        if (g.InterfaceID() == interfaceID) return &g;
+    return nullptr;
+}
+
 HandleRecord* Registry::Locked::FindHandle(void* handle) {
     auto it = registry_.handles_.find(reinterpret_cast<uintptr_t>(handle));
     return it == registry_.handles_.end() ? nullptr : it->second.get();
 }
 
+Device* Registry::Locked::DeviceOf(HandleRecord& r) {
+    return r.remote ? &r.remote->device : FindDevice(r.deviceId);
+}
+
 int Registry::Locked::FindUsable(void* handle, HandleRecord** record, Device** device) {
     HandleRecord* r = FindHandle(handle);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = FindDevice(r->deviceId);
+    Device* d = DeviceOf(*r);
     if (d == nullptr || !d->connected || r->lost) return KXCC_E_NOT_CONNECTED;
     *record = r;
     *device = d;
@@ -58,10 +105,11 @@ int Registry::Locked::CheckAccess(uint32_t deviceId, uint32_t mode, const Handle
     if (mode != KXCC_ACCESS_EXCLUSIVE && mode != KXCC_ACCESS_CONTROL && mode != KXCC_ACCESS_MONITOR)
         return KXCC_E_PARAMETER;
     // Exclusive excludes everyone; control admits monitors beside one controller.
+    if (self != nullptr && self->remote) return KXCC_OK;  // the producer judges its own devices' access
     for (auto& [value, other] : registry_.handles_) {
         // A handle of a lost device holds it no more.
-        if (other.get() == self || other->deviceId != deviceId || other->state == HandleState::Created ||
-            other->lost)
+        if (other.get() == self || other->remote || other->deviceId != deviceId ||
+            other->state == HandleState::Created || other->lost)
             continue;
         if (mode == KXCC_ACCESS_EXCLUSIVE || other->accessMode == KXCC_ACCESS_EXCLUSIVE)
             return KXCC_E_ACCESS_DENIED;
@@ -115,6 +163,9 @@ std::vector<std::unique_ptr<HandleRecord>> Registry::Locked::Reset() {
     registry_.searchedPorts_.clear();
     registry_.nextRestart_.reset();
     for (Device& d : registry_.devices_) d.id = registry_.nextDeviceId_++;
+    registry_.interfaces_.clear();
+    registry_.grabbers_ = DefaultGrabbers();
+    for (Grabber& g : registry_.grabbers_) g.id = registry_.nextGrabberId_++;
     return old;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/device.h"
 #include "core/handle.h"
+#include "core/interface.h"
 
 namespace kxemu {
 
@@ -25,6 +26,7 @@ class Registry {
   private:
     Registry();
     using Handles = std::map<uintptr_t, std::unique_ptr<HandleRecord>>;
+    using Interfaces = std::map<uintptr_t, std::unique_ptr<InterfaceRecord>>;
 
     // Devices whose restart is due connect again; run by every Lock.
     void ConnectRestarted();
@@ -34,8 +36,11 @@ class Registry {
     std::optional<Device::Clock::time_point> nextRestart_;
     Handles handles_;
     std::vector<std::string> searchedPorts_;
-    uintptr_t nextHandle_ = 0;
+    std::vector<Grabber> grabbers_;
+    Interfaces interfaces_;
+    uintptr_t nextHandle_ = 0;  // device and interface handles share the values, never reused
     uint32_t nextDeviceId_ = 1;
+    uint32_t nextGrabberId_ = 1;
 };
 
 class Registry::Locked {
@@ -43,6 +48,8 @@ class Registry::Locked {
     // A new opaque handle value; values are never reused, so a stale handle never names a new one.
     void* AddHandle(std::unique_ptr<HandleRecord> record);
     HandleRecord* FindHandle(void* handle);
+    // The device a handle stands for: one of the device list, or its remote device; null when gone.
+    Device* DeviceOf(HandleRecord& r);
     // The handle and its device when both can still be used: KXCC_E_INVALID_HANDLE for an unknown
     // handle, KXCC_E_NOT_CONNECTED when its device is gone or was lost under it.
     int FindUsable(void* handle, HandleRecord** record, Device** device);
@@ -74,6 +81,23 @@ class Registry::Locked {
 
     // Back to the default devices and no handles. The handles are handed back, so that their
     // threads are stopped outside the lock.
+    // Frame grabbers, in the order of an unfiltered interface enumeration, and their handles.
+    size_t GrabberCount() const { return registry_.grabbers_.size(); }
+    Grabber& GrabberAt(size_t index) { return registry_.grabbers_[index]; }
+    Grabber* FindGrabber(uint32_t id);
+    Grabber* FindGrabber(const std::string& interfaceID);
+    void* AddInterface(std::unique_ptr<InterfaceRecord> record);
+    InterfaceRecord* FindInterface(void* handle);
+    // The interface handle and its grabber when both can still be used, as FindUsable.
+    int FindUsableInterface(void* handle, InterfaceRecord** record, Grabber** grabber);
+    std::unique_ptr<InterfaceRecord> RemoveInterface(void* handle);
+    template <typename F>
+    void ForEachInterface(F&& f) {
+        for (auto& entry : registry_.interfaces_) f(reinterpret_cast<void*>(entry.first), *entry.second);
+    }
+
+    // Back to the default devices and grabbers and no handles. The handles are handed back, so
+    // that their threads are stopped outside the lock; interface handles go with the lock.
     std::vector<std::unique_ptr<HandleRecord>> Reset();
 
   private:

@@ -6,6 +6,7 @@
 
 #include "core/dispatch.h"
 #include "core/registry.h"
+#include "devices/listing.h"
 #include "devices/new_handle.h"
 
 namespace kxemu {
@@ -65,11 +66,7 @@ int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker
         default:
             break;
     }
-    std::memset(list, 0, sizeof *list);
-    list->nDeviceNum = static_cast<uint32_t>(std::min<size_t>(found.size(), KXCC_MAX_DEVICE_NUM));
-    t_listed.clear();
-    for (uint32_t i = 0; i < list->nDeviceNum; ++i) t_listed.push_back(found[i]->info);
-    for (uint32_t i = 0; i < list->nDeviceNum; ++i) list->pDeviceInfo[i] = &t_listed[i];
+    ListCopies(found, list);
     return KXCC_OK;
 }
 
@@ -84,6 +81,17 @@ int Create(void** handle, const KX_CC_DEVICE_INFO* info) {
 }
 
 }  // namespace
+
+// The records the last enumeration of each thread handed out: copies, so that they stay whole and
+// unchanged until that thread enumerates again, whatever other threads do to the devices.
+void ListCopies(const std::vector<Device*>& found, KX_CC_DEVICE_INFO_LIST* list) {
+    thread_local std::vector<KX_CC_DEVICE_INFO> t_listed;
+    std::memset(list, 0, sizeof *list);
+    list->nDeviceNum = static_cast<uint32_t>(std::min<size_t>(found.size(), KXCC_MAX_DEVICE_NUM));
+    t_listed.clear();
+    for (uint32_t i = 0; i < list->nDeviceNum; ++i) t_listed.push_back(found[i]->info);
+    for (uint32_t i = 0; i < list->nDeviceNum; ++i) list->pDeviceInfo[i] = &t_listed[i];
+}
 
 namespace impl {
 
@@ -100,18 +108,12 @@ int KX_CC_EnumDevicesEx2(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const 
     return Enumerate(mask, list, maker, sort);
 }
 
-int KX_CC_EnumDevicesByInterface(void* h, KX_CC_DEVICE_INFO_LIST* list) {
-    if (list == nullptr) return KXCC_E_PARAMETER;
-    (void)h;
-    return KXCC_E_INVALID_HANDLE;  // no interface handle exists until frame-grabber interfaces are created
-}
-
 int KX_CC_GetDeviceInfo(void* h, KX_CC_DEVICE_INFO* info) {
     if (info == nullptr) return KXCC_E_PARAMETER;
     Registry::Locked registry = Registry::Lock();
     HandleRecord* r = registry.FindHandle(h);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;
-    Device* d = registry.FindDevice(r->deviceId);
+    Device* d = registry.DeviceOf(*r);
     if (d == nullptr) return KXCC_E_NOT_CONNECTED;
     *info = d->info;
     return KXCC_OK;

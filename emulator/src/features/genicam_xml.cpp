@@ -187,13 +187,15 @@ namespace impl {
 
 int KX_XML_GetGenICamXML(void* h, unsigned char* buffer, unsigned int bufferSize, unsigned int* length) {
     if (length == nullptr || (buffer == nullptr && bufferSize > 0)) return KXCC_E_PARAMETER;
-    return WithOpenHandle(h, [&](NodeContext& c) {
-        std::string xml = Description(c);
+    auto hand = [&](const std::string& xml) {
         *length = static_cast<unsigned int>(xml.size() + 1);
         if (bufferSize < xml.size() + 1) return KXCC_E_BUFFER_TOO_SMALL;
         std::memcpy(buffer, xml.c_str(), xml.size() + 1);
         return KXCC_OK;
-    });
+    };
+    return WithNodes(
+        h, [&](NodeContext& c) { return hand(Description(c)); },
+        [&](RemoteNodeMap& m) { return hand(m.Xml()); });  // the producer's own description
 }
 
 }  // namespace impl

@@ -53,8 +53,8 @@ int KX_CC_DrawLines(void* h, KXCC_LINES_INFO* l) {
 }  // namespace impl
 }  // namespace kxemu
 
-extern "C" KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int capacity,
-                                          unsigned int* count) {
+KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int capacity,
+                                unsigned int* count) {
     if (count == nullptr || (shapes == nullptr && capacity != 0)) return KXCC_E_PARAMETER;
     return kxemu::OnKnownHandle(handle, [&](kxemu::HandleRecord& r) {
         const std::vector<kxemu::Shape>& overlay = kxemu::ImagingOf(r).overlay;

@@ -2037,4 +2037,205 @@ public final class KxCameraControl {
      */
     public static native ArrayList<KxCameraControlDefines.KX_CAML_SERIAL_PORT> KX_CAML_GetSerialPortList()
         throws CameraControlException;
+
+    // ---- Frame-grabber interfaces ----
+
+    /**
+     * Lists the frame-grabber interfaces of some transport layers. Open one with
+     * {@link #KX_CC_CreateInterface} and {@link #KX_CC_OpenInterface}, then list its cameras with
+     * {@link #KX_CC_EnumDevicesByInterface}.
+     *
+     * @param transportMask any combination of the {@code KX_TLAYER_FG_} bits of
+     *        {@link KxCameraControlDefines}, passed to the SDK unchanged
+     * @return a new list of new records in the SDK's order, at most 64; empty when none
+     * @throws CameraControlException with the SDK's status and {@code errMsg} "EnumInterfaces Failed!"
+     *         when the SDK fails
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_INTERFACE_INFO> KX_CC_EnumInterfaces(int transportMask)
+        throws CameraControlException;
+
+    /**
+     * Makes an interface handle for a listed interface; the SDK finds it by the record's fields (the
+     * emulator by {@code InterfaceID}).
+     *
+     * @param info a record as {@link #KX_CC_EnumInterfaces} lists it
+     * @return a new {@code Handle} holding the interface handle, zero-extended
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "Interface info is
+     *         null" if {@code info} is null (the SDK is not called); with the SDK's status and
+     *         {@code errMsg} "CreateInterface fail" when the SDK fails, or with {@link #ERR_LOOKUP}
+     *         or {@link #ERR_RESOURCE} and that message when the {@code Handle} cannot be made (the
+     *         SDK's interface handle is destroyed again)
+     */
+    public static native Handle KX_CC_CreateInterface(KxCameraControlDefines.KX_INTERFACE_INFO info)
+        throws CameraControlException;
+
+    /**
+     * Makes an interface handle for the interface with this ID.
+     *
+     * @param interfaceID the interface's {@code InterfaceID}
+     * @return a new {@code Handle} holding the interface handle, zero-extended
+     * @throws CameraControlException with {@code errMsg} "CreateInterface fail" and
+     *         {@code errCode} {@link #ERR_PARAMETER} if {@code interfaceID} is null (the SDK is not
+     *         called), the SDK's status when it fails, or {@link #ERR_LOOKUP} or
+     *         {@link #ERR_RESOURCE} when the {@code Handle} cannot be made (the SDK's interface
+     *         handle is destroyed again)
+     */
+    public static native Handle KX_CC_CreateInterfaceByID(String interfaceID) throws CameraControlException;
+
+    /**
+     * Destroys an interface handle. When the SDK succeeds, the native context of the exception
+     * callback registered on it is freed and {@code exceptionCallParam} becomes 0; when the SDK
+     * fails, the interface and its callback stay as they were, and so does the context.
+     *
+     * @param interfaceHandle a {@code Handle} made by {@link #KX_CC_CreateInterface} or
+     *        {@link #KX_CC_CreateInterfaceByID}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code interfaceHandle} is null; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_DestroyInterface(Handle interfaceHandle);
+
+    // ---- GenTL producers ----
+
+    /**
+     * Lists the interfaces of a GenTL producer, loading the producer file first (once: a loaded
+     * producer is used again until {@link #KX_CC_UnloadGenTLLibrary}). Each record's
+     * {@code ctiIndex} names the loaded producer in later calls.
+     *
+     * @param ctiPath the producer file (a {@code .cti} shared library)
+     * @return a new list of new records in the producer's order; empty when it has no interface
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
+     *         if {@code ctiPath} is null (the SDK is not called); with the SDK's status and
+     *         {@code errMsg} "EnumInterfacesByGenTL error" when the SDK fails, for example for a
+     *         file that is not a GenTL producer; with {@link #ERR_LOOKUP} or {@link #ERR_RESOURCE}
+     *         and {@code errMsg} "Add KX_GENTL_IF_INFO to list failed" when the list cannot be
+     *         built (no partial list is returned)
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_GENTL_IF_INFO> KX_CC_EnumInterfacesByGenTL(String ctiPath)
+        throws CameraControlException;
+
+    /**
+     * Lists the devices on an interface of a loaded GenTL producer.
+     *
+     * @param ifInfo a record as {@link #KX_CC_EnumInterfacesByGenTL} lists it; its
+     *        {@code interfaceID}, {@code displayName}, {@code TLType} and {@code ctiIndex} go to the SDK
+     * @return a new list of new records, at most 256; empty when no device is there
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
+     *         if {@code ifInfo} is null (the SDK is not called); with the SDK's status and
+     *         {@code errMsg} "EnumDevicesByGenTL failed" when the SDK fails; with
+     *         {@link #ERR_LOOKUP} or {@link #ERR_RESOURCE} and {@code errMsg} "Add KX_GENTL_DEV_INFO
+     *         to list failed" when the list cannot be built
+     */
+    public static native ArrayList<KxCameraControlDefines.KX_GENTL_DEV_INFO> KX_CC_EnumDevicesByGenTL(
+        KxCameraControlDefines.KX_GENTL_IF_INFO ifInfo) throws CameraControlException;
+
+    /**
+     * Makes a device handle for a device of a GenTL producer. The handle is used as any other:
+     * {@link #KX_CC_OpenDevice} opens the device through the producer, its features are the nodes
+     * of the producer's own description, and it grabs through the producer's stream.
+     *
+     * @param devInfo a record as {@link #KX_CC_EnumDevicesByGenTL} lists it
+     * @return a new {@code Handle} holding the device handle, zero-extended
+     * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
+     *         if {@code devInfo} is null (the SDK is not called); otherwise with {@code errMsg}
+     *         "Create handle failed" and the SDK's status, or {@link #ERR_LOOKUP} or
+     *         {@link #ERR_RESOURCE} when the {@code Handle} cannot be made. A handle the SDK made
+     *         is destroyed again in every failure.
+     */
+    public static native Handle KX_CC_CreateHandleByGenTL(KxCameraControlDefines.KX_GENTL_DEV_INFO devInfo)
+        throws CameraControlException;
+
+    // ---- Device files and memory ----
+
+    /**
+     * Copies a file of the device's file store to a file on the host. The transfer runs inside the
+     * call; {@link #KX_CC_GetFileAccessProgress} on another thread follows it.
+     *
+     * @param handle an opened device
+     * @param access the device file to read and the host file to write
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access} or either of its names is null (the SDK is not called); otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_FileAccessRead(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS access);
+
+    /**
+     * Copies a file on the host into the device's file store.
+     *
+     * @param handle an opened device
+     * @param access the host file to read and the device file to write
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access} or either of its names is null (the SDK is not called); otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_FileAccessWrite(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS access);
+
+    /**
+     * Reads a whole device file into {@code access.userFileData}, of which the SDK may fill
+     * {@code pFileBufSize} bytes; {@code pFileBufLen} receives the file's length whatever the SDK
+     * answers (0 unless it wrote one), and the array what the SDK wrote into it.
+     *
+     * @param handle an opened device
+     * @param access the device file and the array to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access}, its array or its name is null or {@code pFileBufSize}, taken unsigned,
+     *         exceeds the array's length (the SDK is not called and nothing is written);
+     *         {@link #ERR_BUFFER} when the JVM cannot lend the array; otherwise the SDK's status,
+     *         such as {@code KXCC_E_BUFFER_TOO_SMALL} (0x8000000A) with the length the file needs
+     */
+    public static native int KX_CC_FileAccessReadEx(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS_EX access);
+
+    /**
+     * Writes the first {@code pFileBufLen} bytes of {@code access.userFileData} as a whole device
+     * file. Without an array only an empty write (length 0) reaches the SDK.
+     *
+     * @param handle an opened device
+     * @param access the device file and the data
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code access} or its name is null, or {@code pFileBufLen}, taken unsigned, exceeds
+     *         the array's length (that of a null array being 0); {@link #ERR_BUFFER} when the JVM
+     *         cannot lend the array; otherwise the SDK's status
+     */
+    public static native int KX_CC_FileAccessWriteEx(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS_EX access);
+
+    /**
+     * Tells how far the handle's current or last file transfer has come; both fields are written
+     * whatever the SDK answers (0 unless it wrote them).
+     *
+     * @param handle a device handle
+     * @param progress the record to fill
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code progress} is null; otherwise the SDK's status
+     */
+    public static native int KX_CC_GetFileAccessProgress(Handle handle,
+                                                         KxCameraControlDefines.KX_CC_FILE_ACCESS_PROGRESS progress);
+
+    /**
+     * Reads {@code length} bytes of the device's register space at {@code address} into the start
+     * of {@code buffer}. Both are passed to the SDK as 64-bit values.
+     *
+     * @param handle an opened device
+     * @param buffer receives the bytes; after the call it holds what the SDK wrote, also on failure
+     * @param address the first address
+     * @param length bytes to read, at most {@code buffer.length}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code buffer} is null or {@code length} is negative or longer than the array (the SDK
+     *         is not called); {@link #ERR_BUFFER} when the JVM cannot lend the array; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_ReadMemory(Handle handle, byte[] buffer, long address, long length);
+
+    /**
+     * Writes the first {@code length} bytes of {@code buffer} to the device's register space at
+     * {@code address}.
+     *
+     * @param handle an opened device
+     * @param buffer the bytes to write
+     * @param address the first address
+     * @param length bytes to write, at most {@code buffer.length}
+     * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
+     *         {@code buffer} is null or {@code length} is negative or longer than the array (the SDK
+     *         is not called); {@link #ERR_BUFFER} when the JVM cannot lend the array; otherwise the
+     *         SDK's status
+     */
+    public static native int KX_CC_WriteMemory(Handle handle, byte[] buffer, long address, long length);
 }

@@ -2593,4 +2593,180 @@ public final class KxCameraControlDefines {
             return serialPort;
         }
     }
+
+    // ---- Frame-grabber interfaces ----
+
+    /**
+     * A frame-grabber interface (a port of a grabber card through which cameras are reached), as
+     * {@link KxCameraControl#KX_CC_EnumInterfaces} lists it and
+     * {@link KxCameraControl#KX_CC_CreateInterface} takes it. The library makes these with the
+     * no-argument constructor.
+     *
+     * <p>Each text is at most 63 bytes of modified UTF-8 toward the SDK: a longer one is cut there,
+     * at a character boundary, and a null one passes as empty. From the SDK a text fills at most
+     * its 64-byte field. The numbers are the SDK's unsigned 32-bit values held in {@code int}s.
+     */
+    public static class KX_INTERFACE_INFO {
+        /** Transport layer of the interface: one of the {@code KX_TLAYER_FG_} bits. */
+        public int TLayerType;
+        /** PCI Express generation in the high 16 bits, number of lanes in the low 16 bits. */
+        public int PCIEInfo;
+        /** The interface's ID, by which {@link KxCameraControl#KX_CC_CreateInterface} finds it. */
+        public String InterfaceID;
+        /** Name for display. */
+        public String displayName;
+        /** Serial number of the grabber. */
+        public String serialNumber;
+        /** Model name of the grabber. */
+        public String modelName;
+        /** Manufacturer of the grabber. */
+        public String manufacturer;
+        /** Version of the grabber. */
+        public String deviceVersion;
+        /** User-defined name. */
+        public String userDefinedName;
+
+        /** Makes an empty record: numbers 0, texts null. */
+        public KX_INTERFACE_INFO() {
+        }
+
+        /** @return the ID, model, serial number and transport layer, for a log */
+        @Override
+        public String toString() {
+            return String.format("interface %s (%s, serial %s, transport 0x%X)", InterfaceID, modelName,
+                                 serialNumber, TLayerType);
+        }
+    }
+
+    // ---- GenTL producers ----
+
+    /**
+     * An interface of a GenTL producer, as {@link KxCameraControl#KX_CC_EnumInterfacesByGenTL} lists
+     * it and {@link KxCameraControl#KX_CC_EnumDevicesByGenTL} takes it back. The library makes these
+     * with the no-argument constructor. Texts are at most 63 bytes of modified UTF-8 toward the SDK
+     * (a longer one is cut there, at a character boundary; a null one passes as empty).
+     */
+    public static class KX_GENTL_IF_INFO {
+        /** The interface's ID at its producer. */
+        public String interfaceID;
+        /** Transport-layer type name, such as "GEV", "U3V" or "CXP". */
+        public String TLType;
+        /** Name for display. */
+        public String displayName;
+        /** Which loaded producer file the interface belongs to. */
+        public int ctiIndex;
+
+        /** Makes an empty record. */
+        public KX_GENTL_IF_INFO() {
+        }
+
+        /** @return the ID, type and display name, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s (%s, %s, producer %d)", interfaceID, TLType, displayName, ctiIndex);
+        }
+    }
+
+    /**
+     * A device behind an interface of a GenTL producer, as
+     * {@link KxCameraControl#KX_CC_EnumDevicesByGenTL} lists it and
+     * {@link KxCameraControl#KX_CC_CreateHandleByGenTL} takes it. Texts as in {@link KX_GENTL_IF_INFO}.
+     */
+    public static class KX_GENTL_DEV_INFO {
+        /** The ID of the interface the device is on. */
+        public String interfaceID;
+        /** The device's ID at its producer. */
+        public String deviceID;
+        /** Vendor name. */
+        public String vendorName;
+        /** Model name. */
+        public String modelName;
+        /** Transport-layer type name. */
+        public String TLType;
+        /** Name for display. */
+        public String displayName;
+        /** User-defined name. */
+        public String userDefinedName;
+        /** Serial number. */
+        public String serialNumber;
+        /** Device version. */
+        public String deviceVersion;
+        /** Which loaded producer file the device belongs to. */
+        public int ctiIndex;
+
+        /** Makes an empty record. */
+        public KX_GENTL_DEV_INFO() {
+        }
+
+        /** @return the model, serial number and IDs, for a log */
+        @Override
+        public String toString() {
+            return String.format("%s %s (serial %s, device %s on %s)", vendorName, modelName, serialNumber, deviceID,
+                                 interfaceID);
+        }
+    }
+
+    // ---- Device files and memory ----
+
+    /**
+     * A whole-file transfer between the host's file system and the device's file store, for
+     * {@link KxCameraControl#KX_CC_FileAccessRead} and {@link KxCameraControl#KX_CC_FileAccessWrite}.
+     */
+    public static class KX_CC_FILE_ACCESS {
+        /** The file on the host: written by a read, read by a write. */
+        public String userFileName;
+        /** The file in the device's store, such as "UserSet1". */
+        public String devFileName;
+
+        /** Makes an empty request: both names null. */
+        public KX_CC_FILE_ACCESS() {
+        }
+
+        /** Makes a request for these two files. */
+        public KX_CC_FILE_ACCESS(String userFileName, String devFileName) {
+            this.userFileName = userFileName;
+            this.devFileName = devFileName;
+        }
+    }
+
+    /**
+     * A whole-file transfer between a byte array and the device's file store, for
+     * {@link KxCameraControl#KX_CC_FileAccessReadEx} and {@link KxCameraControl#KX_CC_FileAccessWriteEx}.
+     * The two counts are the SDK's unsigned 32-bit numbers.
+     */
+    public static class KX_CC_FILE_ACCESS_EX {
+        /** The data: filled by a read, sent by a write. */
+        public byte[] userFileData;
+        /** Bytes of {@link #userFileData} the SDK may fill on a read; at most its length. */
+        public int pFileBufSize;
+        /**
+         * Bytes of data: those to send on a write (at most the array's length), those the file
+         * holds after a read, also when {@link #pFileBufSize} was too small for them.
+         */
+        public int pFileBufLen;
+        /** The file in the device's store, such as "UserData". */
+        public String devFileName;
+
+        /** Makes an empty request. */
+        public KX_CC_FILE_ACCESS_EX() {
+        }
+    }
+
+    /** How far a device file transfer has come, from {@link KxCameraControl#KX_CC_GetFileAccessProgress}. */
+    public static class KX_CC_FILE_ACCESS_PROGRESS {
+        /** Bytes moved so far. */
+        public long completed;
+        /** Bytes of the whole transfer. */
+        public long total;
+
+        /** Makes an empty record. */
+        public KX_CC_FILE_ACCESS_PROGRESS() {
+        }
+
+        /** @return completed of total, for a log */
+        @Override
+        public String toString() {
+            return completed + " of " + total;
+        }
+    }
 }

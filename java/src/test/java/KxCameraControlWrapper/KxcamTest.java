@@ -75,11 +75,11 @@ class KxcamTest {
         Run r = kxcam("list");
         assertEquals(0, r.exit, r.toString());
         List<String> lines = r.out.lines().collect(Collectors.toList());
-        assertEquals(7, lines.size(), r.out);
+        assertEquals(8, lines.size(), r.out);
         assertTrue(lines.get(1).matches("0\\s+GigE\\s+GE0001\\s+KX-GE500M\\s+KxVision\\s+127\\.0\\.10\\.1\\s+line-GE0001"),
                    lines.get(1));
         assertTrue(lines.get(3).matches("2\\s+USB3\\s+U30001\\s+KX-U3120M\\s+KxVision\\s+usb:7\\s+bench-usb"), lines.get(3));
-        assertEquals("5 camera(s)", lines.get(6));
+        assertEquals("6 camera(s)", lines.get(7));
         assertEquals("", r.err);
     }
 
@@ -118,7 +118,7 @@ class KxcamTest {
     }
 
     @ParameterizedTest
-    @CsvSource({"png", "bmp", "jpg"})
+    @CsvSource({"png", "bmp", "jpg", "tiff"})
     void grabWritesImagesWithPlainLinesOffATerminal(String format) throws Exception {
         Path out = temp.resolve("frames");
         Run r = kxcam("grab", "GE0001", "--count", "3", "--out", out.toString(), "--format", format);
@@ -138,6 +138,61 @@ class KxcamTest {
         assertEquals(List.of(640, 480), List.of(image.getWidth(), image.getHeight()));
         if (!format.equals("jpg"))  // the pattern's first frame at (5, 3): 5 + 2 * 3 + 3
             assertEquals(14, image.getRaster().getSample(5, 3, 0));
+    }
+
+    @ParameterizedTest
+    @CsvSource({"png, 0", "jpg, 24", "tiff, 0"})
+    void grabSetsTheFeaturesFirstAndWritesBayerColourBarsInColour(String format, int tolerance) throws Exception {
+        Path out = temp.resolve("bars");
+        Run r = kxcam("grab", "GE0002", "--set", "PixelFormat=BayerRG8", "--set", "TestPattern=ColourBars",
+                      "--set", "Width=320", "--out", out.toString(), "--format", format);
+        assertEquals(0, r.exit, r.toString());
+        BufferedImage image = ImageIO.read(out.resolve("GE0002-0001." + format).toFile());
+        assertEquals(List.of(320, 480), List.of(image.getWidth(), image.getHeight()));
+        // Inside the bars, each an eighth of the width: white, yellow, cyan, green, ...
+        int[] bars = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00};
+        for (int b = 0; b < bars.length; b++) {
+            int rgb = image.getRGB(320 * (2 * b + 1) / 16, 240);
+            for (int shift = 0; shift <= 16; shift += 8) {
+                int expected = bars[b] >> shift & 0xFF, actual = rgb >> shift & 0xFF;
+                assertTrue(Math.abs(expected - actual) <= tolerance,
+                           String.format("bar %d: %06x for %06x", b, rgb & 0xFFFFFF, bars[b]));
+            }
+        }
+        // The settings were the grab's alone: a new process finds the camera as it was.
+        assertEquals("Mono8", kxcam("get", "GE0002", "PixelFormat").out.trim());
+    }
+
+    @Test
+    void interfacesListsEachFrameGrabberWithTheCamerasBehindIt() throws Exception {
+        Run r = kxcam("interfaces");
+        assertEquals(0, r.exit, r.toString());
+        List<String> lines = r.out.lines().collect(Collectors.toList());
+        assertEquals(6, lines.size(), r.out);
+        assertTrue(lines.get(0).matches("#\\s+transport\\s+interface\\s+model\\s+vendor\\s+serial"), lines.get(0));
+        assertTrue(lines.get(1).matches("0\\s+CoaXPress\\s+FG0-CXP-Port0\\s+KX-FG-CXP4\\s+KxVision\\s+FG0001"), lines.get(1));
+        assertEquals("    camera CX0001 KX-CX250M at FG0-CXP-Port0", lines.get(2));
+        assertTrue(lines.get(3).matches("1\\s+CML\\s+FG1-CML-Port0\\s+KX-FG-CL2\\s+KxVision\\s+FG0002"), lines.get(3));
+        assertEquals("    camera CM0001 KX-CML80M at FG1-CML-Port0", lines.get(4));
+        assertEquals("2 frame grabber(s)", lines.get(5));
+    }
+
+    @ParameterizedTest
+    @CsvSource({"GE0001, GigE, packets lost", "U30001, USB3, frames damaged"})
+    void statsShowsTheStreamsAndTheTransportsCounts(String device, String transport, String own) throws Exception {
+        Run r = kxcam("stats", device, "--count", "3");
+        assertEquals(0, r.exit, r.toString());
+        List<String> lines = r.out.lines().collect(Collectors.toList());
+        java.util.regex.Matcher stream =
+            java.util.regex.Pattern.compile("stream\\s+: (\\d+) frames, 0 dropped, 0 errors").matcher(lines.get(0));
+        assertTrue(stream.matches(), lines.get(0));
+        assertTrue(Integer.parseInt(stream.group(1)) >= 3, lines.get(0));
+        assertTrue(lines.get(1).matches("transport\\s+: " + transport), lines.get(1));
+        java.util.regex.Matcher received = java.util.regex.Pattern.compile("frames received\\s+: (\\d+)").matcher(lines.get(2));
+        assertTrue(received.matches(), lines.get(2));
+        assertTrue(Long.parseLong(received.group(1)) >= Long.parseLong(stream.group(1)), r.out);
+        assertTrue(lines.get(3).matches("bytes received\\s+: [1-9]\\d*"), lines.get(3));
+        assertTrue(lines.stream().anyMatch(l -> l.matches(own + "\\s+: 0")), r.out);
     }
 
     @Test
@@ -160,12 +215,17 @@ class KxcamTest {
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
         "1 | get GE0001 NoSuchFeature    | kxcam: read the type of NoSuchFeature of GE0001: KXCC_E_NOT_FOUND (0x80000106)",
-        "1 | get NO-SUCH-CAMERA Width    | kxcam: find camera 'NO-SUCH-CAMERA' among the 5 listed: KXCC_E_NOT_FOUND",
+        "1 | get NO-SUCH-CAMERA Width    | kxcam: find camera 'NO-SUCH-CAMERA' among the 6 listed: KXCC_E_NOT_FOUND",
         "1 | set GE0001 Width 3          | kxcam: set Width of GE0001: KXCC_E_PARAMETER (0x80000103)",
         "2 | set GE0001 Width wide       | kxcam: 'wide' is no integer for Width",
         "2 | grab GE0001 --format gif    | Invalid value for option '--format'",
         "2 | get GE0001                  | Missing required parameter: 'FEATURE'",
         "2 | frobnicate                  | Unmatched argument at index 0: 'frobnicate'",
+        "1 | grab GE0001 --set NoSuchFeature=1 | kxcam: read the type of NoSuchFeature of GE0001: KXCC_E_NOT_FOUND",
+        "2 | grab GE0001 --set Width=wide  | kxcam: 'wide' is no integer for Width",
+        "2 | grab GE0001 --set Width       | Value for option option '--set' (FEATURE=VALUE) should be in KEY=VALUE format",
+        "2 | grab GE0001 --quality 0       | --quality must be 1 to 100",
+        "1 | stats CL0001 --count 2        | kxcam: read the transport statistics of CL0001: KXCC_E_NOT_SUPPORTED",
     })
     void failuresEndWithTheirExitCodeAndSayWhy(int exit, String args, String message) throws Exception {
         Run r = kxcam(args.trim().split("\\s+"));

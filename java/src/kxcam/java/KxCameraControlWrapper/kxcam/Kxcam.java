@@ -7,16 +7,22 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.Callable;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 
 import javax.imageio.ImageIO;
 
 import KxCameraControlWrapper.KxCameraControl;
+import KxCameraControlWrapper.KxStatus;
 import KxCameraControlWrapper.camera.Camera;
 import KxCameraControlWrapper.camera.CameraException;
 import KxCameraControlWrapper.camera.CameraInfo;
 import KxCameraControlWrapper.camera.Feature;
 import KxCameraControlWrapper.camera.Frame;
+import KxCameraControlWrapper.camera.FrameGrabber;
+import KxCameraControlWrapper.camera.FrameStream;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Option;
@@ -29,9 +35,9 @@ import picocli.CommandLine.Parameters;
 @Command(name = "kxcam", mixinStandardHelpOptions = true, version = "kxcam 1.0.1",
          description = "Lists, inspects, configures and grabs from cameras of the camera SDK.%n"
                        + "DEV is a camera's index in 'kxcam list', its serial number or its address.",
-         subcommands = {Kxcam.ListCameras.class, Kxcam.Info.class, Kxcam.Features.class, Kxcam.Get.class,
-                        Kxcam.Set.class, Kxcam.Grab.class, Kxcam.SaveFeatures.class, Kxcam.LoadFeatures.class,
-                        Kxcam.Xml.class})
+         subcommands = {Kxcam.ListCameras.class, Kxcam.Interfaces.class, Kxcam.Info.class, Kxcam.Features.class, Kxcam.Get.class,
+                        Kxcam.Set.class, Kxcam.Grab.class, Kxcam.Stats.class, Kxcam.SaveFeatures.class,
+                        Kxcam.LoadFeatures.class, Kxcam.Xml.class})
 public final class Kxcam implements Callable<Integer> {
 
     static final int FAILED = 1;
@@ -85,8 +91,12 @@ public final class Kxcam implements Callable<Integer> {
         @Override
         public Integer call() throws Exception {
             try (Camera camera = Camera.open(device)) {
+                prepare(camera);
                 return on(camera);
             }
+        }
+
+        void prepare(Camera camera) {
         }
 
         abstract int on(Camera camera) throws Exception;
@@ -109,6 +119,29 @@ public final class Kxcam implements Callable<Integer> {
                                           c.address(), c.userName()).stripTrailing());
             }
             out.println(cameras.size() + " camera(s)");
+            return 0;
+        }
+    }
+
+    @Command(name = "interfaces", description = "Lists the frame grabbers and the cameras behind each.")
+    static final class Interfaces implements Callable<Integer> {
+        @CommandLine.Spec
+        CommandLine.Model.CommandSpec command;
+
+        @Override
+        public Integer call() {
+            List<FrameGrabber> grabbers = Camera.interfaces();
+            PrintWriter out = command.commandLine().getOut();
+            String row = "%-3s %-12s %-16s %-12s %-10s %s";
+            out.println(String.format(row, "#", "transport", "interface", "model", "vendor", "serial"));
+            for (int i = 0; i < grabbers.size(); i++) {
+                FrameGrabber g = grabbers.get(i);
+                out.println(String.format(row, i, g.transport(), g.id(), g.modelName(), g.vendorName(),
+                                          g.serialNumber()).stripTrailing());
+                for (CameraInfo c : g.cameras())
+                    out.println(String.format("    camera %s %s at %s", c.serialNumber(), c.modelName(), c.address()));
+            }
+            out.println(grabbers.size() + " frame grabber(s)");
             return 0;
         }
     }
@@ -196,13 +229,29 @@ public final class Kxcam implements Callable<Integer> {
         }
     }
 
-    /** The image formats of grab. */
+    /** A command that grabs, after setting the features --set names, in their order. */
+    abstract static class Grabbing extends OnCamera {
+        @Option(names = "--set", paramLabel = "FEATURE=VALUE", description = "set a feature first (repeatable)")
+        Map<String, String> settings;
+
+        @Option(names = "--timeout", defaultValue = "5000", paramLabel = "MS", description = "per frame (default: ${DEFAULT-VALUE})")
+        long timeoutMs;
+
+        @Override
+        void prepare(Camera camera) {
+            if (settings != null)
+                for (Map.Entry<String, String> s : settings.entrySet())
+                    camera.feature(s.getKey()).set(s.getValue());
+        }
+    }
+
+    /** The image formats of grab: PNG and BMP written by Java, JPEG and TIFF by the SDK's encoder. */
     enum ImageFormat {
-        png, bmp, jpg
+        png, bmp, jpg, tiff
     }
 
     @Command(name = "grab", description = "Grabs frames into image files DIR/SERIAL-NNNN.FORMAT.")
-    static final class Grab extends OnCamera {
+    static final class Grab extends Grabbing {
         @Option(names = "--count", defaultValue = "1", description = "frames to grab (default: ${DEFAULT-VALUE})")
         int count;
 
@@ -212,34 +261,77 @@ public final class Kxcam implements Callable<Integer> {
         @Option(names = "--format", defaultValue = "png", description = "${COMPLETION-CANDIDATES} (default: ${DEFAULT-VALUE})")
         ImageFormat format;
 
-        @Option(names = "--timeout", defaultValue = "5000", paramLabel = "MS", description = "per frame (default: ${DEFAULT-VALUE})")
-        long timeoutMs;
+        @Option(names = "--quality", defaultValue = "90", paramLabel = "Q", description = "JPEG quality, 1 to 100 (default: ${DEFAULT-VALUE})")
+        int quality;
 
         @Override
         int on(Camera camera) throws IOException {
             if (count < 1)
                 throw new CommandLine.ParameterException(command.commandLine(), "--count must be 1 or more");
+            if (quality < 1 || quality > 100)
+                throw new CommandLine.ParameterException(command.commandLine(), "--quality must be 1 to 100");
             Files.createDirectories(folder);
-            boolean bayer = camera.feature("PixelFormat").getEnum().startsWith("Bayer");
             Progress progress = new Progress(out(), count, System.console() != null);
             for (int i = 1; i <= count; i++) {
-                Frame frame = bayer ? camera.grabRgb(Duration.ofMillis(timeoutMs)) : camera.grab(Duration.ofMillis(timeoutMs));
+                Frame frame = camera.grab(Duration.ofMillis(timeoutMs));
                 Path file = folder.resolve(String.format("%s-%04d.%s", camera.serialNumber(), i, format));
-                if (!ImageIO.write(writable(frame.toBufferedImage(), format), format.name(), file.toFile()))
-                    throw new IOException("no " + format + " writer for " + frame.pixelFormat());
+                write(frame, file);
                 progress.step(i, file);
             }
             progress.done();
             return 0;
         }
 
-        // BMP and JPEG take 8-bit pixels only.
+        private void write(Frame frame, Path file) throws IOException {
+            switch (format) {
+                case jpg:
+                    frame.save(file, KxCameraControlWrapper.camera.ImageFormat.JPEG, quality);
+                    return;
+                case tiff:
+                    frame.save(file, KxCameraControlWrapper.camera.ImageFormat.TIFF, 0);
+                    return;
+                default:
+                    if (!ImageIO.write(writable(frame.toBufferedImage(), format), format.name(), file.toFile()))
+                        throw new IOException("no " + format + " writer for " + frame.pixelFormat());
+            }
+        }
+
+        // BMP takes 8-bit pixels only.
         private static BufferedImage writable(BufferedImage image, ImageFormat format) {
             if (format == ImageFormat.png || image.getType() != BufferedImage.TYPE_USHORT_GRAY)
                 return image;
             BufferedImage grey = new BufferedImage(image.getWidth(), image.getHeight(), BufferedImage.TYPE_BYTE_GRAY);
             grey.getGraphics().drawImage(image, 0, 0, null);
             return grey;
+        }
+    }
+
+    @Command(name = "stats", description = "Streams frames, then shows the stream's and the transport's statistics.")
+    static final class Stats extends Grabbing {
+        @Option(names = "--count", defaultValue = "10", description = "frames to stream (default: ${DEFAULT-VALUE})")
+        int count;
+
+        @Override
+        int on(Camera camera) throws InterruptedException {
+            if (count < 1)
+                throw new CommandLine.ParameterException(command.commandLine(), "--count must be 1 or more");
+            CountDownLatch arrived = new CountDownLatch(count);
+            FrameStream stream = camera.stream(frame -> arrived.countDown());
+            boolean all;
+            try {
+                all = arrived.await(timeoutMs * count, TimeUnit.MILLISECONDS);
+            } finally {
+                stream.close();
+            }
+            // Read once the stream stopped, so that its counts and the transport's cover the same frames.
+            if (!all)
+                throw new CameraException(KxStatus.KXCC_E_NO_DATA, "stream " + count + " frames from "
+                                          + camera.serialNumber() + " (" + stream + ")");
+            PrintWriter out = out();
+            out.printf("%-24s: %s%n", "stream", stream);
+            out.printf("%-24s: %s%n", "transport", camera.info().transport());
+            out.print(camera.transportStatistics());
+            return 0;
         }
     }
 

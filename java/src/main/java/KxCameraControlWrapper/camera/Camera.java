@@ -15,6 +15,7 @@ import java.util.Set;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
+import java.util.function.ToIntFunction;
 
 import javax.xml.parsers.DocumentBuilderFactory;
 import javax.xml.parsers.ParserConfigurationException;
@@ -32,10 +33,18 @@ import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_ALL_MATCH_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_BOOL_VALUE_HOLDER;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CAML_SERIAL_PORT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_EVENT_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FEATURE_LOAD_ERROR;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_TRANSMISSION_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_INT_VALUE_HOLDER;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_NETTRANS_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_TRANSMISSION_TYPE;
 import KxCameraControlWrapper.KxStatus;
 
 /**
@@ -64,6 +73,8 @@ import KxCameraControlWrapper.KxStatus;
  */
 public final class Camera implements AutoCloseable {
     private final Object lock = new Object();
+    // Held by the image functions while they use the handle, and by the release of the handle.
+    private final Object imaging = new Object();
     private final List<CameraListener> listeners = new CopyOnWriteArrayList<>();
     private final AtomicReference<FrameStream> stream = new AtomicReference<>();
     private final Set<String> events = new LinkedHashSet<>();
@@ -97,6 +108,15 @@ public final class Camera implements AutoCloseable {
         for (KX_CC_DEVICE_INFO d : found)
             cameras.add(new CameraInfo(d));
         return Collections.unmodifiableList(cameras);
+    }
+
+    /**
+     * @return every frame grabber the SDK finds (CoaXPress, CML and XOF), each with the cameras
+     *         behind it; each is opened for the listing and released again
+     * @throws CameraException when the listing fails
+     */
+    public static List<FrameGrabber> interfaces() {
+        return FrameGrabber.list();
     }
 
     /**
@@ -355,7 +375,7 @@ public final class Camera implements AutoCloseable {
                 if (status == KxStatus.ERR_BUFFER && attempt == 0)
                     continue;  // the frame grew: measured again
                 check(status, "grab a frame from");
-                return Frame.owning(buffer, frameInfo);
+                return Frame.owning(this, buffer, frameInfo);
             }
         }
     }
@@ -419,6 +439,236 @@ public final class Camera implements AutoCloseable {
         grabbing = false;
         KxCameraControl.KX_CC_StopGrabbing(h);
         KxCameraControl.KX_CC_RegisterImageCallBack(h, (CameraImageCallBack) null);
+    }
+
+    /**
+     * Runs an image function of the SDK on the camera's handle, whose conversion settings apply;
+     * once the camera is closed (or while it reconnects), on a handle made for the call from its
+     * listing, with the SDK's default settings. Never waits for the camera's other calls.
+     */
+    void imageCall(ToIntFunction<Handle> call, String what) {
+        int status;
+        synchronized (imaging) {
+            Handle h = handle;
+            if (h != null) {
+                CameraException.check(call.applyAsInt(h), what);
+                return;
+            }
+        }
+        Handle own;
+        try {
+            own = KxCameraControl.KX_CC_CreateHandle(info.record());
+        } catch (CameraControlException e) {
+            throw new CameraException(e, what);
+        }
+        try {
+            status = call.applyAsInt(own);
+        } finally {
+            KxCameraControl.KX_CC_DestroyHandle(own);
+        }
+        CameraException.check(status, what);
+    }
+
+    // ---- Transport ----
+
+    /**
+     * What the host received of the camera's stream since it was opened: for a GigE camera its
+     * network statistics, for a USB3 camera those of its link.
+     *
+     * @return the counters
+     * @throws CameraException with the SDK's status, such as {@link KxStatus#KXCC_E_NOT_SUPPORTED}
+     *         for a transport without statistics
+     */
+    public TransportStatistics transportStatistics() {
+        boolean usb = info.transport() == CameraInfo.Transport.USB3;
+        KX_ALL_MATCH_INFO match = new KX_ALL_MATCH_INFO(usb ? KxCameraControlDefines.KX_MATCH_TYPE_USB_DETECT
+                                                            : KxCameraControlDefines.KX_MATCH_TYPE_NET_DETECT);
+        check(KxCameraControl.KX_CC_GetAllMatchInfo(handle(), match), "read the transport statistics of");
+        if (usb)
+            return TransportStatistics.ofUsb(match.matchInfoUsbDetect);
+        KX_NETTRANS_INFO trans = new KX_NETTRANS_INFO();
+        check(KxCameraControl.KX_GIGE_GetNetTransInfo(handle(), trans), "read the network statistics of");
+        return TransportStatistics.ofGige(match.matchInfoNetDetect, trans);
+    }
+
+    /**
+     * @return the largest stream packet size the network path to this GigE camera carries, in bytes
+     * @throws CameraException with the SDK's status
+     */
+    public int optimalPacketSize() {
+        int answer = KxCameraControl.KX_CC_GetOptimalPacketSize(handle());
+        // A size is positive, a status negative; 0 is neither, and no size to use.
+        if (answer <= 0)
+            check(answer == 0 ? KxStatus.KXCC_E_NOT_SUPPORTED : answer, "find the optimal packet size of");
+        return answer;
+    }
+
+    /**
+     * Sets the camera's stream packet size ({@code GevSCPSPacketSize}) to {@link #optimalPacketSize()}.
+     *
+     * @return the packet size set
+     */
+    public int useOptimalPacketSize() {
+        int size = optimalPacketSize();
+        feature("GevSCPSPacketSize").setLong(size);
+        return size;
+    }
+
+    /**
+     * Chooses how this GigE camera gets its IP address from its next start on.
+     *
+     * @param mode one of the modes the camera offers
+     */
+    public void setIpConfig(KX_GIGE_IP_CONFIG_TYPE mode) {
+        check(KxCameraControl.KX_GIGE_SetIpConfig(handle(), mode), "set the IP configuration " + mode + " of");
+    }
+
+    /**
+     * Gives a GigE camera a new IP configuration, such as one on the host's subnet for a camera
+     * that cannot be opened where it is. The camera is not opened for it; the next {@link #list()}
+     * finds it at its new address.
+     *
+     * @param camera a GigE camera as {@link #list()} gave it
+     * @param ip the new address, dotted
+     * @param subnetMask the new subnet mask, dotted
+     * @param gateway the new default gateway, dotted
+     * @throws CameraException with the SDK's status
+     */
+    public static void forceIp(CameraInfo camera, String ip, String subnetMask, String gateway) {
+        Sdk.ensureInitialised();
+        String what = "force the address " + ip + " on " + camera.serialNumber();
+        Handle h;
+        try {
+            h = KxCameraControl.KX_CC_CreateHandle(camera.record());
+        } catch (CameraControlException e) {
+            throw new CameraException(e, what);
+        }
+        try {
+            CameraException.check(KxCameraControl.KX_GIGE_ForceIp(h, ip, subnetMask, gateway), what);
+        } finally {
+            KxCameraControl.KX_CC_DestroyHandle(h);
+        }
+    }
+
+    /**
+     * Chooses where this GigE camera streams to.
+     *
+     * @param type the kind of transmission
+     * @param destination the destination address, dotted, for the types that take one; else null
+     * @param port the destination UDP port for the types that take one; else 0
+     */
+    public void setTransmission(KX_GIGE_TRANSMISSION_TYPE type, String destination, int port) {
+        long ip = destination == null ? 0 : dotted(destination);
+        check(KxCameraControl.KX_GIGE_SetTransmissionType(handle(), new KX_TRANSMISSION_TYPE(type, ip, port)),
+              "stream " + type + (destination == null ? "" : " to " + destination + ":" + port) + " from");
+    }
+
+    private static long dotted(String address) {
+        String[] parts = address.split("\\.", -1);
+        long ip = 0;
+        try {
+            if (parts.length != 4)
+                throw new NumberFormatException();
+            for (String part : parts) {
+                int b = Integer.parseInt(part);
+                if (b < 0 || b > 255)
+                    throw new NumberFormatException();
+                ip = ip << 8 | b;
+            }
+        } catch (NumberFormatException e) {
+            throw new IllegalArgumentException("'" + address + "' is no dotted IPv4 address");
+        }
+        return ip;
+    }
+
+    /** @return whether this GigE camera streams to a multicast group now */
+    public boolean isMulticast() {
+        KX_BOOL_VALUE_HOLDER multicast = new KX_BOOL_VALUE_HOLDER(false);
+        check(KxCameraControl.KX_GIGE_GetMulticastStatusEx(info.record(), multicast), "read the multicast status of");
+        return multicast.value;
+    }
+
+    /**
+     * Gives this GigE camera the keys of the {@link ActionCommand}s it acts on.
+     *
+     * @param deviceKey its device key
+     * @param groupKey its group key
+     * @param groupMask the groups it belongs to
+     */
+    public void setActionKeys(int deviceKey, int groupKey, int groupMask) {
+        feature("ActionDeviceKey").setLong(Integer.toUnsignedLong(deviceKey));
+        feature("ActionGroupKey").setLong(Integer.toUnsignedLong(groupKey));
+        feature("ActionGroupMask").setLong(Integer.toUnsignedLong(groupMask));
+    }
+
+    /** The baud rates of a Camera Link serial line, one bit each as the SDK codes them. */
+    private static final int[] BAUD_RATES = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+
+    /** @return the baud rates this Camera Link camera's serial line supports, slowest first */
+    public List<Integer> supportedBaudRates() {
+        KX_INT_VALUE_HOLDER bits = new KX_INT_VALUE_HOLDER();
+        check(KxCameraControl.KX_CAML_GetSupportBaudratesEx(handle(), bits), "read the baud rates of");
+        List<Integer> rates = new ArrayList<>();
+        for (int i = 0; i < BAUD_RATES.length; i++)
+            if ((bits.value & 1 << i) != 0)
+                rates.add(BAUD_RATES[i]);
+        return Collections.unmodifiableList(rates);
+    }
+
+    /** @return the baud rate of this Camera Link camera's serial line */
+    public int baudRate() {
+        KX_INT_VALUE_HOLDER bit = new KX_INT_VALUE_HOLDER();
+        check(KxCameraControl.KX_CAML_GetDeviceBaudrateEx(handle(), bit), "read the baud rate of");
+        int i = Integer.numberOfTrailingZeros(bit.value);
+        if (Integer.bitCount(bit.value) != 1 || i >= BAUD_RATES.length)
+            throw new CameraException(KxStatus.KXCC_E_NOT_SUPPORTED,
+                                      String.format("read the baud rate (code 0x%X) of %s", bit.value, serialNumber()));
+        return BAUD_RATES[i];
+    }
+
+    /**
+     * Sets the baud rate of this Camera Link camera's serial line.
+     *
+     * @param baud one of {@link #supportedBaudRates()}, such as 115200
+     * @throws IllegalArgumentException for a rate the SDK has no code of
+     */
+    public void setBaudRate(int baud) {
+        for (int i = 0; i < BAUD_RATES.length; i++) {
+            if (BAUD_RATES[i] == baud) {
+                check(KxCameraControl.KX_CAML_SetDeviceBaudrate(handle(), 1 << i), "set " + baud + " baud on");
+                return;
+            }
+        }
+        throw new IllegalArgumentException("no baud rate " + baud + " in " + java.util.Arrays.toString(BAUD_RATES));
+    }
+
+    /**
+     * @return the host's serial ports the SDK knows, where Camera Link cameras are looked for
+     * @throws CameraException with the SDK's status
+     */
+    public static List<String> serialPorts() {
+        Sdk.ensureInitialised();
+        List<String> ports = new ArrayList<>();
+        try {
+            for (KX_CAML_SERIAL_PORT p : KxCameraControl.KX_CAML_GetSerialPortList())
+                ports.add(p.serialPort);
+        } catch (CameraControlException e) {
+            throw new CameraException(e, "list the serial ports");
+        }
+        return Collections.unmodifiableList(ports);
+    }
+
+    /**
+     * Chooses the serial ports that {@link #list()} searches for Camera Link cameras.
+     *
+     * @param ports port names such as {@code ttyS0}; none means every port
+     */
+    public static void searchSerialPorts(List<String> ports) {
+        Sdk.ensureInitialised();
+        KX_CAML_SERIAL_PORT[] chosen = new KX_CAML_SERIAL_PORT[ports.size()];
+        for (int i = 0; i < chosen.length; i++)
+            chosen[i] = new KX_CAML_SERIAL_PORT(ports.get(i));
+        CameraException.check(KxCameraControl.KX_CAML_SetEnumSerialPorts(chosen), "search the serial ports " + ports);
     }
 
     // ---- Events and loss ----
@@ -570,7 +820,9 @@ public final class Camera implements AutoCloseable {
         Handle h = handle;
         if (h == null)
             return KxStatus.KX_OK;
-        handle = null;
+        synchronized (imaging) {
+            handle = null;
+        }
         grabbing = false;
         listening = false;
         buffer = new byte[0];

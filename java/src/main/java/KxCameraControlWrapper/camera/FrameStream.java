@@ -41,7 +41,7 @@ public final class FrameStream implements AutoCloseable {
         lastNumber = number;
         frames.incrementAndGet();
         try {
-            consumer.accept(Frame.copying(data, info));
+            consumer.accept(Frame.copying(camera, data, info));
         } catch (RuntimeException e) {
             errors.incrementAndGet();
             lastError.set(e);

@@ -17,8 +17,8 @@ import KxCameraControlWrapper.loader.NativeLoader;
  * distribution folder); with a vendor's SDK every method throws {@link IllegalStateException}
  * saying so. A camera is named by its index in the emulator's list of cameras, the order of an
  * unfiltered enumeration while all are connected; {@link #indexOf(String)} finds one by serial
- * number. The emulator starts with five cameras: two GigE (127.0.10.1 and 127.0.10.2), one USB3,
- * one Camera Link and one CoaXPress. {@link #reset()} returns to them and destroys every handle.
+ * number. The emulator starts with six cameras: two GigE (127.0.10.1 and 127.0.10.2), one USB3,
+ * one Camera Link, and one behind each of a CoaXPress and a Camera Link frame grabber. {@link #reset()} returns to them and destroys every handle.
  *
  * <p>Testing one's own reconnect logic, with JUnit 5 and the idiomatic layer:
  * <pre>

@@ -79,7 +79,7 @@ class CameraTest {
     void aCameraNoKeyNamesIsNotFound() {
         CameraException e = assertThrows(CameraException.class, () -> Camera.open("NO-SUCH-CAMERA"));
         assertEquals(KxStatus.KXCC_E_NOT_FOUND, e.status());
-        assertEquals(KxStatus.KXCC_E_NOT_FOUND, assertThrows(CameraException.class, () -> Camera.find("5")).status());
+        assertEquals(KxStatus.KXCC_E_NOT_FOUND, assertThrows(CameraException.class, () -> Camera.find("6")).status());
     }
 
     @Test
@@ -143,8 +143,7 @@ class CameraTest {
         try (Camera camera = Camera.open("GE0001")) {
             camera.feature("PixelFormat").setEnum("BayerRG8");
             Frame raw = camera.grab(SECOND);
-            UnsupportedOperationException e = assertThrows(UnsupportedOperationException.class, raw::toBufferedImage);
-            assertTrue(e.getMessage().contains("grabRgb"), e.getMessage());
+            assertEquals("PixelType_Gvsp_BayerRG8", raw.pixelFormat().name());
             Frame rgb = camera.grabRgb(SECOND);
             assertEquals("PixelType_Gvsp_RGB8", rgb.pixelFormat().name());
             assertEquals(640 * 480 * 3, rgb.pixels().length);
