@@ -62,8 +62,18 @@ enum CallKind {
     kSetFloat = 3,
     kGetInt = 4,
     kGetEnum = 5,
-    kEnumDevices = 6
+    kEnumDevices = 6,
+    kSaveJpeg = 7,
+    kConvertBayer = 8
 };
+
+// The frame the image functions work on, in C and in Java alike: a ramp, x + 2y.
+void FillRamp(std::vector<unsigned char>& frame, uint32_t width, uint32_t height) {
+    frame.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            frame[size_t(y) * width + x] = static_cast<unsigned char>(x + 2 * y);
+}
 
 struct SdkLoop {
     int kind;
@@ -76,6 +86,9 @@ struct SdkLoop {
     KXCC_INTVALUE intValue{};
     KXCC_ENUMVALUE enumValue{};
     KX_CC_DEVICE_INFO_LIST list{};
+    std::vector<unsigned char> frame;  // the image functions' source
+    KX_SAVE_IMAGE_PARAM save{};
+    KX_CC_PIXEL_CONVERT_PARAM convert{};
     Failures failures;
     volatile unsigned sink = 0;  // one byte of each frame, so that nothing is optimised away
 
@@ -105,9 +118,35 @@ struct SdkLoop {
                 sink = list.nDeviceNum;
                 return st;
             }
+            case kSaveJpeg: {
+                int st = KX_CC_SaveImageEx2(handle, &save);
+                if (st == 0 && save.nImageLen > 0) sink = buffer[save.nImageLen - 1];
+                return st;
+            }
+            case kConvertBayer: {
+                int st = KX_CC_ConvertPixelType(handle, &convert);
+                if (st == 0 && convert.nDstLen > 0) sink = buffer[convert.nDstLen - 1];
+                return st;
+            }
             default:
                 return KXCC_E_PARAMETER;
         }
+    }
+
+    // A Mono8 ramp saved as a JPEG of quality 90, or a BayerRG8 ramp converted to RGB8, into a
+    // buffer as large as the binding's case offers: the same request the Java case makes.
+    void PrepareImaging(uint32_t width, uint32_t height) {
+        FillRamp(frame, width, height);
+        buffer.assign(frame.size() * 3 + 65536, 0);
+        const auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+        save.pData = frame.data(), save.nDataLen = static_cast<uint32_t>(frame.size());
+        save.enPixelType = KXCC_PIXEL_MONO8, save.nWidth = w, save.nHeight = h;
+        save.pImageBuffer = buffer.data(), save.nBufferSize = static_cast<uint32_t>(buffer.size());
+        save.enImageType = KXCC_IMAGE_JPEG, save.nJpgQuality = 90, save.nMethodValue = 1;
+        convert.nWidth = w, convert.nHeight = h;
+        convert.enSrcPixelType = KXCC_PIXEL_BAYER_RG8, convert.pSrcData = frame.data();
+        convert.nSrcDataLen = static_cast<uint32_t>(frame.size()), convert.enDstPixelType = KXCC_PIXEL_RGB8;
+        convert.pDstBuffer = buffer.data(), convert.nDstBufferSize = static_cast<uint32_t>(buffer.size());
     }
 };
 
@@ -263,6 +302,17 @@ JNIEXPORT jlong JNICALL Java_KxBench_Native_sdkLoopOpen(JNIEnv* env, jclass, jin
         env->GetStringUTFRegion(node, 0, env->GetStringLength(node), loop->node);
     }
     if (kind == kOneFrame || kind == kBgr) loop->buffer.assign(static_cast<size_t>(size), 0);
+    return ToJava(loop.release());
+}
+
+// A loop of an image function (kSaveJpeg, kConvertBayer) on a width x height ramp.
+JNIEXPORT jlong JNICALL Java_KxBench_Native_imagingLoopOpen(JNIEnv*, jclass, jint kind, jlong handle,
+                                                            jint width, jint height) {
+    if ((kind != kSaveJpeg && kind != kConvertBayer) || width <= 0 || height <= 0) return 0;
+    auto loop = std::make_unique<SdkLoop>();
+    loop->kind = kind;
+    loop->handle = SdkHandle(handle);
+    loop->PrepareImaging(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     return ToJava(loop.release());
 }
 

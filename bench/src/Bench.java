@@ -22,6 +22,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_PIXEL_CONVERT_PARAM;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IAMGE_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IMAGE_PARAM;
 import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
@@ -60,6 +62,8 @@ public final class Bench {
     private static final Size[] SIZES = {new Size(8, 8), new Size(64, 64), new Size(256, 256), new Size(1024, 1024),
             new Size(2448, 2048)};
     private static final Size ONE_MIB = SIZES[3];
+    /** The frame of the image functions: 5 MiB of Mono8 or BayerRG8 pixels. */
+    private static final Size IMAGING = new Size(2560, 2048);
 
     /** What every callback of the cases keeps: the frames it took and the thread it ran on. */
     abstract static class CountingSink {
@@ -202,6 +206,7 @@ public final class Bench {
         fetches(true);
         features();
         enumeration();
+        imaging();
 
         KxCameraControl.KX_CC_CloseDevice(camera);
         KxCameraControl.KX_CC_DestroyHandle(camera);
@@ -544,6 +549,11 @@ public final class Bench {
         if (loop == 0)
             throw new IllegalStateException("the C loop could not be made");
         opened.add(loop);
+        return cLoop(name, loop);
+    }
+
+    /** A loop opened in C, run batch by batch. */
+    private static Timing.Subject cLoop(String name, long loop) {
         Timing.Tally t = new Timing.Tally();
         int[] failed = new int[2];
         return new Timing.Loop(name, t, n -> {
@@ -872,5 +882,60 @@ public final class Bench {
         } finally {
             Native.removeDevicesFrom(before);
         }
+    }
+
+    // ---- 5. Image functions ----
+
+    private void imaging() throws Throwable {
+        section("imaging", "Image functions on a " + IMAGING.width + " x " + IMAGING.height + " frame ("
+                        + Table.bytes(IMAGING.bytes()) + "); time per call",
+                "emulator: the same SDK call on the same frame and request, looped in C");
+        byte[] frame = new byte[IMAGING.bytes()];
+        for (int y = 0; y < IMAGING.height; y++)
+            for (int x = 0; x < IMAGING.width; x++)
+                frame[y * IMAGING.width + x] = (byte) (x + 2 * y);  // the ramp the C loop makes too
+        int output = 3 * frame.length + 65536;
+
+        KX_SAVE_IMAGE_PARAM save = new KX_SAVE_IMAGE_PARAM();
+        save.data = frame;
+        save.dataLen = frame.length;
+        save.pixelType = KxGvspPixelType.PixelType_Gvsp_Mono8;
+        save.width = (short) IMAGING.width;
+        save.height = (short) IMAGING.height;
+        save.imageBuffer = new byte[output];
+        save.imageType = KX_SAVE_IAMGE_TYPE.KX_Image_Jpeg;
+        save.jpgQuality = 90;
+        save.methodValue = 1;
+        Timing.Tally ts = new Timing.Tally();
+        imagingCase("SaveImage-JPEG", Native.SAVE_JPEG, Timing.Loop.java("figure", ts, n -> {
+            for (long i = 0; i < n; i++) {
+                ts.status(KxCameraControl.KX_CC_SaveImage(camera, save));
+                ts.sink += save.imageBuffer[save.imageLen - 1];
+            }
+        }));
+
+        KX_CC_PIXEL_CONVERT_PARAM convert = new KX_CC_PIXEL_CONVERT_PARAM();
+        convert.width = (short) IMAGING.width;
+        convert.height = (short) IMAGING.height;
+        convert.srcPixelType = KxGvspPixelType.PixelType_Gvsp_BayerRG8;
+        convert.srcData = frame;
+        convert.srcDataLen = frame.length;
+        convert.dstPixelType = KxGvspPixelType.PixelType_Gvsp_RGB8;
+        convert.dstBuffer = new byte[output];
+        Timing.Tally tc = new Timing.Tally();
+        imagingCase("ConvertPixelType-BayerRGB", Native.CONVERT_BAYER, Timing.Loop.java("figure", tc, n -> {
+            for (long i = 0; i < n; i++) {
+                tc.status(KxCameraControl.KX_CC_ConvertPixelType(camera, convert));
+                tc.sink += convert.dstBuffer[convert.dstLen - 1];
+            }
+        }));
+    }
+
+    private void imagingCase(String kase, int kind, Timing.Subject figure) throws Throwable {
+        long loop = Native.imagingLoopOpen(kind, sdk, IMAGING.width, IMAGING.height);
+        if (loop == 0)
+            throw new IllegalStateException("the C loop of " + kase + " could not be made");
+        List<Timing.Subject> s = List.of(figure, cLoop("emulator", loop));
+        measureWithLoops(kase, IMAGING.bytes(), s, List.of(loop));
     }
 }

@@ -8,10 +8,12 @@ import java.util.List;
 
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CML_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CXP_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CamL_DEV_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_USB3_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_XOF_DEVICE_INFO;
 
 /**
  * The device list that KX_CC_EnumDevices answers, built again in plain Java: the same records
@@ -79,8 +81,18 @@ final class DeviceBuild {
                 return new Device(d, new int[0], c.portID, c.modelName, c.familyName, c.deviceVersion,
                         c.manufacturerName, c.serialNumber);
             }
+            case KxCameraControlDefines.KX_TLAYER_FG_CML: {
+                KX_CML_DEVICE_INFO x = d.cmlInfo;
+                return new Device(d, new int[0], x.interfaceID, x.vendorName, x.modelName, x.manufacturerInfo,
+                        x.deviceVersion, x.serialNumber, x.userDefinedName, x.DeviceID);
+            }
             case KxCameraControlDefines.KX_TLAYER_FG_CXP: {
                 KX_CXP_DEVICE_INFO x = d.cxpInfo;
+                return new Device(d, new int[0], x.interfaceID, x.vendorName, x.modelName, x.manufacturerInfo,
+                        x.deviceVersion, x.serialNumber, x.userDefinedName, x.DeviceID);
+            }
+            case KxCameraControlDefines.KX_TLAYER_FG_XOF: {
+                KX_XOF_DEVICE_INFO x = d.xofInfo;
                 return new Device(d, new int[0], x.interfaceID, x.vendorName, x.modelName, x.manufacturerInfo,
                         x.deviceVersion, x.serialNumber, x.userDefinedName, x.DeviceID);
             }
@@ -168,8 +180,32 @@ final class DeviceBuild {
                 c.serialNumber = text(t[5]);
                 return;
             }
-            default: {
+            case KxCameraControlDefines.KX_TLAYER_FG_CML: {
+                KX_CML_DEVICE_INFO x = d.cmlInfo;
+                x.interfaceID = text(t[0]);
+                x.vendorName = text(t[1]);
+                x.modelName = text(t[2]);
+                x.manufacturerInfo = text(t[3]);
+                x.deviceVersion = text(t[4]);
+                x.serialNumber = text(t[5]);
+                x.userDefinedName = text(t[6]);
+                x.DeviceID = text(t[7]);
+                return;
+            }
+            case KxCameraControlDefines.KX_TLAYER_FG_CXP: {
                 KX_CXP_DEVICE_INFO x = d.cxpInfo;
+                x.interfaceID = text(t[0]);
+                x.vendorName = text(t[1]);
+                x.modelName = text(t[2]);
+                x.manufacturerInfo = text(t[3]);
+                x.deviceVersion = text(t[4]);
+                x.serialNumber = text(t[5]);
+                x.userDefinedName = text(t[6]);
+                x.DeviceID = text(t[7]);
+                return;
+            }
+            default: {
+                KX_XOF_DEVICE_INFO x = d.xofInfo;
                 x.interfaceID = text(t[0]);
                 x.vendorName = text(t[1]);
                 x.modelName = text(t[2]);

@@ -17,8 +17,8 @@ final class Native {
     static final int GET_INT = 4;
     static final int GET_ENUM = 5;
     static final int ENUM_DEVICES = 6;
-    static final int SAVE_JPEG = 0;
-    static final int CONVERT_BAYER = 1;
+    static final int SAVE_JPEG = 7;
+    static final int CONVERT_BAYER = 8;
 
     static {
         System.loadLibrary("KxBench");
@@ -74,9 +74,12 @@ final class Native {
     static native void setInlineFetch(boolean on);
 
     /**
-     * One image function of {@code kind} ({@link #SAVE_JPEG}, {@link #CONVERT_BAYER}) on a frame of the
-     * emulator's ramp, looped in C.
+     * A loop of the image function {@code kind} ({@link #SAVE_JPEG}: a Mono8 frame as a JPEG of
+     * quality 90; {@link #CONVERT_BAYER}: BayerRG8 to RGB8) on a width x height ramp, pixel x + 2y,
+     * into a buffer of three times the frame and 64 KiB; run and closed as the loops above. 0 for an
+     * unknown kind or size.
      */
+    static native long imagingLoopOpen(int kind, long sdkHandle, int width, int height);
 
     /** The emulator's image settings of a handle that is not grabbing; frameRate 0 runs free. */
     static native int setImage(long sdkHandle, int width, int height, long pixelFormat, double frameRate);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/enums.h"
 #include "core/fields.h"
@@ -82,17 +83,32 @@ const Field kFields[] = {
     KX_FIELD(ExtendHeight, "I", Rule::Bits),
 };
 
+const FieldTable kFrameTable(java::kFrameOutInfo, kFields);
+
+uint64_t ReferenceBits(jobject ref) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ref));
+}
+
 // An enum class that cannot be scanned is treated like a format without a constant: the field
 // keeps its value and the other fields are still written.
-void SetPixelType(JNIEnv* env, ObjectFields& target, const Field& f, jclass cls, uint32_t format) {
+void SetPixelType(JNIEnv* env, ObjectFields& target, size_t i, jclass cls, uint32_t format) {
     if (cls == nullptr) return;
+    bool answered = false;
+    jobject shared = TabledEnumConstant(env, cls, java::kPixelType, "value", "I", format, &answered);
+    if (answered) {
+        if (shared != nullptr)
+            target.SetAt(i, ReferenceBits(shared));
+        else if (env->ExceptionCheck())
+            env->ExceptionClear();
+        return;
+    }
     ScopedLocalRef<jobject> constant(env,
                                      EnumConstantByValue(env, cls, java::kPixelType, "value", "I", format));
     if (env->ExceptionCheck()) {
         env->ExceptionClear();
         return;
     }
-    if (constant) target.SetObject(f.name, f.signature, constant.get());
+    if (constant) target.SetAt(i, ReferenceBits(constant.get()));
 }
 
 // Copies `count` payload bytes into the array from index 0. A chunk that claims bytes without a
@@ -195,17 +211,19 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
 }
 
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
-                         jclass pixelTypeClass) {
+                         jclass pixelTypeClass, jclass targetClass) {
     if (record == nullptr || target == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<const uint8_t*>(record);
-    ObjectFields fields(env, target);
-    for (const Field& f : kFields) {
+    ObjectFields fields = targetClass != nullptr ? ObjectFields(env, target, kFrameTable, targetClass)
+                                                 : ObjectFields(env, target, kFrameTable);
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const Field& f = kFields[i];
         if (f.rule == Rule::ChunkCount && !withChunkCount) continue;
         uint64_t bits = LoadBits(bytes + f.offset, f.width);
         if (f.rule == Rule::PixelType)
-            SetPixelType(env, fields, f, pixelTypeClass, static_cast<uint32_t>(bits));
+            SetPixelType(env, fields, i, pixelTypeClass, static_cast<uint32_t>(bits));
         else
-            fields.Set(f.name, f.signature, bits);
+            fields.SetAt(i, bits);
         if (fields.ClearLookupFailure()) return ERR_PARAMETER;
     }
     return 0;
@@ -234,8 +252,9 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
     if (source == nullptr || record == nullptr) return ERR_PARAMETER;
     std::memset(record, 0, sizeof *record);
     auto bytes = reinterpret_cast<uint8_t*>(record);
-    ObjectFields fields(env, source);
-    for (const Field& f : kFields) {
+    ObjectFields fields(env, source, kFrameTable);
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const Field& f = kFields[i];
         if (f.rule == Rule::ChunkCount) continue;
         uint64_t bits;
         if (f.rule == Rule::PixelType) {
@@ -243,7 +262,7 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
             if (jint status = EnumFieldToSdk(env, java::kPixelType, source, f.name, &format)) return status;
             bits = static_cast<uint64_t>(static_cast<int64_t>(format));
         } else {
-            bits = fields.Get(f.name, f.signature);
+            bits = fields.GetAt(i);
             if (fields.ClearLookupFailure()) return ERR_PARAMETER;
         }
         StoreBits(bytes + f.offset, f.width, bits);

@@ -19,8 +19,10 @@ namespace kx {
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount);
 // The same with the KxGvspPixelType class supplied, for callers that hold it (SDK threads, where
 // FindClass may not see the application's classes); a null class leaves "pixelType" unchanged.
+// `targetClass`, when given, is the class `target` was made from, so that it need not be asked.
+// Both call no Java code and return with no exception pending.
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
-                         jclass pixelTypeClass);
+                         jclass pixelTypeClass, jclass targetClass = nullptr);
 
 // Writes the per-frame values that the decoder reports into a KX_CC_FRAME_SPEC_INFO object, by the
 // rows of the frame record that carry the same values. 0, or ERR_PARAMETER after the first field

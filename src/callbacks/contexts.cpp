@@ -146,9 +146,8 @@ void RetireContext(JNIEnv* env, jobject handle, const char* field) {
     SetContextField(env, handle, field, nullptr);
 }
 
-jobject ReusedRecord(JNIEnv* env, GlobalRef& record, const GlobalRef& cls) {
+jobject ReusedRecord(JNIEnv* env, GlobalRef& record, jclass c) {
     if (record.get() == nullptr) {
-        auto c = static_cast<jclass>(cls.get());
         jmethodID init = c != nullptr ? ids::MethodId(env, c, java::kInit, java::kNoArgsSig) : nullptr;
         ScopedLocalRef<jobject> object(env, init != nullptr ? env->NewObject(c, init) : nullptr);
         if (!object) {

@@ -10,6 +10,7 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "core/jni_helpers.h"
@@ -70,6 +71,7 @@ struct ImageCallbackContext : CallbackContext {
     ~ImageCallbackContext() override;
     GlobalRef frameInfoObject;  // the one KX_FRAME_OUT_INFO every frame reuses
     GlobalRef frameBuffer;      // the one byte array every frame reuses; grows, never shrinks
+    uint32_t frameBufferLength = 0;
     GlobalRef frameInfoClass;
     GlobalRef pixelTypeClass;
 };
@@ -114,7 +116,7 @@ void RetireContext(JNIEnv* env, jobject handle, const char* field);
 
 // The context's reused record in `record`, made on the first delivery from the kept class `cls`;
 // null, with the exception reported, when it cannot be made.
-jobject ReusedRecord(JNIEnv* env, GlobalRef& record, const GlobalRef& cls);
+jobject ReusedRecord(JNIEnv* env, GlobalRef& record, jclass cls);
 
 // After a call into Java on an SDK thread: an exception thrown there (or a missing callback
 // method) is printed as the JVM prints an uncaught one and cleared, so that the thread, which

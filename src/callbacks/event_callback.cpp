@@ -24,7 +24,7 @@ void DeliverEvent(const KX_EVENT_OUT_INFO* event, JNIEnv* env, void* user, const
     if (!d) return;
     EventCallbackContext* c = d.context.get();
     const Registration& r = *d.registration;
-    jobject info = ReusedRecord(env, c->eventInfoObject, c->eventInfoClass);
+    jobject info = ReusedRecord(env, c->eventInfoObject, static_cast<jclass>(c->eventInfoClass.get()));
     if (info == nullptr) return;
 
     // The name field is 128 bytes; one that fills it without a zero byte is still read inside it.

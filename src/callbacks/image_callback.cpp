@@ -16,9 +16,10 @@ const CallbackMethods kImageMethods = {{"OnImageCallBack", nullptr}, java::kImag
 
 // The context's reused byte array, grown to hold `length` bytes; null when the JVM has no memory.
 jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length) {
-    if (c.frameBuffer.get() != nullptr &&
-        static_cast<uint32_t>(env->GetArrayLength(static_cast<jbyteArray>(c.frameBuffer.get()))) < length)
+    if (c.frameBuffer.get() != nullptr && c.frameBufferLength < length) {
         c.frameBuffer.Reset(env);
+        c.frameBufferLength = 0;
+    }
     if (c.frameBuffer.get() == nullptr) {
         ScopedLocalRef<jbyteArray> array(
             env, length <= INT32_MAX ? env->NewByteArray(static_cast<jsize>(length)) : nullptr);
@@ -27,8 +28,16 @@ jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length)
             return nullptr;
         }
         c.frameBuffer.Reset(env, array.get());
+        c.frameBufferLength = length;
     }
     return static_cast<jbyteArray>(c.frameBuffer.get());
+}
+
+// The cache's own reference to a class when it holds it (filled at load, kept as long as the
+// library), so that the record's fields and the enum's constants are found without asking the JVM
+// which class an object has; else the context's.
+jclass Preferred(jclass known, const GlobalRef& kept) {
+    return known != nullptr ? known : static_cast<jclass>(kept.get());
 }
 
 // Runs on the SDK's acquisition thread for every frame. The thread never returns to Java, so
@@ -45,10 +54,13 @@ void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIE
     if (buffer == nullptr) return;
     if (length > 0)
         env->SetByteArrayRegion(buffer, 0, static_cast<jsize>(length), reinterpret_cast<jbyte*>(frame));
-    jobject record = ReusedRecord(env, c.frameInfoObject, c.frameInfoClass);
+    static const jclass knownRecord = ids::KnownClass(java::kFrameOutInfo);
+    static const jclass knownPixelType = ids::KnownClass(java::kPixelType);
+    jclass recordClass = Preferred(knownRecord, c.frameInfoClass);
+    jclass pixelType = Preferred(knownPixelType, c.pixelTypeClass);
+    jobject record = ReusedRecord(env, c.frameInfoObject, recordClass);
     if (record == nullptr) return;
-    CopyFrameInfoToJava(env, info, record, false, static_cast<jclass>(c.pixelTypeClass.get()));
-    ReportCallbackException(env);
+    CopyFrameInfoToJava(env, info, record, false, pixelType, recordClass);  // leaves nothing pending
     jmethodID method = r.Method(env, "OnImageCallBack");
     if (method == nullptr) {
         ReportCallbackException(env);

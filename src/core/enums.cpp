@@ -78,28 +78,6 @@ jint EnumToSdkOwnClass(JNIEnv* env, jobject constant, int32_t* out) {
     return CallGetnValue(env, getnValue, constant, out);
 }
 
-uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, const char* field,
-                         const char* signature, jobject constant) {
-    if (enumClass == nullptr || constant == nullptr) return 0;
-    jmethodID name = ids::MethodId(env, enumClass, "name", java::kNameSig);
-    if (name == nullptr) return 0;
-    ScopedLocalRef<jstring> wanted(env, static_cast<jstring>(env->CallObjectMethod(constant, name)));
-    if (env->ExceptionCheck() || !wanted) return 0;
-    ScopedUtfChars wantedChars(env, wanted.get());
-    ScopedLocalRef<jobjectArray> values(env, CallValues(env, enumClass, className));
-    if (env->ExceptionCheck() || !values || wantedChars.c_str() == nullptr) return 0;
-    for (jsize i = 0; i < env->GetArrayLength(values.get()); ++i) {
-        ScopedLocalRef<jobject> element(env, env->GetObjectArrayElement(values.get(), i));
-        ScopedLocalRef<jstring> elementName(env,
-                                            static_cast<jstring>(env->CallObjectMethod(element.get(), name)));
-        if (env->ExceptionCheck()) return 0;
-        ScopedUtfChars elementChars(env, elementName.get());
-        if (elementChars.c_str() != nullptr && std::strcmp(elementChars.c_str(), wantedChars.c_str()) == 0)
-            return GetFieldValue(env, element.get(), field, signature);
-    }
-    return 0;
-}
-
 namespace {
 
 // The constants of a known enum class in declaration order, each with the value of one of its
@@ -118,14 +96,18 @@ std::atomic<size_t> g_tableCount{0};
 std::mutex g_appendLock;
 
 // The table of `cls` (any reference to the class) for the field.
+// The cache's own reference to the class is matched first, without asking the JVM.
 const ConstantTable* FindTable(JNIEnv* env, jclass cls, const char* field, const char* signature) {
     size_t count = g_tableCount.load(std::memory_order_acquire);
-    for (size_t i = 0; i < count; ++i) {
-        const ConstantTable* t = g_tables[i].load(std::memory_order_acquire);
-        if (t != nullptr && std::strcmp(t->field, field) == 0 && std::strcmp(t->signature, signature) == 0 &&
-            (t->cls == cls || env->IsSameObject(t->cls, cls)))
-            return t;
-    }
+    auto matches = [&](const ConstantTable* t, bool sameReference) {
+        return t != nullptr && (t->cls == cls) == sameReference && std::strcmp(t->field, field) == 0 &&
+               std::strcmp(t->signature, signature) == 0 && (sameReference || env->IsSameObject(t->cls, cls));
+    };
+    for (bool sameReference : {true, false})
+        for (size_t i = 0; i < count; ++i) {
+            const ConstantTable* t = g_tables[i].load(std::memory_order_acquire);
+            if (matches(t, sameReference)) return t;
+        }
     return nullptr;
 }
 
@@ -165,7 +147,66 @@ const ConstantTable* MakeTable(JNIEnv* env, jclass known, const char* className,
     return kept;
 }
 
+// The table of a known enum class, made at its first use; null for any other class, and when it
+// cannot be made (then with the exception pending if a step threw).
+const ConstantTable* TableOf(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                             const char* signature) {
+    if (const ConstantTable* table = FindTable(env, enumClass, field, signature)) return table;
+    jclass known = ids::KnownClassOf(env, enumClass);
+    return known != nullptr ? MakeTable(env, known, className, field, signature) : nullptr;
+}
+
 }  // namespace
+
+uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                         const char* signature, jobject constant) {
+    if (enumClass == nullptr || constant == nullptr) return 0;
+    // A constant of a known enum class is its own entry in the table, found by its ordinal; any
+    // other object (one not made as a constant) is looked for by name as below.
+    if (const ConstantTable* table = TableOf(env, enumClass, className, field, signature)) {
+        jfieldID ordinal =
+            env->IsInstanceOf(constant, table->cls) ? ids::FieldId(env, table->cls, "ordinal", "I") : nullptr;
+        if (ordinal != nullptr) {
+            jint i = env->GetIntField(constant, ordinal);
+            if (i >= 0 && static_cast<size_t>(i) < table->constants.size() &&
+                env->IsSameObject(table->constants[static_cast<size_t>(i)].first, constant))
+                return table->constants[static_cast<size_t>(i)].second;
+        }
+    }
+    if (env->ExceptionCheck()) env->ExceptionClear();  // the scan below answers as without the table
+    jmethodID name = ids::MethodId(env, enumClass, "name", java::kNameSig);
+    if (name == nullptr) return 0;
+    ScopedLocalRef<jstring> wanted(env, static_cast<jstring>(env->CallObjectMethod(constant, name)));
+    if (env->ExceptionCheck() || !wanted) return 0;
+    ScopedUtfChars wantedChars(env, wanted.get());
+    ScopedLocalRef<jobjectArray> values(env, CallValues(env, enumClass, className));
+    if (env->ExceptionCheck() || !values || wantedChars.c_str() == nullptr) return 0;
+    for (jsize i = 0; i < env->GetArrayLength(values.get()); ++i) {
+        ScopedLocalRef<jobject> element(env, env->GetObjectArrayElement(values.get(), i));
+        ScopedLocalRef<jstring> elementName(env,
+                                            static_cast<jstring>(env->CallObjectMethod(element.get(), name)));
+        if (env->ExceptionCheck()) return 0;
+        ScopedUtfChars elementChars(env, elementName.get());
+        if (elementChars.c_str() != nullptr && std::strcmp(elementChars.c_str(), wantedChars.c_str()) == 0)
+            return GetFieldValue(env, element.get(), field, signature);
+    }
+    return 0;
+}
+
+jobject TabledEnumConstant(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                           const char* signature, uint64_t value, bool* answered) {
+    *answered = false;
+    if (enumClass == nullptr) return nullptr;
+    const ConstantTable* table = TableOf(env, enumClass, className, field, signature);
+    if (table == nullptr) {
+        *answered = env->ExceptionCheck();  // a full cache, or a class not known, leaves it to the scan
+        return nullptr;
+    }
+    *answered = true;
+    for (const auto& c : table->constants)
+        if (c.second == value) return c.first;
+    return nullptr;
+}
 
 jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                             const char* signature, uint64_t value) {

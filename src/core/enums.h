@@ -22,5 +22,11 @@ uint64_t EnumValueByName(JNIEnv* env, jclass enumClass, const char* className, c
 // A local reference to the first constant whose field equals `value`, or null.
 jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                             const char* signature, uint64_t value);
+// The same answered from the table of a known enum class, without a reference per call: the
+// constant as the table's own global reference (the caller neither deletes nor keeps it), null
+// when none matches or when making the table threw (then with the exception pending). *answered
+// is false, with nothing done, when the class has no table; EnumConstantByValue then scans.
+jobject TabledEnumConstant(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                           const char* signature, uint64_t value, bool* answered);
 
 }  // namespace kx

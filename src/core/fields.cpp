@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/ids.h"
 #include "core/java_names.h"
@@ -12,8 +14,10 @@
 namespace kx {
 namespace {
 
-bool IsReference(const char* signature) {
-    return signature[0] == '[' || signature[0] == 'L';
+// The accessor a signature takes: 'L' for any reference, the primitive's letter, 0 for none.
+char AccessorType(const char* signature) {
+    if (signature[0] == '[' || signature[0] == 'L') return 'L';
+    return signature[0] != '\0' && signature[1] == '\0' ? signature[0] : 0;
 }
 
 // Length of the longest prefix of s[0..n) that ends on a UTF-8 character boundary.
@@ -25,45 +29,54 @@ size_t WholeCharacters(const char* s, size_t n) {
 
 }  // namespace
 
-uint64_t LoadBits(const void* at, size_t width) {
-    uint64_t v = 0;
-    std::memcpy(&v, at, width < sizeof v ? width : sizeof v);  // little-endian targets only
-    return v;
+
+
+FieldTable::FieldTable(const char* className, std::vector<Entry> entries)
+    : className_(className), entries_(std::move(entries)) {
+    for (Entry& e : entries_) e.type = AccessorType(e.signature);
 }
 
-void StoreBits(void* at, size_t width, uint64_t bits) {
-    std::memcpy(at, &bits, width < sizeof bits ? width : sizeof bits);
+const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
+    std::lock_guard<std::mutex> hold(resolving_);
+    if (const Resolved* r = resolved_.load(std::memory_order_acquire)) return r;
+    auto r = std::make_unique<Resolved>();
+    r->cls = ids::KnownClass(className_);
+    for (size_t i = 0; r->cls != nullptr && i < entries_.size(); ++i) {
+        jfieldID id = ids::FieldId(env, r->cls, entries_[i].name, entries_[i].signature);
+        if (id == nullptr) {
+            env->ExceptionClear();  // the lookups by name will report it where it matters
+            r->cls = nullptr;
+        }
+        r->ids.push_back(id);
+    }
+    if (r->cls == nullptr) r->ids.clear();
+    resolved_.store(r.get(), std::memory_order_release);
+    return r.release();  // kept as long as the library
 }
 
-uint64_t FloatBits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-uint64_t DoubleBits(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits;
-}
-
-float FloatFromBits(uint64_t carrier) {
-    uint32_t bits = static_cast<uint32_t>(carrier);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-double DoubleFromBits(uint64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
+const jfieldID* FieldTable::IdsFor(JNIEnv* env, jclass cls) const {
+    const Resolved* r = resolved_.load(std::memory_order_acquire);
+    if (r == nullptr) r = Resolve(env);
+    if (r->cls == nullptr || cls == nullptr || (cls != r->cls && !env->IsSameObject(cls, r->cls))) return nullptr;
+    return r->ids.data();
 }
 
 ObjectFields::ObjectFields(JNIEnv* env, jobject obj)
     : env_(env), obj_(obj), cls_(env, obj != nullptr ? env->GetObjectClass(obj) : nullptr) {}
 
+ObjectFields::ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table) : ObjectFields(env, obj) {
+    table_ = &table;
+    tableIds_ = cls_ ? table.IdsFor(env, cls_.get()) : nullptr;
+}
+
+ObjectFields::ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table, jclass exactClass)
+    : env_(env), obj_(obj), cls_(env, nullptr), table_(&table) {
+    tableIds_ = obj != nullptr && exactClass != nullptr ? table.IdsFor(env, exactClass) : nullptr;
+    if (tableIds_ == nullptr && obj != nullptr) cls_.reset(env->GetObjectClass(obj));
+}
+
 jfieldID ObjectFields::Find(const char* name, const char* signature) {
+    if (!cls_ && obj_ != nullptr) cls_.reset(env_->GetObjectClass(obj_));  // not yet asked
     if (!cls_ || name == nullptr || signature == nullptr) return nullptr;
     jfieldID id = ids::FieldId(env_, cls_.get(), name, signature, &known_);
     if (id == nullptr) lookupFailed_ = true;  // NoSuchFieldError pending
@@ -73,45 +86,16 @@ jfieldID ObjectFields::Find(const char* name, const char* signature) {
 uint64_t ObjectFields::Get(const char* name, const char* signature) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return 0;
-    JNIEnv* env = env_;
-    jobject obj = obj_;
-    if (IsReference(signature)) return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
-    if (signature[1] != '\0') return 0;
-    switch (signature[0]) {
-        case 'I': return static_cast<uint32_t>(env->GetIntField(obj, id));
-        case 'C': return env->GetCharField(obj, id);
-        case 'J': return static_cast<uint64_t>(env->GetLongField(obj, id));
-        case 'S': return static_cast<uint16_t>(env->GetShortField(obj, id));
-        case 'Z': return env->GetBooleanField(obj, id);
-        case 'B': return static_cast<uint8_t>(env->GetByteField(obj, id));
-        case 'F': return FloatBits(env->GetFloatField(obj, id));
-        case 'D': return DoubleBits(env->GetDoubleField(obj, id));
-        default: return 0;
-    }
+    return GetTyped(id, AccessorType(signature));
 }
+
 
 void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return;
-    JNIEnv* env = env_;
-    jobject obj = obj_;
-    if (IsReference(signature)) {
-        env->SetObjectField(obj, id, reinterpret_cast<jobject>(static_cast<uintptr_t>(value)));
-        return;
-    }
-    if (signature[1] != '\0') return;
-    switch (signature[0]) {
-        case 'I': env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value))); return;
-        case 'C': env->SetCharField(obj, id, static_cast<jchar>(value)); return;
-        case 'J': env->SetLongField(obj, id, static_cast<jlong>(value)); return;
-        case 'S': env->SetShortField(obj, id, static_cast<jshort>(static_cast<uint16_t>(value))); return;
-        case 'Z': env->SetBooleanField(obj, id, static_cast<jboolean>(value & 0xFF)); return;
-        case 'B': env->SetByteField(obj, id, static_cast<jbyte>(static_cast<uint8_t>(value))); return;
-        case 'F': env->SetFloatField(obj, id, FloatFromBits(value)); return;
-        case 'D': env->SetDoubleField(obj, id, DoubleFromBits(value)); return;
-        default: return;
-    }
+    SetTyped(id, AccessorType(signature), value);
 }
+
 
 uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
     if (obj == nullptr || name == nullptr || signature == nullptr) return 0;

@@ -3,19 +3,146 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "core/jni_helpers.h"
 
 namespace kx {
 
+namespace detail {
+// Each width is loaded and stored whole: assembling the carrier byte by byte in memory and then
+// reading it as one word stalls the load on every call.
+template <typename T>
+inline uint64_t Load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T>
+inline void Store(void* at, uint64_t bits) {
+    T v = static_cast<T>(bits);
+    std::memcpy(at, &v, sizeof v);
+}
+}  // namespace detail
+
+// The bits of a little-endian C field of 1, 2, 4 or 8 bytes, zero-extended; and the carrier's low
+// bits stored into one. Inline, as every record conversion runs them per field.
+inline uint64_t LoadBits(const void* at, size_t width) {  // little-endian targets only
+    switch (width) {
+        case 0: return 0;
+        case 1: return detail::Load<uint8_t>(at);
+        case 2: return detail::Load<uint16_t>(at);
+        case 4: return detail::Load<uint32_t>(at);
+        default:
+            if (width >= 8) return detail::Load<uint64_t>(at);
+            uint64_t v = 0;
+            std::memcpy(&v, at, width);
+            return v;
+    }
+}
+
+inline void StoreBits(void* at, size_t width, uint64_t bits) {
+    switch (width) {
+        case 0: return;
+        case 1: return detail::Store<uint8_t>(at, bits);
+        case 2: return detail::Store<uint16_t>(at, bits);
+        case 4: return detail::Store<uint32_t>(at, bits);
+        default:
+            if (width >= 8) return detail::Store<uint64_t>(at, bits);
+            std::memcpy(at, &bits, width);
+    }
+}
+
+inline uint64_t FloatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+inline uint64_t DoubleBits(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+inline float FloatFromBits(uint64_t carrier) {
+    uint32_t bits = static_cast<uint32_t>(carrier);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+inline double DoubleFromBits(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// The fields of one record, by index, on the class of the Java API that holds them: their IDs
+// are found once, at the first use by any thread, and serve every object of exactly that class.
+// An object of any other class (a subclass may hide a field) is served by the lookup by name,
+// and so is every object when the class is not known or one of its fields cannot be found.
+class FieldTable {
+  public:
+    struct Entry {
+        const char* name;
+        const char* signature;
+        char type = 0;  // the JNI accessor's type, 'L' for any reference, 0 for none; set by the table
+    };
+    FieldTable(const char* className, std::vector<Entry> entries);
+    // Rows of any record table whose elements have `name` and `signature` members.
+    template <typename Row, size_t N>
+    FieldTable(const char* className, const Row (&rows)[N]) : FieldTable(className, EntriesOf(rows)) {}
+
+    size_t size() const { return entries_.size(); }
+    const Entry& operator[](size_t i) const { return entries_[i]; }
+    // The IDs when `cls` is exactly the table's class; null for any other class.
+    const jfieldID* IdsFor(JNIEnv* env, jclass cls) const;
+
+  private:
+    template <typename Row, size_t N>
+    static std::vector<Entry> EntriesOf(const Row (&rows)[N]) {
+        std::vector<Entry> entries;
+        for (const Row& r : rows) entries.push_back({r.name, r.signature});
+        return entries;
+    }
+    struct Resolved {
+        jclass cls = nullptr;  // the identifier cache's global reference
+        std::vector<jfieldID> ids;
+    };
+    const Resolved* Resolve(JNIEnv* env) const;
+
+    const char* className_;
+    std::vector<Entry> entries_;
+    mutable std::atomic<const Resolved*> resolved_{nullptr};
+    mutable std::mutex resolving_;
+};
+
 // The fields of one object, for reading or writing several: its class is found once, and each
 // field ID through the identifier cache. Get and Set are the carrier below; a field the object
-// lacks reads 0 or writes nothing, with NoSuchFieldError pending.
+// lacks reads 0 or writes nothing, with NoSuchFieldError pending. With a FieldTable, GetAt and
+// SetAt name the table's fields by index, through its IDs when the object is of its class.
 class ObjectFields {
   public:
     ObjectFields(JNIEnv* env, jobject obj);
+    ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table);
+    // For an object the caller made from `exactClass` itself, whose class need not be asked.
+    ObjectFields(JNIEnv* env, jobject obj, const FieldTable& table, jclass exactClass);
+    uint64_t GetAt(size_t i) {
+        if (tableIds_ != nullptr) return GetTyped(tableIds_[i], (*table_)[i].type);
+        return Get((*table_)[i].name, (*table_)[i].signature);
+    }
+    void SetAt(size_t i, uint64_t value) {
+        if (tableIds_ != nullptr) return SetTyped(tableIds_[i], (*table_)[i].type, value);
+        Set((*table_)[i].name, (*table_)[i].signature, value);
+    }
+    jobject GetObjectAt(size_t i) { return reinterpret_cast<jobject>(static_cast<uintptr_t>(GetAt(i))); }
     uint64_t Get(const char* name, const char* signature);
     void Set(const char* name, const char* signature, uint64_t value);
     jobject GetObject(const char* name, const char* signature) {
@@ -36,11 +163,15 @@ class ObjectFields {
 
   private:
     jfieldID Find(const char* name, const char* signature);
+    uint64_t GetTyped(jfieldID id, char type);
+    void SetTyped(jfieldID id, char type, uint64_t value);
     JNIEnv* env_;
     jobject obj_;
     ScopedLocalRef<jclass> cls_;
     jclass known_ = nullptr;  // the known class cls_ was found to be
     bool lookupFailed_ = false;
+    const FieldTable* table_ = nullptr;
+    const jfieldID* tableIds_ = nullptr;  // the table's IDs when the object is of its class
 };
 
 // Reads any field, named by name and JNI signature, widened into 64 bits: ints, chars, shorts,
@@ -63,15 +194,6 @@ inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, cons
                                 jobject v) {
     SetFieldValue(env, obj, name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
 }
-// The bits of a little-endian C field of 1, 2, 4 or 8 bytes, zero-extended; and the carrier's low
-// bits stored into one.
-uint64_t LoadBits(const void* at, size_t width);
-void StoreBits(void* at, size_t width, uint64_t bits);
-
-uint64_t FloatBits(float f);
-uint64_t DoubleBits(double d);
-float FloatFromBits(uint64_t bits);
-double DoubleFromBits(uint64_t bits);
 
 // Copies the modified-UTF-8 bytes of a String field into a zeroed C field of `size` bytes,
 // cut at a character boundary so that at least one terminating zero stays. A null String
@@ -99,6 +221,41 @@ inline jlong PointerToLong(const void* p) {
 }
 inline void* LongToPointer(jlong v) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+}
+
+// The accessors by type, inline so that a table's loop calls the JNI setter directly.
+inline uint64_t ObjectFields::GetTyped(jfieldID id, char type) {
+    JNIEnv* env = env_;
+    jobject obj = obj_;
+    switch (type) {
+        case 'L': return reinterpret_cast<uintptr_t>(env->GetObjectField(obj, id));
+        case 'I': return static_cast<uint32_t>(env->GetIntField(obj, id));
+        case 'C': return env->GetCharField(obj, id);
+        case 'J': return static_cast<uint64_t>(env->GetLongField(obj, id));
+        case 'S': return static_cast<uint16_t>(env->GetShortField(obj, id));
+        case 'Z': return env->GetBooleanField(obj, id);
+        case 'B': return static_cast<uint8_t>(env->GetByteField(obj, id));
+        case 'F': return FloatBits(env->GetFloatField(obj, id));
+        case 'D': return DoubleBits(env->GetDoubleField(obj, id));
+        default: return 0;
+    }
+}
+
+inline void ObjectFields::SetTyped(jfieldID id, char type, uint64_t value) {
+    JNIEnv* env = env_;
+    jobject obj = obj_;
+    switch (type) {
+        case 'L': env->SetObjectField(obj, id, reinterpret_cast<jobject>(static_cast<uintptr_t>(value))); return;
+        case 'I': env->SetIntField(obj, id, static_cast<jint>(static_cast<uint32_t>(value))); return;
+        case 'C': env->SetCharField(obj, id, static_cast<jchar>(value)); return;
+        case 'J': env->SetLongField(obj, id, static_cast<jlong>(value)); return;
+        case 'S': env->SetShortField(obj, id, static_cast<jshort>(static_cast<uint16_t>(value))); return;
+        case 'Z': env->SetBooleanField(obj, id, static_cast<jboolean>(value & 0xFF)); return;
+        case 'B': env->SetByteField(obj, id, static_cast<jbyte>(static_cast<uint8_t>(value))); return;
+        case 'F': env->SetFloatField(obj, id, FloatFromBits(value)); return;
+        case 'D': env->SetDoubleField(obj, id, DoubleFromBits(value)); return;
+        default: return;
+    }
 }
 
 }  // namespace kx

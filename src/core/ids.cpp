@@ -15,8 +15,8 @@ namespace kx::ids {
 namespace {
 
 // The classes besides the Java API's own that the library looks up.
-constexpr const char* kPlatformClasses[] = {java::kString, java::kInteger, java::kFloat, java::kBoolean,
-                                            java::kArrayList};
+constexpr const char* kPlatformClasses[] = {java::kString,  java::kInteger,   java::kFloat,
+                                            java::kBoolean, java::kArrayList, java::kCollections};
 
 struct KnownEntry {
     const char* name;
@@ -219,13 +219,31 @@ jclass KnownClassOf(JNIEnv* env, jclass cls) {
     return nullptr;
 }
 
+// By the caller's literal name, whose address stands for its text: the class a call site found,
+// so that it finds it again without hashing the name. A slot keeps the first site that takes it.
+struct ClassSite {
+    const char* name;
+    jclass ref;
+};
+constexpr size_t kClassSites = 256;
+std::atomic<const ClassSite*> g_classSites[kClassSites];
+
 jclass KnownClass(const char* name) {
     const KnownClasses* known = g_known.load(std::memory_order_acquire);
     if (known == nullptr || name == nullptr) return nullptr;
+    std::atomic<const ClassSite*>& slot =
+        g_classSites[(reinterpret_cast<uintptr_t>(name) >> 3) % kClassSites];
+    const ClassSite* site = slot.load(std::memory_order_acquire);
+    if (site != nullptr && site->name == name) return site->ref;
     uint32_t hash = Hash(name);
     for (size_t i = 0; i < known->count; ++i)
-        if (known->entries[i].nameHash == hash && std::strcmp(known->entries[i].name, name) == 0)
+        if (known->entries[i].nameHash == hash && std::strcmp(known->entries[i].name, name) == 0) {
+            if (site == nullptr && IsLiteral(name)) {
+                auto* made = new ClassSite{name, known->entries[i].ref};
+                if (!slot.compare_exchange_strong(site, made)) delete made;
+            }
             return known->entries[i].ref;
+        }
     return nullptr;
 }
 

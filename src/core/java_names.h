@@ -23,6 +23,7 @@ constexpr const char kFrameOutInfoSig[] = KX_JAVA_SIG(KX_JAVA_FRAME_OUT_INFO);
 constexpr const char kChunkDataContent[] = KX_JAVA_NESTED("KX_CHUNK_DATA_CONTENT");
 constexpr const char kEventOutInfo[] = KX_JAVA_EVENT_OUT_INFO;
 constexpr const char kFeatureLoadError[] = KX_JAVA_NESTED("KX_FEATURE_LOAD_ERROR");
+constexpr const char kEnumValue[] = KX_JAVA_NESTED("KXCC_ENUMVALUE");
 constexpr const char kPixelType[] = KX_JAVA_NESTED("KxGvspPixelType");
 constexpr const char kPixelTypeSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KxGvspPixelType"));
 constexpr const char kGrabStrategy[] = KX_JAVA_NESTED("KX_GRAB_STRATEGY");
@@ -44,11 +45,17 @@ constexpr const char kPointSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KXCC_POINTF"));
 constexpr const char kFrameSpecInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CC_FRAME_SPEC_INFO"));
 
 // Device-record parts by transport.
+constexpr const char kGigEInfo[] = KX_JAVA_NESTED("KX_GIGE_DEVICE_INFO");
 constexpr const char kGigEInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_GIGE_DEVICE_INFO"));
+constexpr const char kUsb3Info[] = KX_JAVA_NESTED("KX_USB3_DEVICE_INFO");
 constexpr const char kUsb3InfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_USB3_DEVICE_INFO"));
+constexpr const char kCamLInfo[] = KX_JAVA_NESTED("KX_CamL_DEV_INFO");
 constexpr const char kCamLInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CamL_DEV_INFO"));
+constexpr const char kCmlInfo[] = KX_JAVA_NESTED("KX_CML_DEVICE_INFO");
 constexpr const char kCmlInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CML_DEVICE_INFO"));
+constexpr const char kCxpInfo[] = KX_JAVA_NESTED("KX_CXP_DEVICE_INFO");
 constexpr const char kCxpInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CXP_DEVICE_INFO"));
+constexpr const char kXofInfo[] = KX_JAVA_NESTED("KX_XOF_DEVICE_INFO");
 constexpr const char kXofInfoSig[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_XOF_DEVICE_INFO"));
 
 // Transport records.
@@ -81,6 +88,8 @@ constexpr const char kBoolean[] = "java/lang/Boolean";
 constexpr const char kBooleanSig[] = "Ljava/lang/Boolean;";
 constexpr const char kArrayList[] = "java/util/ArrayList";
 constexpr const char kArrayListSig[] = "Ljava/util/ArrayList;";
+constexpr const char kCollections[] = "java/util/Collections";
+constexpr const char kAddAllSig[] = "(Ljava/util/Collection;[Ljava/lang/Object;)Z";
 constexpr const char kByteArraySig[] = "[B";
 constexpr const char kCharset[] = "java/nio/charset/Charset";
 

@@ -28,6 +28,15 @@ bool ListBuilder::Extend(jobject list) {
     return true;
 }
 
+bool ListBuilder::AddAll(jobjectArray elements) {
+    ScopedLocalRef<jclass> collections(env_, ids::FindClass(env_, java::kCollections));
+    if (!collections) return false;
+    jmethodID addAll = ids::StaticMethodId(env_, collections.get(), "addAll", java::kAddAllSig);
+    if (addAll == nullptr) return false;
+    env_->CallStaticBooleanMethod(collections.get(), addAll, target_, elements);
+    return !env_->ExceptionCheck();
+}
+
 bool ListBuilder::Add(jobject element) {
     env_->CallBooleanMethod(target_, add_, element);
     return !env_->ExceptionCheck();

@@ -18,6 +18,9 @@ class ListBuilder {
     // Appends to `list`, which the caller still owns.
     bool Extend(jobject list);
     bool Add(jobject element);
+    // Adds each element in order through the list's own add(), as Add does, in one call into Java
+    // (Collections.addAll); an exception thrown by an add() ends it there.
+    bool AddAll(jobjectArray elements);
     // The new list as a local reference the caller returns.
     jobject release() { return list_.release(); }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "core/fields.h"
 #include "core/java_names.h"
@@ -109,31 +110,6 @@ const Field kGrabber[] = {
 };
 constexpr unsigned kCmlNotTowardC = (1u << 1) | (1u << 3);  // vendorName, manufacturerInfo
 
-struct Layout {
-    uint32_t types[3];  // the transportLayerType values that select it (0 ends the list)
-    const char* object;
-    const char* signature;
-    const Field* fields;
-    size_t count;
-    unsigned notTowardC;  // bit i: field i is not written toward C
-};
-
-const Layout kLayouts[] = {
-    {{0x1, 0x10, 0x40}, "gigEInfo", java::kGigEInfoSig, kGigE, std::size(kGigE), 0},
-    {{0x4, 0x20, 0}, "usb3VInfo", java::kUsb3InfoSig, kUsb3, std::size(kUsb3), 0},
-    {{0x8, 0, 0}, "camLinfo", java::kCamLInfoSig, kCamL, std::size(kCamL), 0},
-    {{0x80, 0, 0}, "cmlInfo", java::kCmlInfoSig, kGrabber, std::size(kGrabber), kCmlNotTowardC},
-    {{0x100, 0, 0}, "cxpInfo", java::kCxpInfoSig, kGrabber, std::size(kGrabber), 0},
-    {{0x200, 0, 0}, "xofInfo", java::kXofInfoSig, kGrabber, std::size(kGrabber), 0},
-};
-
-const Layout* FindLayout(uint32_t transportLayerType) {
-    for (const Layout& l : kLayouts)
-        for (uint32_t t : l.types)
-            if (t != 0 && t == transportLayerType) return &l;
-    return nullptr;
-}
-
 const char* Signature(Rule rule) {
     switch (rule) {
         case Rule::Short:
@@ -146,6 +122,90 @@ const char* Signature(Rule rule) {
         default:
             return java::kStringSig;
     }
+}
+
+template <size_t N>
+FieldTable TableOf(const char* className, const Field (&fields)[N]) {
+    std::vector<FieldTable::Entry> entries;
+    for (const Field& f : fields) entries.push_back({f.name, Signature(f.rule)});
+    return FieldTable(className, std::move(entries));
+}
+
+const FieldTable kHeaderTable = TableOf(java::kDeviceInfo, kHeader);
+
+struct Layout {
+    uint32_t types[3];  // the transportLayerType values that select it (0 ends the list)
+    const char* object;
+    const char* signature;
+    const Field* fields;
+    size_t count;
+    unsigned notTowardC;  // bit i: field i is not written toward C
+    FieldTable table;     // the fields on the nested object's class
+};
+
+const Layout kLayouts[] = {
+    {{0x1, 0x10, 0x40},
+     "gigEInfo",
+     java::kGigEInfoSig,
+     kGigE,
+     std::size(kGigE),
+     0,
+     TableOf(java::kGigEInfo, kGigE)},
+    {{0x4, 0x20, 0},
+     "usb3VInfo",
+     java::kUsb3InfoSig,
+     kUsb3,
+     std::size(kUsb3),
+     0,
+     TableOf(java::kUsb3Info, kUsb3)},
+    {{0x8, 0, 0},
+     "camLinfo",
+     java::kCamLInfoSig,
+     kCamL,
+     std::size(kCamL),
+     0,
+     TableOf(java::kCamLInfo, kCamL)},
+    {{0x80, 0, 0},
+     "cmlInfo",
+     java::kCmlInfoSig,
+     kGrabber,
+     std::size(kGrabber),
+     kCmlNotTowardC,
+     TableOf(java::kCmlInfo, kGrabber)},
+    {{0x100, 0, 0},
+     "cxpInfo",
+     java::kCxpInfoSig,
+     kGrabber,
+     std::size(kGrabber),
+     0,
+     TableOf(java::kCxpInfo, kGrabber)},
+    {{0x200, 0, 0},
+     "xofInfo",
+     java::kXofInfoSig,
+     kGrabber,
+     std::size(kGrabber),
+     0,
+     TableOf(java::kXofInfo, kGrabber)},
+};
+
+const Layout* FindLayout(uint32_t transportLayerType) {
+    for (const Layout& l : kLayouts)
+        for (uint32_t t : l.types)
+            if (t != 0 && t == transportLayerType) return &l;
+    return nullptr;
+}
+
+// An IPv4 number, host order, as dotted text, as inet_ntop writes it; `text` holds 16 bytes.
+void FormatAddress(uint32_t address, char* text) {
+    char* p = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        unsigned byte = (address >> shift) & 0xFF;
+        if (byte >= 100) *p++ = static_cast<char>('0' + byte / 100);
+        if (byte >= 10) *p++ = static_cast<char>('0' + byte / 10 % 10);
+        *p++ = static_cast<char>('0' + byte % 10);
+        if (shift != 0) *p++ = '.';
+    }
+    *p = '\0';
 }
 
 uint32_t ReadNumber(const uint8_t* at, size_t width) {
@@ -165,19 +225,21 @@ void WriteNumber(uint8_t* at, size_t width, uint32_t v) {
     if (width == 4) std::memcpy(at, &v, 4);
 }
 
-void SetString(ObjectFields& obj, const char* name, const char* text) {
+void SetString(ObjectFields& obj, size_t i, const char* text) {
     ScopedLocalRef<jstring> s(obj.env(), obj.env()->NewStringUTF(text));
-    if (s) obj.SetObject(name, java::kStringSig, s.get());
+    if (s) obj.SetAt(i, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s.get())));
 }
 
-void FieldToJava(const uint8_t* record, const Field& f, ObjectFields& obj) {
+// Field i of a table, `obj` made with that table.
+void FieldToJava(const uint8_t* record, const Field* fields, size_t i, ObjectFields& obj) {
+    const Field& f = fields[i];
     const uint8_t* at = record + f.offset;
     switch (f.rule) {
         case Rule::Int:
         case Rule::Short:
         case Rule::Char:
         case Rule::BcdUsb:
-            obj.Set(f.name, Signature(f.rule), ReadNumber(at, f.width));
+            obj.SetAt(i, ReadNumber(at, f.width));
             return;
         case Rule::Text:
         case Rule::CheckedText: {
@@ -187,31 +249,31 @@ void FieldToJava(const uint8_t* record, const Field& f, ObjectFields& obj) {
             if (f.rule == Rule::CheckedText) {
                 char valid[65] = {};
                 CopyValidUtf8(valid, bounded, static_cast<uint32_t>(width));
-                SetString(obj, f.name, valid);
+                SetString(obj, i, valid);
             } else {
-                SetString(obj, f.name, bounded);
+                SetString(obj, i, bounded);
             }
             return;
         }
         case Rule::Address: {
-            uint32_t network = htonl(ReadNumber(at, 4));
-            char text[16] = {};
-            inet_ntop(AF_INET, &network, text, sizeof text);
-            SetString(obj, f.name, text);
+            char text[16];
+            FormatAddress(ReadNumber(at, 4), text);
+            SetString(obj, i, text);
             return;
         }
     }
 }
 
-void FieldToC(ObjectFields& obj, const Field& f, uint8_t* record) {
+void FieldToC(ObjectFields& obj, const Field* fields, size_t i, uint8_t* record) {
+    const Field& f = fields[i];
     JNIEnv* env = obj.env();
     uint8_t* at = record + f.offset;
     if (f.rule != Rule::Text && f.rule != Rule::CheckedText && f.rule != Rule::Address) {
-        uint32_t v = static_cast<uint32_t>(obj.Get(f.name, Signature(f.rule)));
+        uint32_t v = static_cast<uint32_t>(obj.GetAt(i));
         WriteNumber(at, f.width, f.rule == Rule::BcdUsb ? (v & 0xFFFF) : v);
         return;
     }
-    ScopedLocalRef<jstring> s(env, static_cast<jstring>(obj.GetObject(f.name, java::kStringSig)));
+    ScopedLocalRef<jstring> s(env, static_cast<jstring>(obj.GetObjectAt(i)));
     if (!s) return;  // a null String leaves the field zero
     ScopedUtfChars chars(env, s.get());
     if (chars.c_str() == nullptr) return;
@@ -227,16 +289,16 @@ void FieldToC(ObjectFields& obj, const Field& f, uint8_t* record) {
 jint FromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, const Layout* only, bool* nested) {
     if (record == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<uint8_t*>(record);
-    ObjectFields header(env, source);
-    for (const Field& f : kHeader) FieldToC(header, f, bytes);
+    ObjectFields header(env, source, kHeaderTable);
+    for (size_t i = 0; i < std::size(kHeader); ++i) FieldToC(header, kHeader, i, bytes);
     const Layout* layout = FindLayout(record->transportLayerType);
     if (layout == nullptr || (only != nullptr && layout != only)) return ERR_SUPPORT;
     ScopedLocalRef<jobject> part(env, header.GetObject(layout->object, layout->signature));
     if (nested != nullptr) *nested = static_cast<bool>(part);
     if (!part) return 0;
-    ObjectFields fields(env, part.get());
+    ObjectFields fields(env, part.get(), layout->table);
     for (size_t i = 0; i < layout->count; ++i)
-        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(fields, layout->fields[i], bytes);
+        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(fields, layout->fields, i, bytes);
     return 0;
 }
 
@@ -244,14 +306,14 @@ jint FromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, const Layo
 
 void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
     auto bytes = reinterpret_cast<const uint8_t*>(record);
-    ObjectFields header(env, target);
-    for (const Field& f : kHeader) FieldToJava(bytes, f, header);
+    ObjectFields header(env, target, kHeaderTable);
+    for (size_t i = 0; i < std::size(kHeader); ++i) FieldToJava(bytes, kHeader, i, header);
     const Layout* layout = FindLayout(record->transportLayerType);
     if (layout == nullptr) return;
     ScopedLocalRef<jobject> nested(env, header.GetObject(layout->object, layout->signature));
     if (!nested) return;
-    ObjectFields part(env, nested.get());
-    for (size_t i = 0; i < layout->count; ++i) FieldToJava(bytes, layout->fields[i], part);
+    ObjectFields part(env, nested.get(), layout->table);
+    for (size_t i = 0; i < layout->count; ++i) FieldToJava(bytes, layout->fields, i, part);
 }
 
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {

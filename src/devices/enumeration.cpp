@@ -5,8 +5,8 @@
 #include "core/fields.h"
 #include "core/ids.h"
 #include "core/java_names.h"
-#include "core/lists.h"
 #include "core/jni_helpers.h"
+#include "core/lists.h"
 #include "core/status.h"
 #include "devices/device_info.h"
 #include "kxcc.h"
@@ -14,7 +14,6 @@
 
 namespace kx {
 namespace {
-
 
 // The filled list as a java.util.ArrayList of new KX_CC_DEVICE_INFO objects, in the SDK's order.
 // Each device's references are released before the next, so 256 devices hold no more than one.
@@ -28,13 +27,18 @@ jobject CopyDeviceListToJava(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list) {
     if (!infoClass) return nullptr;
     jmethodID infoInit = ids::MethodId(env, infoClass.get(), java::kInit, java::kNoArgsSig);
     if (infoInit == nullptr) return nullptr;
+    // The records go into the new list in one call; no Java code sees the list before it is returned.
+    ScopedLocalRef<jobjectArray> devices(
+        env, env->NewObjectArray(static_cast<jsize>(count), infoClass.get(), nullptr));
+    if (!devices) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         ScopedLocalRef<jobject> device(env, env->NewObject(infoClass.get(), infoInit));
         if (env->ExceptionCheck() || !device) return nullptr;
         if (list.pDeviceInfo[i] != nullptr) CopyDeviceInfoToJava(env, list.pDeviceInfo[i], device.get());
         if (env->ExceptionCheck()) return nullptr;
-        if (!result.Add(device.get())) return nullptr;
+        env->SetObjectArrayElement(devices.get(), static_cast<jsize>(i), device.get());
     }
+    if (!result.AddAll(devices.get())) return nullptr;
     return result.release();
 }
 
@@ -84,10 +88,10 @@ jobject kx::natives::EnumDevicesEx(JNIEnv* env, jclass, jint mask, jstring maker
     });
 }
 
-jobject kx::natives::EnumDevicesEx2(JNIEnv* env, jclass, jint mask, jstring maker,
-                                                                  jint sort) {
+jobject kx::natives::EnumDevicesEx2(JNIEnv* env, jclass, jint mask, jstring maker, jint sort) {
     return kx::EnumerateByMaker(env, maker, [&](KX_CC_DEVICE_INFO_LIST* list, const char* name) {
-        return KX_CC_EnumDevicesEx2(static_cast<unsigned int>(mask), list, name, static_cast<unsigned int>(sort));
+        return KX_CC_EnumDevicesEx2(static_cast<unsigned int>(mask), list, name,
+                                    static_cast<unsigned int>(sort));
     });
 }
 

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/boxes.h"
 #include "core/fields.h"
 #include "core/forward.h"
 #include "core/ids.h"
 #include "core/java_names.h"
-#include "core/lists.h"
 #include "core/jni_helpers.h"
+#include "core/lists.h"
 #include "core/status.h"
 #include "features/outputs.h"
 #include "kxcc.h"
@@ -24,21 +25,29 @@ jint SetObject(JNIEnv* env, jobject obj, const char* name, const char* signature
                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
 }
 
-// Appends each value to the caller's list as a new Integer, after what the list already holds.
-// An exception (no memory, or thrown by the list's add) stays pending and ends the loop.
+// Appends each value to the caller's list as a new Integer, after what the list already holds,
+// through the list's add() in order. The Integers are allocated and their values stored without
+// a call into Java (their constructor does nothing else, so they are the same distinct objects),
+// and handed to add() in one call. An exception (no memory, or thrown by the list's add) stays
+// pending and ends the appending there.
 void AppendValues(JNIEnv* env, jobject list, const uint32_t* values, uint32_t count) {
     ListBuilder target(env);
     if (!target.Extend(list)) return;
     if (count == 0) return;
     ScopedLocalRef<jclass> integer(env, ids::FindClass(env, java::kInteger));
     if (!integer) return;
-    jmethodID init = ids::MethodId(env, integer.get(), java::kInit, java::kIntegerInitSig);
-    if (init == nullptr) return;
+    jfieldID value = ids::FieldId(env, integer.get(), "value", "I");
+    if (value == nullptr) return;
+    ScopedLocalRef<jobjectArray> boxes(
+        env, env->NewObjectArray(static_cast<jsize>(count), integer.get(), nullptr));
+    if (!boxes) return;  // OutOfMemoryError is pending
     for (uint32_t i = 0; i < count; ++i) {
-        ScopedLocalRef<jobject> value(env, env->NewObject(integer.get(), init, static_cast<jint>(values[i])));
-        if (env->ExceptionCheck()) return;
-        if (!target.Add(value.get())) return;
+        ScopedLocalRef<jobject> box(env, env->AllocObject(integer.get()));
+        if (!box) return;
+        env->SetIntField(box.get(), value, static_cast<jint>(values[i]));
+        env->SetObjectArrayElement(boxes.get(), static_cast<jsize>(i), box.get());
     }
+    target.AddAll(boxes.get());
 }
 
 // The output of a getter. Check runs before the SDK handle is read and may refuse the call;
@@ -141,25 +150,31 @@ struct FloatRecord : Output {
 
 // KXCC_ENUMVALUE: the supported values go into the caller's list, which must exist before the
 // SDK is asked; it is neither created nor cleared here.
+const FieldTable kEnumValueFields(java::kEnumValue, {{"supportValue", java::kArrayListSig},
+                                                     {"curValue", "I"},
+                                                     {"nSupportedNum", "I"}});
+enum EnumValueField : size_t { kSupportValue, kCurValue, kSupportedNum };
+
 struct EnumRecord : Output {
-    EnumRecord(JNIEnv* env, jobject o) : Output(env, o), list(env, nullptr) {}
+    EnumRecord(JNIEnv* env, jobject o)
+        : Output(env, o), fields(env, o, kEnumValueFields), list(env, nullptr) {}
     using Record = KXCC_ENUMVALUE;
-    jint Check(JNIEnv* env) {
-        list.reset(GetObjectFieldValue(env, object, "supportValue", java::kArrayListSig));
-        if (env->ExceptionCheck()) {
-            env->ExceptionClear();
-            return ERR_PARAMETER;
-        }
+    jint Check(JNIEnv*) {
+        list.reset(fields.GetObjectAt(kSupportValue));
+        if (fields.ClearLookupFailure()) return ERR_PARAMETER;
         return list ? 0 : ERR_PARAMETER;
     }
     jint Write(JNIEnv* env, const Record& r) {
         // The record holds KXCC_ENUM_SUPPORTED_MAX values; a larger count never reads past it.
         uint32_t count = std::min<uint32_t>(r.nSupportedNum, KXCC_ENUM_SUPPORTED_MAX);
-        if (jint e = SetFieldChecked(env, object, "curValue", "I", r.curValue)) return e;
-        if (jint e = SetFieldChecked(env, object, "nSupportedNum", "I", count)) return e;
+        for (auto [field, value] : {std::pair{kCurValue, r.curValue}, std::pair{kSupportedNum, count}}) {
+            fields.SetAt(field, value);
+            if (fields.ClearLookupFailure()) return ERR_PARAMETER;
+        }
         AppendValues(env, list.get(), r.supportValue, count);
         return 0;
     }
+    ObjectFields fields;
     ScopedLocalRef<jobject> list;
 };
 

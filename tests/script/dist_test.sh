@@ -56,8 +56,10 @@ for target in x86_64 i386; do
   check "$target: the jar holds the three natives of $platform" \
     "$([ "$(grep -c "^natives/$platform/lib.*\.so$" "$away/content")" -eq 3 ]; echo $?)"
   check "$target: the jar holds nothing of the tests" "$(! grep -q -i -E 'test|bench|gtest' "$away/content"; echo $?)"
-  python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("META-INF/MANIFEST.MF").decode())' "$jar" |
-    grep -q '^Automatic-Module-Name: KxCameraControlWrapper'
+  # Read whole before matching: grep -q stops reading at its match, and under pipefail the
+  # writer's broken pipe would fail the check.
+  manifest=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("META-INF/MANIFEST.MF").decode())' "$jar")
+  grep -q '^Automatic-Module-Name: KxCameraControlWrapper' <<<"$manifest"
   check "$target: the manifest names the module" $?
 
   repo="$away/maven/kx/camera/kx-camera-control-wrapper/1.0.1"
