@@ -455,7 +455,7 @@ public final class Bench {
             check(KxCameraControl.KX_CC_SetFloatValue(h, "AcquisitionFrameRate", (float) ARAVIS_RATE), "frame rate (Aravis)");
             check(Native.setImage(sdk, ARAVIS_SIZE.width, ARAVIS_SIZE.height, MONO8, ARAVIS_RATE), "paced image settings");
             List<Timing.Subject> s = new ArrayList<>();
-            s.add(new Timing.Rate("aravis", handleGrab(h)));
+            s.add(new Timing.Rate("figure", handleGrab(h)));
             s.add(new Timing.Rate("emulator", handleGrab(camera)));
             measure("callback", ARAVIS_SIZE.bytes(), s);
         } finally {
