@@ -3,12 +3,13 @@
 
 DIST/KxCameraControlWrapper.jar        the Java API with this target's natives under natives/<platform>/
 DIST/KxCameraControlWrapper-sources.jar, -javadoc.jar
-DIST/*.so                              the natives themselves, for java.library.path
+DIST/*.so                              the natives themselves, for java.library.path, and the
+                                       SDK's modules (libKxAravis.so), loaded beside the SDK
 DIST/kxcam, DIST/lib/                  the command-line tool and its launcher
 DIST/maven/<group>/<artifact>/<version>/   a Maven repository: pom, jars with their checksums
 
 usage: make_dist.py --jdk JDK --platform linux-x86_64 --classes DIR --sources DIR --natives LIB... --out DIST
-       [--kxcam-jar JAR --picocli-jar JAR --launcher FILE]
+       [--modules LIB...] [--kxcam-jar JAR --picocli-jar JAR --launcher FILE]
 """
 import argparse
 import hashlib
@@ -69,6 +70,7 @@ def main():
     ap.add_argument("--classes", required=True)
     ap.add_argument("--sources", required=True)
     ap.add_argument("--natives", nargs="+", required=True)
+    ap.add_argument("--modules", nargs="*", default=[])
     ap.add_argument("--out", required=True)
     ap.add_argument("--kxcam-jar")
     ap.add_argument("--picocli-jar")
@@ -83,6 +85,8 @@ def main():
         os.makedirs(native_dir)
         for lib in a.natives:
             shutil.copy2(lib, native_dir)
+            shutil.copy2(lib, a.out)
+        for lib in a.modules:
             shutil.copy2(lib, a.out)
         manifest = os.path.join(work, "MANIFEST.MF")
         with open(manifest, "w") as f:

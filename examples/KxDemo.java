@@ -85,12 +85,17 @@ public final class KxDemo {
 
         camera.feature("ExposureTime").setDouble(5000);
         System.out.println("set exposure     -> " + status(0) + " (5000 us)");
-        camera.feature("AcquisitionFrameRateEnable").setBoolean(true);
+        // A camera of the older naming has no enable node: its rate applies as it is set.
+        boolean enable = has(camera, "AcquisitionFrameRateEnable");
+        if (enable)
+            camera.feature("AcquisitionFrameRateEnable").setBoolean(true);
         camera.feature("AcquisitionFrameRate").setDouble(50);
         System.out.println("set frame rate   -> " + status(0) + " (50 Hz)");
+        long widthBefore = width.getLong();
         try {
             width.setLong(3);
             System.out.println("Width = 3 ?      -> accepted");
+            width.setLong(widthBefore);
         } catch (CameraException e) {
             System.out.println("Width = 3 ?      -> " + e.statusText() + " (off its increment)");
         }
@@ -105,7 +110,17 @@ public final class KxDemo {
         camera.stopGrabbing();
         System.out.printf("paced grab       -> %.1f frames/s, exposure %.0f us in the frames%n", frames / seconds,
                 last.info().exposureTime);
-        camera.feature("AcquisitionFrameRateEnable").setBoolean(false);
+        if (enable)
+            camera.feature("AcquisitionFrameRateEnable").setBoolean(false);
+    }
+
+    private static boolean has(Camera camera, String feature) {
+        try {
+            camera.feature(feature).access();
+            return true;
+        } catch (CameraException e) {
+            return false;
+        }
     }
 
     /** Streams for about a second and counts what arrives. */

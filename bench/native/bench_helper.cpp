@@ -442,4 +442,8 @@ JNIEXPORT void JNICALL Java_KxBench_Native_removeDevicesFrom(JNIEnv*, jclass, ji
     for (unsigned n = KxEmu_DeviceCount(); n > static_cast<unsigned>(first); --n) KxEmu_RemoveDevice(n - 1);
 }
 
+JNIEXPORT void JNICALL Java_KxBench_Native_aravisListing(JNIEnv*, jclass, jint flags) {
+    KxEmu_SetAravisListing(static_cast<unsigned int>(flags));
+}
+
 }  // extern "C"

@@ -11,6 +11,7 @@ import com.sun.jna.CallbackThreadInitializer;
 import com.sun.jna.Memory;
 import com.sun.jna.Pointer;
 
+import KxCameraControlWrapper.CameraControlException;
 import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
@@ -200,6 +201,7 @@ public final class Bench {
         if (jnaMissing != null)
             info("jna", jnaMissing);
         callbacks();
+        aravis();
         fetches(false);
         fetches(true);
         features();
@@ -407,6 +409,82 @@ public final class Bench {
             @Override
             void unregister() {
                 jna.KX_CC_RegisterImageCallBackEx(jnaHandle, null, null);
+            }
+        };
+    }
+
+    // ---- Image callbacks from a camera of Aravis ----
+
+    private static final int ARAVIS_GIGE = 0x1;
+    private static final Size ARAVIS_SIZE = new Size(512, 512);  // the fake camera's own
+    private static final double ARAVIS_RATE = 100;
+
+    /**
+     * Aravis's fake GigE camera, which bench/run starts on loopback inside a network namespace of
+     * its own; listed only for this section, so that the other sections enumerate the virtual
+     * cameras alone. Null when there is none.
+     */
+    private KX_CC_DEVICE_INFO aravisCamera() throws CameraControlException {
+        Native.aravisListing(ARAVIS_GIGE);
+        try {
+            for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_GIGE))
+                if ("Aravis".equals(d.gigEInfo.manufacturerName))
+                    return d;
+            return null;
+        } finally {
+            Native.aravisListing(0);
+        }
+    }
+
+    private void aravis() throws Throwable {
+        KX_CC_DEVICE_INFO fake = aravisCamera();
+        if (fake == null) {
+            info("aravis", "no Aravis camera: bench/run starts Aravis's fake GigE camera where unshare -n is permitted "
+                    + "and aravis-tools is installed");
+            return;
+        }
+        section("aravis", "Image callback of frames from Aravis's fake GigE camera over loopback (GVCP, GVSP) at "
+                        + (int) ARAVIS_RATE + " frames/s, a Java callback reading one byte of each frame; time per frame",
+                "emulator: the same frames' size and rate from the virtual camera; both through the binding, one copy "
+                        + "in the SDK for Aravis's (out of its stream buffer) and the binding's into the byte[]");
+        Handle h = KxCameraControl.KX_CC_CreateHandle(fake);
+        try {
+            check(KxCameraControl.KX_CC_OpenDevice(h), "KX_CC_OpenDevice (Aravis)");
+            check(KxCameraControl.KX_CC_SetIntValue(h, "Width", ARAVIS_SIZE.width), "Width (Aravis)");
+            check(KxCameraControl.KX_CC_SetIntValue(h, "Height", ARAVIS_SIZE.height), "Height (Aravis)");
+            check(KxCameraControl.KX_CC_SetFloatValue(h, "AcquisitionFrameRate", (float) ARAVIS_RATE), "frame rate (Aravis)");
+            check(Native.setImage(sdk, ARAVIS_SIZE.width, ARAVIS_SIZE.height, MONO8, ARAVIS_RATE), "paced image settings");
+            List<Timing.Subject> s = new ArrayList<>();
+            s.add(new Timing.Rate("figure", handleGrab(h)));
+            s.add(new Timing.Rate("emulator", handleGrab(camera)));
+            measure("callback", ARAVIS_SIZE.bytes(), s);
+        } finally {
+            KxCameraControl.KX_CC_CloseDevice(h);
+            KxCameraControl.KX_CC_DestroyHandle(h);
+            check(Native.setImage(sdk, ARAVIS_SIZE.width, ARAVIS_SIZE.height, MONO8, 0), "free-run image settings");
+        }
+    }
+
+    /** Frames of `h` to the binding's callback, counted by a sink of this harness. */
+    private Timing.Grab handleGrab(Handle h) {
+        FrameSink sink = new FrameSink();
+        return new SinkGrab(sink) {
+            @Override
+            public void start() {
+                sink.reset();
+                check(KxCameraControl.KX_CC_RegisterImageCallBack(h, sink), "KX_CC_RegisterImageCallBack");
+                check(KxCameraControl.KX_CC_StartGrabbing(h), "KX_CC_StartGrabbing");
+            }
+
+            @Override
+            public void stop() {
+                check(KxCameraControl.KX_CC_StopGrabbing(h), "KX_CC_StopGrabbing");
+                unregister();
+            }
+
+            @Override
+            void unregister() {
+                KxCameraControl.KX_CC_RegisterImageCallBack(h, (CameraImageCallBack) null);
             }
         };
     }

@@ -89,4 +89,7 @@ final class Native {
 
     /** Removes the devices from index {@code first} on. */
     static native void removeDevicesFrom(int first);
+
+    /** Which of Aravis's cameras enumeration lists (KxEmu_SetAravisListing). */
+    static native void aravisListing(int flags);
 }

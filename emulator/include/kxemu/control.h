@@ -243,6 +243,42 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
  * a frame with lost packets counts as an error frame.
  */
 
+/*
+ * Real cameras through Aravis. The SDK serves GigE Vision and USB3 Vision cameras through its
+ * Aravis module, libKxAravis.so beside it, which it loads with dlopen only when asked: by
+ * KxEmu_LoadAravis, or at its first use when the environment variable KX_ARAVIS is set (its
+ * module path from KX_ARAVIS_MODULE, when that is set). Without the module, or where
+ * libaravis-0.8 is not installed, loading answers KXCC_E_NOT_FOUND and says why on stderr; the
+ * SDK itself neither links nor needs Aravis.
+ *
+ * Whether enumeration lists Aravis's devices is a switch of its own, since the transport mask
+ * cannot tell a virtual GigE camera from a real one: KxEmu_SetAravisListing, or KX_ARAVIS as a
+ * comma-separated list of gige, usb3, fake, all (gige and usb3) and only. Listed, they follow the
+ * virtual devices (or replace them, with KXEMU_ARAVIS_ONLY), filtered by the transport mask as
+ * any other; Aravis's fake camera is a GigE camera at 0.0.0.0. A reset returns the switch to what
+ * KX_ARAVIS says and forgets the devices found; the module stays loaded.
+ *
+ * Their handles follow the same state machine and statuses as the virtual cameras'. Node values
+ * go through Aravis's GenICam node map by node name (a camera of the older naming answers
+ * ExposureTime, Gain, AcquisitionFrameRate and DeviceSerialNumber under ExposureTimeAbs, GainRaw,
+ * AcquisitionFrameRateAbs and DeviceID), the description XML is the camera's own, and a lost
+ * control connection drops the device as KxEmu_SetDeviceConnected does. Grabbing feeds the
+ * camera's stream buffers to the handle's acquisition engine (callbacks, fetches, lent buffers,
+ * strategies, drop counts, KxEmu_GetStreamStats); a frame that arrives incomplete is not
+ * delivered. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
+ * KX_CC_OpenDeviceForUpgrade, KX_CC_LocalUpgrade, the event notifications, the feature files and
+ * the device file access answer KXCC_E_NOT_SUPPORTED on such a handle; KX_CC_ReadMemory and
+ * KX_CC_WriteMemory reach the camera's own register space.
+ */
+#define KXEMU_ARAVIS_GIGE 0x1u
+#define KXEMU_ARAVIS_USB3 0x2u
+#define KXEMU_ARAVIS_FAKE 0x4u   /* Aravis's in-process fake camera */
+#define KXEMU_ARAVIS_ONLY 0x100u /* list no virtual device beside Aravis's */
+/* Loads the module at `modulePath` (null: libKxAravis.so beside the SDK); KXCC_OK once loaded. */
+KXEMU_API int KxEmu_LoadAravis(const char* modulePath);
+/* Which of Aravis's devices enumeration lists (KXEMU_ARAVIS_* bits; 0 none). */
+KXEMU_API void KxEmu_SetAravisListing(unsigned int flags);
+
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \
     typedef ret(*KxEmu_##name##_Fn) params;  \

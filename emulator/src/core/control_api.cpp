@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "core/registry.h"
 #include "core/threads.h"
+#include "external/backend.h"
 #include "kxemu/control.h"
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 KXEMU_API void KxEmu_Reset(void) {
     kxemu::ResetDispatch();
     kxemu::ResetLibrary();
+    kxemu::external::ResetListing();
     KxEmu_SetInlineFetch(0);
     auto old = kxemu::Registry::Lock().Reset();
     for (auto& record : old)

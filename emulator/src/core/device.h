@@ -32,6 +32,10 @@ struct Device {
     bool connected = true;
     ActionKeys action;
     std::optional<Clock::time_point> restartsAt;  // a restarting device connects again then
+    // A device of a backend module (external/): the module's id for it, and the interface
+    // (KXARV_LIST_*) that found it. Empty for a virtual device.
+    std::string backendId;
+    unsigned int backendInterface = 0;
     // Its file store and free register space, made by files/ at their first use; they outlive
     // its handles, as a camera's flash does.
     std::shared_ptr<DeviceStorage> storage;

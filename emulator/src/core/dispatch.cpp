@@ -1,6 +1,7 @@
 // The exported SDK entry points, generated from sdk_functions.def. Each one counts the call,
 // answers an injected status or runs a test's override, and otherwise hands over to the
-// emulated camera in kxemu::impl.
+// emulated camera in kxemu::impl, or, for a handle of a backend device and a function that
+// external/routes.def names, to kxemu::backend.
 #include "core/dispatch.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "external/backend.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
@@ -33,6 +35,31 @@ enum FunctionId : size_t {
 #include "kxemu/sdk_functions.def"
 #undef KXEMU_FN
 };
+
+enum class Route { Core, Backend, Unsupported };
+template <FunctionId>
+constexpr Route kRoute = Route::Core;
+#define KXEMU_ROUTE(name) \
+    template <>           \
+    constexpr Route kRoute<kId_##name> = Route::Backend;
+#define KXEMU_UNSUPPORTED(name) \
+    template <>                 \
+    constexpr Route kRoute<kId_##name> = Route::Unsupported;
+#include "external/routes.def"
+#undef KXEMU_ROUTE
+#undef KXEMU_UNSUPPORTED
+
+// The handle argument of a routed function: its first.
+template <typename First, typename... Rest>
+void* HandleOf(First first, Rest...) {
+    if constexpr (std::is_same_v<First, void*>)
+        return first;
+    else
+        return nullptr;
+}
+inline void* HandleOf() {
+    return nullptr;
+}
 
 // Takes one injected status, if any is left; safe against concurrent callers.
 bool TakeInjected(Entry& e, int* status) {
@@ -86,6 +113,15 @@ unsigned int CallCount(const char* name) {
         int injected;                                                                                        \
         if (kxemu::TakeInjected(e, &injected)) return static_cast<ret>(injected);                            \
         if (void* o = e.override.load()) return reinterpret_cast<KxEmu_##name##_Fn>(o) args;                 \
+        constexpr kxemu::Route route = kxemu::kRoute<kxemu::kId_##name>;                                     \
+        if constexpr (route != kxemu::Route::Core) {                                                         \
+            if (kxemu::external::IsBackendHandle(kxemu::HandleOf args)) {                                    \
+                if constexpr (route == kxemu::Route::Backend)                                                \
+                    return kxemu::backend::name args;                                                        \
+                else                                                                                         \
+                    return static_cast<ret>(KXCC_E_NOT_SUPPORTED);                                           \
+            }                                                                                                \
+        }                                                                                                    \
         return kxemu::impl::name args;                                                                       \
     }                                                                                                        \
     extern "C" void KxEmu_Override_##name(KxEmu_##name##_Fn fn) {                                            \

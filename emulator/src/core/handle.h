@@ -12,6 +12,7 @@
 
 namespace kxemu {
 
+class BackendDevice;    // external/backend.h
 class HandleCallbacks;  // callbacks/handle_callbacks.h
 struct NodeState;       // features/node_state.h
 struct ImagingState;    // imaging/imaging_state.h
@@ -79,6 +80,8 @@ struct HandleRecord {
     std::shared_ptr<NodeState> nodes;
     // Conversion settings, the display overlay and the recording, made by imaging/ when first used.
     std::shared_ptr<ImagingState> imaging;
+    // The open device of a backend module, while a handle of such a device is open.
+    std::shared_ptr<BackendDevice> backend;
     // The progress of its current or last file transfer, made by files/ at the first one.
     std::shared_ptr<FileTransfer> transfer;
     // Set for a device behind a GenTL producer, which stands in for the device list's entry.

@@ -8,6 +8,7 @@
 #include "core/registry.h"
 #include "devices/listing.h"
 #include "devices/new_handle.h"
+#include "external/backend.h"
 
 namespace kxemu {
 namespace {
@@ -42,10 +43,15 @@ thread_local std::vector<KX_CC_DEVICE_INFO> t_listed;
 
 int Enumerate(unsigned int mask, KX_CC_DEVICE_INFO_LIST* list, const char* maker, unsigned int sort) {
     if (list == nullptr || maker == nullptr || sort > KXCC_SORT_BY_USER_DEFINED_NAME) return KXCC_E_PARAMETER;
+    // Cameras of a backend answer discovery in their own time: asked before the lock is taken.
+    const external::Discovery discovery = external::Discover(mask);
+    const bool onlyBackend = external::ListsOnlyBackend();
     Registry::Locked registry = Registry::Lock();
+    external::Merge(registry, discovery);
     std::vector<Device*> found;
     for (size_t i = 0; i < registry.DeviceCount(); ++i) {
         Device& d = registry.DeviceAt(i);
+        if (onlyBackend && d.backendId.empty()) continue;
         if (!d.connected || (d.info.transportLayerType & mask) == 0 || !OnSearchedPort(registry, d)) continue;
         if (*maker != '\0' && d.Manufacturer() != maker) continue;
         found.push_back(&d);

@@ -1,0 +1,92 @@
+// Discovery: Aravis's device list, as the SDK's device records.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "aravis/module_state.h"
+
+namespace kxarv {
+namespace {
+
+// Aravis keeps one device list for the process; updating it is not safe from two threads.
+std::mutex g_listMutex;
+
+struct InterfaceBit {
+    const char* id;
+    unsigned int bit;
+};
+constexpr InterfaceBit kInterfaces[] = {
+    {"GigEVision", KXARV_LIST_GIGE},
+    {"USB3Vision", KXARV_LIST_USB3},
+    {"Fake", KXARV_LIST_FAKE},
+};
+
+// Dotted text to the record's form, most significant byte first; 0 when it is not an address.
+uint32_t ParseIp(const char* text) {
+    unsigned a, b, c, d;
+    if (text == nullptr || sscanf(text, "%u.%u.%u.%u", &a, &b, &c, &d) != 4 || a > 255 || b > 255 ||
+        c > 255 || d > 255)
+        return 0;
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+// "aa:bb:cc:dd:ee:ff" into the record's two words; false when it is not a MAC address.
+bool ParseMac(const char* text, uint32_t* high, uint32_t* low) {
+    unsigned m[6];
+    if (text == nullptr || sscanf(text, "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6)
+        return false;
+    *high = (m[0] << 8) | m[1];
+    *low = (m[2] << 24) | (m[3] << 16) | (m[4] << 8) | m[5];
+    return true;
+}
+
+void FillGigE(unsigned int i, KX_CC_DEVICE_INFO& r) {
+    r.transportLayerType = KXCC_TLAYER_GIGE;
+    ParseMac(arv_get_device_physical_id(i), &r.macAddrHigh, &r.macAddrLow);
+    KX_GIGE_DEVICE_INFO& g = r.gigEInfo;
+    g.currentIp = ParseIp(arv_get_device_address(i));
+    CopyText(g.manufacturerName, arv_get_device_vendor(i));
+    CopyText(g.modelName, arv_get_device_model(i));
+    CopyText(g.manufacturerSpecificInfo, arv_get_device_manufacturer_info(i));
+    CopyText(g.serialNumber, arv_get_device_serial_nbr(i));
+}
+
+void FillUsb3(unsigned int i, KX_CC_DEVICE_INFO& r) {
+    r.transportLayerType = KXCC_TLAYER_USB3;
+    KX_USB3_DEVICE_INFO& u = r.usb3VInfo;
+    CopyText(u.deviceGUID, arv_get_device_physical_id(i));
+    CopyText(u.vendorName, arv_get_device_vendor(i));
+    CopyText(u.manufacturerName, arv_get_device_vendor(i));
+    CopyText(u.modelName, arv_get_device_model(i));
+    CopyText(u.serialNumber, arv_get_device_serial_nbr(i));
+}
+
+}  // namespace
+
+int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count) {
+    if (count == nullptr || (found == nullptr && capacity > 0)) return KXCC_E_PARAMETER;
+    std::lock_guard<std::mutex> lock(g_listMutex);
+    for (const InterfaceBit& i : kInterfaces) {
+        if (interfaces & i.bit)
+            arv_enable_interface(i.id);
+        else
+            arv_disable_interface(i.id);
+    }
+    arv_update_device_list();
+    unsigned int n = arv_get_n_devices();
+    *count = 0;
+    for (unsigned int i = 0; i < n && *count < capacity; ++i) {
+        const char* protocol = arv_get_device_protocol(i);
+        KxArvFound& f = found[*count];
+        memset(&f, 0, sizeof f);
+        CopyText(f.id, arv_get_device_id(i));
+        if (protocol != nullptr && strcmp(protocol, "USB3Vision") == 0)
+            FillUsb3(i, f.info);
+        else
+            FillGigE(i, f.info);  // GigE Vision, and the fake camera, which speaks its register map
+        ++*count;
+    }
+    return KXCC_OK;
+}
+
+}  // namespace kxarv

@@ -1,0 +1,121 @@
+/*
+ * The interface between the SDK and its Aravis module (libKxAravis.so). The SDK loads the module
+ * with dlopen only when asked, looks up KxArv_Module and talks to it through this table alone, so
+ * that neither the SDK nor anything that links it needs Aravis. Statuses are the SDK's KXCC_*
+ * codes; texts are NUL-terminated within their fields.
+ *
+ * Threads: every function may be called from any thread. A device's calls are serialised by the
+ * module; the lost-connection and frame functions run on threads of Aravis.
+ */
+#ifndef KXARV_MODULE_API_H
+#define KXARV_MODULE_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "kxcc.h"
+
+#define KXARV_MODULE_VERSION 1
+#define KXARV_MODULE_ENTRY "KxArv_Module"
+#define KXARV_MODULE_FILE "libKxAravis.so"
+
+/* Which of Aravis's interfaces discovery asks (bits, as KXEMU_ARAVIS_* of kxemu/control.h). */
+#define KXARV_LIST_GIGE 0x1u
+#define KXARV_LIST_USB3 0x2u
+#define KXARV_LIST_FAKE 0x4u /* Aravis's in-process fake camera, listed as a GigE camera at 0.0.0.0 */
+
+#define KXARV_ID_SIZE 256
+
+typedef struct KxArvDevice KxArvDevice;
+typedef struct KxArvStream KxArvStream;
+
+typedef struct KxArvFound {
+    char id[KXARV_ID_SIZE]; /* what the module opens the device by */
+    KX_CC_DEVICE_INFO info; /* the record enumeration lists */
+} KxArvFound;
+
+typedef struct KxArvEntry {
+    int64_t value;
+    char symbolic[64];
+} KxArvEntry;
+
+/* A node as read now: its interface type and access mode (KXCC_XML_*), then the values of its type
+ * when it is readable. */
+typedef struct KxArvNode {
+    uint32_t interfaceType;
+    uint32_t accessMode;
+    int64_t intValue, intMin, intMax, intInc; /* integer; enumeration and boolean in intValue */
+    double floatValue, floatMin, floatMax;
+    char text[256];      /* string */
+    int64_t maxLength;   /* string */
+    uint32_t entryCount; /* enumeration: the entries available now, at most KXCC_ENUM_SUPPORTED_MAX */
+    KxArvEntry entries[KXCC_ENUM_SUPPORTED_MAX];
+} KxArvNode;
+
+enum KxArvWriteKind {
+    KXARV_WRITE_INT = 1,
+    KXARV_WRITE_FLOAT,
+    KXARV_WRITE_BOOL,
+    KXARV_WRITE_ENUM_VALUE,
+    KXARV_WRITE_ENUM_SYMBOLIC,
+    KXARV_WRITE_STRING,
+    KXARV_WRITE_EXECUTE
+};
+
+typedef struct KxArvWrite {
+    int kind; /* a KxArvWriteKind */
+    int64_t intValue;
+    double floatValue;
+    const char* text; /* symbolic entry or string */
+} KxArvWrite;
+
+/* A frame that the module lends until it is given back; data stays valid until then. */
+typedef struct KxArvFrame {
+    const uint8_t* data;
+    uint32_t size;
+    uint32_t width, height, offsetX, offsetY;
+    uint32_t pixelFormat; /* the GenICam pixel format code, as KXCC_PIXEL_* */
+    uint64_t frameId;
+    uint64_t timestampNs;       /* the device's */
+    uint64_t systemTimestampNs; /* the host's, on the real-time clock */
+    void* token;                /* the module's, handed back with the frame */
+} KxArvFrame;
+
+/* Counts of a stream since it started. */
+typedef struct KxArvStreamStats {
+    uint64_t completed, failures, underruns, bytes;
+} KxArvStreamStats;
+
+typedef void (*KxArvLostFn)(void* user);
+
+typedef struct KxArvModule {
+    uint32_t version; /* KXARV_MODULE_VERSION */
+    const char* (*aravisVersion)(void);
+    /* Up to `capacity` devices of the asked interfaces; *count tells how many were found. */
+    int (*discover)(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
+    /* accessMode is a KXCC_ACCESS_*; a monitor does not take control of a GigE camera. */
+    int (*open)(const char* id, unsigned int accessMode, KxArvDevice** device);
+    void (*close)(KxArvDevice* device);
+    /* `lost` runs once, on a thread of Aravis, when the device's control connection is lost. */
+    void (*setLostCallback)(KxArvDevice* device, KxArvLostFn lost, void* user);
+    int (*readNode)(KxArvDevice* device, const char* name, KxArvNode* node);
+    int (*writeNode)(KxArvDevice* device, const char* name, const KxArvWrite* value);
+    /* The description as the device serves it, valid while the device is open. */
+    const char* (*xml)(KxArvDevice* device, size_t* size);
+    /* The readable feature nodes (not categories or commands), in the description's order. */
+    int (*featureNames)(KxArvDevice* device, void (*each)(const char* name, void* user), void* user);
+    int (*readMemory)(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
+    int (*writeMemory)(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
+    /* Streaming: `buffers` frame buffers of the current payload size; acquisition starts too. */
+    int (*startStream)(KxArvDevice* device, unsigned int buffers, KxArvStream** stream);
+    /* The next complete frame within timeoutMs: KXCC_OK, KXCC_E_NO_DATA, KXCC_E_NOT_CONNECTED. */
+    int (*nextFrame)(KxArvStream* stream, unsigned int timeoutMs, KxArvFrame* frame);
+    void (*returnFrame)(KxArvStream* stream, const KxArvFrame* frame);
+    void (*streamStats)(KxArvStream* stream, KxArvStreamStats* stats);
+    /* Stops acquisition and frees the stream; every lent frame must have been given back. */
+    void (*stopStream)(KxArvStream* stream);
+} KxArvModule;
+
+typedef const KxArvModule* (*KxArvModuleFn)(void);
+
+#endif

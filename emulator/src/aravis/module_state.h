@@ -1,0 +1,77 @@
+// The module's own objects behind the opaque pointers of module_api.h.
+#pragma once
+
+#include <arv.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "aravis/module_api.h"
+
+// Whether the control connection was lost, and who to tell. The signal's closure holds a share,
+// so an emission that runs while the device closes still finds it.
+struct KxArvLostState {
+    std::mutex mutex;
+    KxArvLostFn fn = nullptr;
+    void* user = nullptr;
+    std::atomic<bool> lost{false};
+};
+
+struct KxArvDevice {
+    ArvDevice* device = nullptr;  // one reference, dropped by close
+    std::mutex mutex;             // the node map is not safe for concurrent use
+    std::shared_ptr<KxArvLostState> lost = std::make_shared<KxArvLostState>();
+    gulong lostSignal = 0;
+};
+
+// A stream lives until it was stopped and every frame it lent came back.
+struct KxArvStream {
+    KxArvDevice* device = nullptr;
+    ArvStream* stream = nullptr;
+    std::mutex mutex;
+    unsigned int lent = 0;  // frames popped and not given back
+    bool stopped = false;
+    std::atomic<uint64_t> completed{0}, failures{0}, bytes{0};
+};
+
+namespace kxarv {
+
+// A GError that frees itself, and the SDK status that stands for it.
+struct Error {
+    GError* error = nullptr;
+    ~Error() {
+        if (error != nullptr) g_error_free(error);
+    }
+    GError** out() { return &error; }
+    explicit operator bool() const { return error != nullptr; }
+};
+int StatusOf(const GError* error);
+
+// Copies text into a fixed field, cut to leave its terminating zero.
+template <size_t N>
+void CopyText(char (&field)[N], const char* text) {
+    if (text == nullptr) text = "";
+    size_t n = strnlen(text, N - 1);
+    memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
+int Open(const char* id, unsigned int accessMode, KxArvDevice** device);
+void Close(KxArvDevice* device);
+void SetLostCallback(KxArvDevice* device, KxArvLostFn lost, void* user);
+int ReadNode(KxArvDevice* device, const char* name, KxArvNode* node);
+int WriteNode(KxArvDevice* device, const char* name, const KxArvWrite* value);
+const char* Xml(KxArvDevice* device, size_t* size);
+int FeatureNames(KxArvDevice* device, void (*each)(const char*, void*), void* user);
+int ReadMemory(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
+int WriteMemory(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
+int StartStream(KxArvDevice* device, unsigned int buffers, KxArvStream** stream);
+int NextFrame(KxArvStream* stream, unsigned int timeoutMs, KxArvFrame* frame);
+void ReturnFrame(KxArvStream* stream, const KxArvFrame* frame);
+void StreamStats(KxArvStream* stream, KxArvStreamStats* stats);
+void StopStream(KxArvStream* stream);
+
+}  // namespace kxarv

@@ -1,0 +1,66 @@
+// Devices that a loaded backend module serves (the Aravis module of emulator/src/aravis/): the
+// module, found and loaded with dlopen only when asked; discovery merged into the registry's
+// device list; and the open device that a handle of such a device holds. Everything else about
+// such a handle (state, access, settings, callbacks, the acquisition engine) is core's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aravis/module_api.h"
+#include "core/registry.h"
+
+namespace kxemu {
+
+// A device of the module, open for one handle; the module closes it with the last share.
+class BackendDevice {
+  public:
+    BackendDevice(const KxArvModule& module, KxArvDevice* device) : module_(module), device_(device) {}
+    ~BackendDevice() { module_.close(device_); }
+    BackendDevice(const BackendDevice&) = delete;
+    BackendDevice& operator=(const BackendDevice&) = delete;
+
+    const KxArvModule& module() const { return module_; }
+    KxArvDevice* get() const { return device_; }
+
+  private:
+    const KxArvModule& module_;
+    KxArvDevice* const device_;
+};
+
+namespace external {
+
+// The loaded module; null until one was loaded. The first call loads the one KX_ARAVIS names.
+const KxArvModule* Module();
+// Loads the module at `path` (null: libKxAravis.so beside this SDK). A module that is missing, or
+// cannot load because libaravis is not installed, is KXCC_E_NOT_FOUND and a line on stderr.
+int LoadModule(const char* path);
+
+// Which interfaces enumeration asks the module for (KXARV_LIST_*), and whether it then lists
+// the module's devices only.
+void SetListing(unsigned int interfaces, bool only);
+bool ListsOnlyBackend();
+void ResetListing();  // back to what KX_ARAVIS says
+
+// What discovery found for one enumeration, asked outside the registry's lock (it waits for
+// cameras to answer).
+struct Discovery {
+    struct Found {
+        KxArvFound device;
+        unsigned int interface;  // the KXARV_LIST_* bit that found it
+    };
+    unsigned int asked = 0;  // the interfaces asked
+    std::vector<Found> found;
+};
+Discovery Discover(unsigned int transportMask);
+// The devices found join the device list (once each, by the module's id); those of the asked
+// interfaces that were not found leave it.
+void Merge(Registry::Locked& registry, const Discovery& discovery);
+
+// Whether `handle` is a live handle of a backend device; cheap while there is none.
+bool IsBackendHandle(void* handle);
+
+}  // namespace external
+}  // namespace kxemu

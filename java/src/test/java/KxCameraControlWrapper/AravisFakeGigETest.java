@@ -1,0 +1,147 @@
+package KxCameraControlWrapper;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
+
+import java.io.IOException;
+import java.net.NetworkInterface;
+import java.net.SocketException;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
+
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Assumptions;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Tag;
+import org.junit.jupiter.api.Test;
+
+import KxCameraControlWrapper.KxCameraControlDefines.Handle;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+
+/**
+ * A real GigE Vision camera that no one here wrote: Aravis's fake camera, a process of its own on
+ * the loopback interface, found through the SDK's Aravis backend and grabbed over GVCP and GVSP.
+ * It runs where the SDK lists Aravis's GigE cameras (KX_ARAVIS=gige) inside a network namespace
+ * holding only lo, as ./kx test runs it, since Aravis's discovery broadcasts on every interface.
+ */
+@Tag("aravis")
+class AravisFakeGigETest extends CameraTestBase {
+
+    private static final String FAKE_CAMERA = "arv-fake-gv-camera-0.8";
+    /** Waits are long so that a slow machine never times out; no assertion depends on time. */
+    private static final long WAIT_S = 30;
+    private static final int FRAMES = 100;
+    private static final int WIDTH = 320;
+    private static final int HEIGHT = 240;
+
+    private Process camera;
+    private final String serial = "KX" + ProcessHandle.current().pid();
+
+    @BeforeEach
+    void startTheFakeCamera() throws IOException, SocketException {
+        List<String> others = new ArrayList<>();
+        for (NetworkInterface i : Collections.list(NetworkInterface.getNetworkInterfaces())) {
+            if (!i.isLoopback()) {
+                others.add(i.getName());
+            }
+        }
+        Assumptions.assumeTrue(others.isEmpty(),
+            "Aravis discovery would broadcast on " + others + ": run inside a network namespace holding only lo");
+        Assumptions.assumeTrue(System.getenv("KX_ARAVIS") != null, "KX_ARAVIS=gige lists Aravis's cameras");
+        camera = new ProcessBuilder(FAKE_CAMERA, "-i", "127.0.0.1", "-s", serial)
+            .redirectErrorStream(true).redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+    }
+
+    @AfterEach
+    void stopTheFakeCamera() throws InterruptedException {
+        if (camera != null) {
+            camera.destroy();
+            camera.waitFor(WAIT_S, TimeUnit.SECONDS);
+        }
+    }
+
+    /** The fake camera as enumeration lists it, once it answers discovery. */
+    private KX_CC_DEVICE_INFO find() throws InterruptedException {
+        long until = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_S);
+        do {
+            try {
+                for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_GIGE)) {
+                    if (serial.equals(d.gigEInfo.serialNumber)) {
+                        return d;
+                    }
+                }
+            } catch (CameraControlException e) {
+                fail("enumerate: " + e);
+            }
+            Thread.sleep(100);
+        } while (System.nanoTime() < until);
+        return fail("the fake camera " + serial + " was not listed");
+    }
+
+    @Test
+    void grabsOverLoopbackAndHearsOfTheCameraGoing() throws Exception {
+        KX_CC_DEVICE_INFO info = find();
+        assertEquals(KxCameraControlDefines.KX_TLAYER_GIGE, info.transportLayerType);
+        assertEquals("127.0.0.1", info.gigEInfo.currentIp);
+        assertEquals("Aravis", info.gigEInfo.manufacturerName);
+
+        Handle h = opened(info);
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "Width", WIDTH), "Width");
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "Height", HEIGHT), "Height");
+        ok(KxCameraControl.KX_CC_SetFloatValue(h, "AcquisitionFrameRate", 100.0f), "AcquisitionFrameRate");
+        // The fake camera scales its pattern by exposure and gain; these leave it as drawn.
+        ok(KxCameraControl.KX_CC_SetFloatValue(h, "ExposureTime", 10000.0f), "ExposureTime");
+        ok(KxCameraControl.KX_CC_SetFloatValue(h, "Gain", 0.0f), "Gain");
+
+        AtomicInteger frames = new AtomicInteger();
+        CountDownLatch enough = new CountDownLatch(FRAMES);
+        ConcurrentLinkedQueue<String> wrong = new ConcurrentLinkedQueue<>();
+        ok(KxCameraControl.KX_CC_RegisterImageCallBack(h, (CameraImageCallBack) (byte[] data, KX_FRAME_OUT_INFO f) -> {
+            if (f.width != WIDTH || f.height != HEIGHT || data.length < WIDTH * HEIGHT) {
+                wrong.add(f.width + "x" + f.height + ", " + data.length + " bytes");
+            } else if (!isFakePattern(data)) {
+                wrong.add("frame " + f.frameNum + " is not the fake camera's pattern");
+            }
+            frames.incrementAndGet();
+            enough.countDown();
+            return 0;
+        }), "register the image callback");
+        CountDownLatch lost = new CountDownLatch(1);
+        AtomicInteger lostType = new AtomicInteger();
+        ok(KxCameraControl.KX_CC_RegisterExceptionCallBack(h, (CameraExceptionCallBack) (int msgType) -> {
+            lostType.set(msgType);
+            lost.countDown();
+            return 0;
+        }), "register the exception callback");
+
+        ok(KxCameraControl.KX_CC_StartGrabbing(h), "start grabbing");
+        assertTrue(enough.await(WAIT_S, TimeUnit.SECONDS), FRAMES + " frames, " + frames.get() + " came");
+        assertEquals(List.of(), new ArrayList<>(wrong));
+
+        camera.destroy();
+        assertTrue(camera.waitFor(WAIT_S, TimeUnit.SECONDS), "the fake camera ends");
+        assertTrue(lost.await(WAIT_S, TimeUnit.SECONDS), "the exception callback");
+        assertEquals(KxCameraControlDefines.KX_EXCEPTION_DEVICE_DISCONNECTED, lostType.get());
+        assertEquals(0, KxCameraControl.KX_CC_IsDeviceConnected(h));
+    }
+
+    /** Aravis's fake camera draws (x + y + n) modulo 255 at each pixel of its frame n (at 10 ms and no gain). */
+    private static boolean isFakePattern(byte[] data) {
+        int base = data[0] & 0xFF;
+        for (int y = 0; y < HEIGHT; y++) {
+            for (int x = 0; x < WIDTH; x++) {
+                if ((data[y * WIDTH + x] & 0xFF) != (base + x + y) % 255) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+}

@@ -1,0 +1,422 @@
+// The SDK's Aravis backend against Aravis's in-process fake camera: enumeration, handles and
+// access, node values through the binding, node metadata, the camera's own description, and the
+// module's register access. The fake camera is a camera no one here wrote: what it answers is
+// its own GenICam description's.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aravis/aravis_support.h"
+#include "kxcc.h"
+
+namespace {
+
+using namespace kxtest;
+using namespace kxtest::aravis;
+
+#define KX_INFO "L" KX_DEFINES "KX_CC_DEVICE_INFO;"
+constexpr const char* kEnumSig = "(I)Ljava/util/ArrayList;";
+constexpr const char* kCreateSig = "(" KX_INFO ")" KX_HANDLE_SIG;
+constexpr const char* kOpenSig = "(" KX_HANDLE_SIG "IS)I";
+constexpr const char* kDestroySig = "(" KX_HANDLE_SIG ")I";
+#define KX_NODE "(" KX_HANDLE_SIG "Ljava/lang/String;"
+
+constexpr jint kGigE = KXCC_TLAYER_GIGE;
+constexpr int64_t kMono16 = 0x01100007;
+
+class AravisFakeCamera : public AravisTest {
+  protected:
+    jobject Enumerate(jint mask = kGigE) { return CallObject("KX_CC_EnumDevices", kEnumSig, mask); }
+
+    // A Handle of the first device listed, opened in `mode`; null (and a failure) when refused.
+    jobject OpenFirst(jint mode = KXCC_ACCESS_EXCLUSIVE, jint expected = 0) {
+        jobject list = Enumerate();
+        if (list == nullptr || ListSize(list) < 1) {
+            ADD_FAILURE() << "the fake camera is not listed";
+            return nullptr;
+        }
+        jobject handle = CallObject("KX_CC_CreateHandle", kCreateSig, ListGet(list, 0));
+        if (handle == nullptr) {
+            ADD_FAILURE() << "no handle for the fake camera";
+            return nullptr;
+        }
+        EXPECT_EQ(CallStatus("KX_CC_OpenDevice", kOpenSig, handle, mode, jshort{0}), expected);
+        return handle;
+    }
+
+    void* Sdk(jobject handle) {
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(Long(handle, "handle")));
+    }
+
+    jint SetInt(jobject h, const char* node, jlong v) {
+        return CallStatus("KX_CC_SetIntValue", KX_NODE "J)I", h, Str(node), v);
+    }
+    jint SetFloat(jobject h, const char* node, jfloat v) {
+        return CallStatus("KX_CC_SetFloatValue", KX_NODE "F)I", h, Str(node), static_cast<jdouble>(v));
+    }
+    jint SetEnum(jobject h, const char* node, const char* symbolic) {
+        return CallStatus("KX_CC_SetEnumValueByString", KX_NODE "Ljava/lang/String;)I", h, Str(node),
+                          Str(symbolic));
+    }
+    // The record a getter filled: `record` of class `cls`, through the overload taking it.
+    jobject Get(jobject h, const char* node, const char* cls, jint expected = 0) {
+        std::string sig = std::string(KX_NODE "L" KX_DEFINES) + cls + ";)I";
+        jobject record = NewObject((std::string(KX_DEFINES) + cls).c_str());
+        const char* method = std::strcmp(cls, "KXCC_INTVALUE") == 0     ? "KX_CC_GetIntValue"
+                             : std::strcmp(cls, "KXCC_FLOATVALUE") == 0 ? "KX_CC_GetFloatValue"
+                                                                        : "KX_CC_GetEnumValue";
+        EXPECT_EQ(CallStatus(method, sig.c_str(), h, Str(node), record), expected) << node;
+        return record;
+    }
+    jfloat Float(jobject record, const char* field) {
+        return env->GetFloatField(record, FieldId(record, field, "F"));
+    }
+};
+
+TEST_F(AravisFakeCamera, IsListedAsAGigECameraFromWhatAravisReports) {
+    jobject list = Enumerate();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(ListSize(list), 1);
+    jobject info = ListGet(list, 0);
+    EXPECT_EQ(Int(info, "transportLayerType"), kGigE);
+    jobject gige = Obj(info, "gigEInfo", "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;");
+    EXPECT_EQ(Text(gige, "manufacturerName"), "Aravis");
+    EXPECT_EQ(Text(gige, "modelName"), "Fake");
+    EXPECT_EQ(Text(gige, "serialNumber"), "1");
+    EXPECT_EQ(Text(gige, "currentIp"), "0.0.0.0");
+    EXPECT_EQ(ListSize(Enumerate(KXCC_TLAYER_USB3)), 0) << "the transport mask filters it as any GigE camera";
+}
+
+TEST_F(AravisFakeCamera, ListingSwitchAddsItBesideTheVirtualCamerasOrNot) {
+    KxEmu_SetAravisListing(0);
+    const jint virtualOnly = ListSize(Enumerate());
+    ASSERT_GT(virtualOnly, 0);
+    KxEmu_SetAravisListing(KXEMU_ARAVIS_FAKE);
+    jobject list = Enumerate();
+    ASSERT_EQ(ListSize(list), virtualOnly + 1);
+    jobject last = Obj(ListGet(list, virtualOnly), "gigEInfo", "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;");
+    EXPECT_EQ(Text(last, "modelName"), "Fake");
+    KxEmu_SetAravisListing(0);
+    EXPECT_EQ(ListSize(Enumerate()), virtualOnly) << "switched off, its device leaves the list";
+}
+
+TEST_F(AravisFakeCamera, NodeValuesWrittenThroughTheBindingReadBack) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    struct IntCase {
+        const char* node;
+        jlong value;
+    };
+    for (const IntCase& c : {IntCase{"Width", 256}, IntCase{"Height", 128}}) {
+        EXPECT_EQ(SetInt(h, c.node, c.value), 0) << c.node;
+        jobject v = Get(h, c.node, "KXCC_INTVALUE");
+        EXPECT_EQ(Long(v, "curValue"), c.value) << c.node;
+        EXPECT_EQ(Long(v, "min"), 1) << c.node;
+        EXPECT_EQ(Long(v, "inc"), 1) << c.node;
+        EXPECT_GE(Long(v, "max"), 512) << c.node;
+    }
+    EXPECT_EQ(SetEnum(h, "PixelFormat", "Mono16"), 0);
+    jobject format = Get(h, "PixelFormat", "KXCC_ENUMVALUE");
+    EXPECT_EQ(Int(format, "curValue"), kMono16);
+    EXPECT_EQ(Int(format, "nSupportedNum"), 7) << "the fake camera's seven formats";
+
+    struct FloatCase {
+        const char* node;
+        jfloat value, min;
+    };
+    // The fake camera names them ExposureTimeAbs and GainRaw, an integer.
+    for (const FloatCase& c : {FloatCase{"ExposureTime", 2500.0f, 10.0f}, FloatCase{"Gain", 5.0f, 0.0f}}) {
+        EXPECT_EQ(SetFloat(h, c.node, c.value), 0) << c.node;
+        jobject v = Get(h, c.node, "KXCC_FLOATVALUE");
+        EXPECT_EQ(Float(v, "curValue"), c.value) << c.node;
+        EXPECT_EQ(Float(v, "min"), c.min) << c.node;
+    }
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, RefusalsAnswerAsTheVirtualCamerasDo) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SetInt(h, "Width", 0), KXCC_E_PARAMETER) << "below its minimum";
+    EXPECT_EQ(SetInt(h, "Width", 1 << 20), KXCC_E_PARAMETER) << "above its maximum";
+    EXPECT_EQ(SetFloat(h, "ExposureTime", 1.0f), KXCC_E_PARAMETER);
+    EXPECT_EQ(SetInt(h, "NoSuchNode", 1), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(SetEnum(h, "PixelFormat", "NoSuchFormat"), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(SetFloat(h, "Width", 1.0f), KXCC_E_NOT_SUPPORTED) << "an integer node";
+    EXPECT_EQ(SetInt(h, "SensorWidth", 640), KXCC_E_ACCESS_MODE) << "read-only";
+    Get(h, "PixelFormat", "KXCC_INTVALUE", KXCC_E_NOT_SUPPORTED);
+    void* sdk = Sdk(h);
+    EXPECT_EQ(KX_GIGE_ForceIpEx(sdk, 0x7F000002u, 0xFF000000u, 0), KXCC_E_NOT_SUPPORTED)
+        << "Aravis has no call";
+    EXPECT_EQ(KX_CC_FeatureSave(sdk, "/dev/null"), KXCC_E_NOT_SUPPORTED);
+    EXPECT_EQ(KX_CC_CloseDevice(sdk), 0);
+    EXPECT_EQ(KX_CC_SetIntValueEx(sdk, "Width", 64), KXCC_E_CALL_ORDER) << "closed";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, NodeMetadataAndPlainTypesComeFromItsNodeMap) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    void* sdk = Sdk(h);
+    struct Meta {
+        const char* node;
+        unsigned type, access;
+    };
+    const Meta kMeta[] = {
+        {"Width", KXCC_XML_IINTEGER, KXCC_XML_ACCESS_RW},
+        {"SensorWidth", KXCC_XML_IINTEGER, KXCC_XML_ACCESS_RO},
+        {"PixelFormat", KXCC_XML_IENUMERATION, KXCC_XML_ACCESS_RW},
+        {"ExposureTime", KXCC_XML_IFLOAT, KXCC_XML_ACCESS_RW},
+        {"TestBoolean", KXCC_XML_IBOOLEAN, KXCC_XML_ACCESS_RW},
+        {"DeviceVendorName", KXCC_XML_ISTRING, KXCC_XML_ACCESS_RO},
+        {"AcquisitionStart", KXCC_XML_ICOMMAND, KXCC_XML_ACCESS_WO},
+        {"Root", KXCC_XML_ICATEGORY, KXCC_XML_ACCESS_RO},
+    };
+    for (const Meta& m : kMeta) {
+        unsigned type = 99, access = 99;
+        EXPECT_EQ(KX_XML_GetNodeInterfaceType(sdk, m.node, &type), 0) << m.node;
+        EXPECT_EQ(KX_XML_GetNodeAccessMode(sdk, m.node, &access), 0) << m.node;
+        EXPECT_EQ(type, m.type) << m.node;
+        EXPECT_EQ(access, m.access) << m.node;
+    }
+    unsigned unused;
+    EXPECT_EQ(KX_XML_GetNodeAccessMode(sdk, "NoSuchNode", &unused), KXCC_E_NOT_FOUND);
+
+    unsigned char flag = 0;
+    EXPECT_EQ(KX_CC_SetBoolValue(sdk, "TestBoolean", 1), 0);
+    EXPECT_EQ(KX_CC_GetBoolValue(sdk, "TestBoolean", &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(KX_CC_SetStringValue(sdk, "TestStringReg", "written here"), 0);
+    KXCC_STRINGVALUE text{};
+    EXPECT_EQ(KX_CC_GetStringValue(sdk, "TestStringReg", &text), 0);
+    EXPECT_STREQ(text.curValue, "written here");
+    EXPECT_EQ(text.maxLength, 32);
+    EXPECT_EQ(KX_CC_SetStringValue(sdk, "TestStringReg", std::string(33, 'x').c_str()), KXCC_E_PARAMETER);
+    KXCC_STRINGVALUE vendor{};
+    EXPECT_EQ(KX_CC_GetStringValue(sdk, "DeviceVendorName", &vendor), 0);
+    EXPECT_STREQ(vendor.curValue, "Aravis");
+    KXCC_ENUMENTRY entry{};
+    entry.Value = static_cast<uint32_t>(kMono16);
+    EXPECT_EQ(KX_CC_GetEnumEntrySymbolic(sdk, "PixelFormat", &entry), 0);
+    EXPECT_STREQ(entry.Symbolic, "Mono16");
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, DescriptionIsTheOneTheCameraServes) {
+    jobject h = OpenFirst();
+    ASSERT_NE(h, nullptr);
+    jobject xml = CallObject("KX_XML_GetGenICamXMLEx", "(" KX_HANDLE_SIG ")Ljava/lang/String;", h);
+    ASSERT_NE(xml, nullptr);
+    std::string text = Utf(static_cast<jstring>(xml));
+    EXPECT_NE(text.find("ModelName=\"Fake\""), std::string::npos);
+    EXPECT_NE(text.find("<Integer Name=\"Width\""), std::string::npos);
+    unsigned length = 0;
+    unsigned char small[8] = {'k', 'e', 'p', 't'};
+    EXPECT_EQ(KX_XML_GetGenICamXML(Sdk(h), small, sizeof small, &length), KXCC_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, text.size() + 1);
+    EXPECT_EQ(small[0], 'k') << "a buffer too small is left as it was";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST_F(AravisFakeCamera, AccessModesFollowTheSdksRules) {
+    jobject controller = OpenFirst(KXCC_ACCESS_CONTROL);
+    ASSERT_NE(controller, nullptr);
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    OpenFirst(KXCC_ACCESS_CONTROL, KXCC_E_ACCESS_DENIED);
+    EXPECT_EQ(SetInt(monitor, "Width", 64), KXCC_E_ACCESS_MODE) << "a monitor reads only";
+    unsigned access = 0;
+    EXPECT_EQ(KX_XML_GetNodeAccessMode(Sdk(monitor), "Width", &access), 0);
+    EXPECT_EQ(access, unsigned(KXCC_XML_ACCESS_RO));
+    EXPECT_EQ(Long(Get(monitor, "Width", "KXCC_INTVALUE"), "curValue"), 512) << "the fake camera's own width";
+    EXPECT_EQ(KX_CC_IsDeviceConnected(Sdk(monitor)), 1);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, controller), 0);
+}
+
+// Aravis's fake camera draws (x + y + n) modulo 255 at each pixel of its frame n, at its default
+// exposure and gain: true when `pixels` of width x height hold that pattern.
+bool IsFakePattern(const uint8_t* pixels, uint32_t width, uint32_t height) {
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (pixels[y * width + x] != (pixels[0] + x + y) % 255) return false;
+    return true;
+}
+
+constexpr jint kFrameWidth = 64, kFrameHeight = 32;
+constexpr const char* kGrabSig = "(" KX_HANDLE_SIG ")I";
+constexpr const char* kFetchSig = "(" KX_HANDLE_SIG "[BL" KX_DEFINES "KX_FRAME_OUT_INFO;I)I";
+constexpr jint kWaitMs = 10000;  // long, so that a slow machine never times out
+
+class AravisFakeCameraGrab : public AravisFakeCamera {
+  protected:
+    void SetUp() override {
+        AravisFakeCamera::SetUp();
+        if (IsSkipped()) return;
+        handle = OpenFirst();
+        ASSERT_NE(handle, nullptr);
+        sdk = Sdk(handle);
+        ASSERT_EQ(SetInt(handle, "Width", kFrameWidth), 0);
+        ASSERT_EQ(SetInt(handle, "Height", kFrameHeight), 0);
+        ASSERT_EQ(SetFloat(handle, "AcquisitionFrameRate", 100.0f), 0);
+    }
+    void TearDown() override {
+        if (handle != nullptr) {
+            EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, handle), 0);
+        }
+        AravisFakeCamera::TearDown();
+    }
+    jint Fetch(jbyteArray buffer, jobject info) {
+        return CallStatus("KX_CC_GetOneFrameTimeout", kFetchSig, handle, buffer, info, kWaitMs);
+    }
+    // Waits until the grab made `frames` frames; its counts then.
+    KXEMU_STREAM_STATS AwaitProduced(uint64_t frames) {
+        KXEMU_STREAM_STATS stats{};
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+             std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            EXPECT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
+            if (stats.produced >= frames) break;
+        }
+        return stats;
+    }
+
+    jobject handle = nullptr;
+    void* sdk = nullptr;
+};
+
+TEST_F(AravisFakeCameraGrab, FetchedFramesHaveItsGeometryAndPattern) {
+    ASSERT_EQ(CallStatus("KX_CC_StartGrabbing", kGrabSig, handle), 0);
+    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    jint last = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Fetch(buffer, info), 0);
+        EXPECT_EQ(Short(info, "width"), kFrameWidth);
+        EXPECT_EQ(Short(info, "height"), kFrameHeight);
+        EXPECT_EQ(Int(info, "frameLen"), kFrameWidth * kFrameHeight);
+        EXPECT_GT(Int(info, "frameNum"), last) << "numbered in order";
+        last = Int(info, "frameNum");
+        std::vector<uint8_t> pixels = Bytes(buffer);
+        EXPECT_TRUE(IsFakePattern(pixels.data(), kFrameWidth, kFrameHeight)) << "frame " << last;
+    }
+    jbyteArray small = env->NewByteArray(16);
+    EXPECT_EQ(Fetch(small, info), KXCC_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Int(info, "frameLen"), kFrameWidth * kFrameHeight) << "the waiting frame, described";
+
+    // Lent buffers are each their own until they are given back.
+    KX_FRAME_OUT first{}, second{};
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &first, kWaitMs), 0);
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &second, kWaitMs), 0);
+    EXPECT_NE(first.bufAddr, second.bufAddr);
+    EXPECT_TRUE(IsFakePattern(second.bufAddr, kFrameWidth, kFrameHeight));
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &first), 0);
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &first), KXCC_E_PARAMETER) << "given back already";
+    ASSERT_EQ(CallStatus("KX_CC_StopGrabbing", kGrabSig, handle), 0);
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &second), 0) << "a buffer lent before the stop comes back after it";
+    EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
+}
+
+TEST_F(AravisFakeCameraGrab, FramesReachTheImageCallbackOnTheEnginesThread) {
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable more;
+        int frames = 0, wrong = 0;
+    } seen;
+    auto callback = [](unsigned char* data, KX_FRAME_OUT_INFO* info, void* user) {
+        auto& s = *static_cast<Seen*>(user);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (info->width != kFrameWidth || info->height != kFrameHeight ||
+            !IsFakePattern(data, kFrameWidth, kFrameHeight))
+            ++s.wrong;
+        ++s.frames;
+        s.more.notify_all();
+    };
+    ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, callback, &seen), 0);
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    {
+        std::unique_lock<std::mutex> lock(seen.mutex);
+        seen.more.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return seen.frames >= 5; });
+    }
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    EXPECT_GE(seen.frames, 5);
+    EXPECT_EQ(seen.wrong, 0);
+}
+
+TEST_F(AravisFakeCameraGrab, AFullPoolDropsWhatComesAndCountsIt) {
+    ASSERT_EQ(KX_CC_SetImageNodeNum(sdk, 1), 0);
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    KXEMU_STREAM_STATS stats = AwaitProduced(4);
+    ASSERT_GE(stats.produced, 4u);
+    EXPECT_EQ(stats.dropped, stats.produced - 1) << "one node, holding the first frame";
+    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    ASSERT_EQ(Fetch(buffer, info), 0);
+    EXPECT_EQ(Int(info, "frameNum"), 1) << "one by one keeps the oldest";
+    KX_NETTRANS_INFO net{};
+    EXPECT_EQ(KX_GIGE_GetNetTransInfo(sdk, &net), 0);
+    EXPECT_GE(net.throwFrameCount, 3);
+}
+
+TEST_F(AravisFakeCameraGrab, EachGrabStreamsAgainWithTheSizeSetBetween) {
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    for (jint width : {kFrameWidth, 16}) {
+        ASSERT_EQ(SetInt(handle, "Width", width), 0);
+        ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+        jbyteArray buffer = env->NewByteArray(width * kFrameHeight);
+        EXPECT_EQ(Fetch(buffer, info), 0) << "width " << width;
+        EXPECT_EQ(Short(info, "width"), width);
+        ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    }
+}
+
+TEST_F(AravisFakeCameraGrab, AcquisitionCommandsStartAndStopTheEnginesGrab) {
+    ASSERT_EQ(KX_CC_SetCommandValue(sdk, "AcquisitionStart"), 0);
+    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
+    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
+    EXPECT_EQ(Fetch(buffer, info), 0);
+    ASSERT_EQ(KX_CC_SetCommandValue(sdk, "AcquisitionStop"), 0);
+    EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
+}
+
+// The camera's register space through the SDK's memory calls: the fake camera keeps Width
+// big-endian at 0x100 and Height at 0x104.
+TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {
+    jobject h = OpenFirst(KXCC_ACCESS_CONTROL);
+    ASSERT_NE(h, nullptr);
+    void* sdk = Sdk(h);
+    ASSERT_EQ(SetInt(h, "Width", 300), 0);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(KX_CC_ReadMemory(sdk, bytes, 0x100, 4), 0);
+    EXPECT_EQ((bytes[2] << 8) | bytes[3], 300);
+    const uint8_t height[4] = {0, 0, 0, 200};
+    EXPECT_EQ(KX_CC_WriteMemory(sdk, height, 0x104, 4), 0);
+    EXPECT_EQ(Long(Get(h, "Height", "KXCC_INTVALUE"), "curValue"), 200);
+    EXPECT_EQ(KX_CC_ReadMemory(sdk, bytes, -4, 4), KXCC_E_PARAMETER);
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(KX_CC_ReadMemory(Sdk(monitor), bytes, 0x104, 4), 0);
+    EXPECT_EQ((bytes[2] << 8) | bytes[3], 512)
+        << "each opening of the in-process fake camera is a camera of its own";
+    EXPECT_EQ(KX_CC_WriteMemory(Sdk(monitor), height, 0x104, 4), KXCC_E_ACCESS_DENIED)
+        << "a monitor reads only";
+    KX_CC_FILE_ACCESS file{};
+    file.userFileName = "/dev/null";
+    file.devFileName = "UserSet1";
+    EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "Aravis has no file access";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+TEST(AravisModuleLoading, AMissingOrForeignModuleIsAStatusNotACrash) {
+    EXPECT_EQ(KxEmu_LoadAravis("/nonexistent/libKxAravis.so"), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(KxEmu_LoadAravis(KX_EMULATOR_PATH), KXCC_E_NOT_FOUND) << "a library without the module's entry";
+}
+
+}  // namespace
