@@ -2,10 +2,15 @@
 // access, node values through the binding, node metadata, the camera's own description, and the
 // module's register access. The fake camera is a camera no one here wrote: what it answers is
 // its own GenICam description's.
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -153,7 +158,7 @@ TEST_F(AravisFakeCamera, RefusalsAnswerAsTheVirtualCamerasDo) {
     void* sdk = Sdk(h);
     EXPECT_EQ(KX_GIGE_ForceIpEx(sdk, 0x7F000002u, 0xFF000000u, 0), KXCC_E_NOT_SUPPORTED)
         << "Aravis has no call";
-    EXPECT_EQ(KX_CC_FeatureSave(sdk, "/dev/null"), KXCC_E_NOT_SUPPORTED);
+    EXPECT_EQ(KX_CC_EventNotificationOn(sdk, "ExposureEnd"), KXCC_E_NOT_SUPPORTED);
     EXPECT_EQ(KX_CC_CloseDevice(sdk), 0);
     EXPECT_EQ(KX_CC_SetIntValueEx(sdk, "Width", 64), KXCC_E_CALL_ORDER) << "closed";
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
@@ -412,6 +417,124 @@ TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {
     EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "Aravis has no file access";
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+// Feature files of the camera's node map, in the virtual cameras' format.
+class AravisFeatureFile : public AravisFakeCamera {
+  protected:
+    void SetUp() override {
+        AravisFakeCamera::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        handle = OpenFirst(KXCC_ACCESS_CONTROL);
+        ASSERT_NE(handle, nullptr);
+        sdk = Sdk(handle);
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        if (handle != nullptr) {
+            EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, handle), 0);
+        }
+        AravisFakeCamera::TearDown();
+    }
+    std::string Text() {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Write(const std::string& text) { std::ofstream(path) << text; }
+    jint SaveThroughBinding() {
+        return CallStatus("KX_CC_FeatureSave", "(" KX_HANDLE_SIG "Ljava/lang/String;)I", handle,
+                          Str(path.c_str()));
+    }
+    int64_t Width() { return Long(Get(handle, "Width", "KXCC_INTVALUE"), "curValue"); }
+
+    std::string path = testing::TempDir() + "kx_aravis_features_" + std::to_string(getpid()) + ".txt";
+    jobject handle = nullptr;
+    void* sdk = nullptr;
+};
+
+TEST_F(AravisFeatureFile, SavedValuesAreRestoredByALoad) {
+    ASSERT_EQ(SetInt(handle, "Width", 320), 0);
+    ASSERT_EQ(SetEnum(handle, "PixelFormat", "Mono16"), 0);
+    ASSERT_EQ(SaveThroughBinding(), 0);
+    const std::string text = Text();
+    EXPECT_EQ(text.rfind("# Camera features of ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nWidth = 320\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPixelFormat = Mono16\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SensorWidth"), std::string::npos) << "read-only: " << text;
+    EXPECT_EQ(text.find("AcquisitionStart"), std::string::npos) << "a command: " << text;
+
+    ASSERT_EQ(SetInt(handle, "Width", 128), 0);
+    ASSERT_EQ(SetEnum(handle, "PixelFormat", "Mono8"), 0);
+    KXCC_FEATURE_LOAD_RESULT result;
+    ASSERT_EQ(KX_CC_FeatureLoadEx(sdk, path.c_str(), &result), 0);
+    EXPECT_EQ(result.nFailedNum, 0u) << (result.nEntryNum > 0 ? result.entries[0].Name : "");
+    EXPECT_EQ(Width(), 320);
+    EXPECT_EQ(Int(Get(handle, "PixelFormat", "KXCC_ENUMVALUE"), "curValue"), kMono16);
+
+    ASSERT_EQ(SetInt(handle, "Width", 128), 0);
+    EXPECT_EQ(KX_CC_FeatureLoad(sdk, path.c_str()), 0);
+    EXPECT_EQ(Width(), 320);
+}
+
+TEST_F(AravisFeatureFile, ALoadRestoresWhatItCanAndListsTheRestInFileOrder) {
+    Write(
+        "# by hand\nNoSuchNode = 5\nWidth = 256\nPixelFormat = NoSuchFormat\nSensorWidth = 64\nHeight = x\n");
+    KXCC_FEATURE_LOAD_RESULT result;
+    ASSERT_EQ(KX_CC_FeatureLoadEx(sdk, path.c_str(), &result), 0);
+    EXPECT_EQ(Width(), 256);
+    const struct {
+        const char* name;
+        int status;
+    } expected[] = {{"NoSuchNode", KXCC_E_NOT_FOUND},
+                    {"PixelFormat", KXCC_E_NOT_FOUND},
+                    {"SensorWidth", KXCC_E_ACCESS_MODE},
+                    {"Height", KXCC_E_PARAMETER}};
+    ASSERT_EQ(result.nFailedNum, std::size(expected));
+    ASSERT_EQ(result.nEntryNum, std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_STREQ(result.entries[i].Name, expected[i].name) << i;
+        EXPECT_EQ(result.entries[i].nStatus, expected[i].status) << expected[i].name;
+    }
+    EXPECT_EQ(KX_CC_FeatureLoad(sdk, path.c_str()), KXCC_E_NOT_FOUND) << "the first failure's reason";
+    Write("Width = 300\nnot a line\n");
+    EXPECT_EQ(KX_CC_FeatureLoadEx(sdk, path.c_str(), &result), KXCC_E_PARAMETER);
+    EXPECT_EQ(result.nFailedNum, 0u);
+    EXPECT_EQ(Width(), 256) << "a file that does not parse changes nothing";
+    std::remove(path.c_str());
+    EXPECT_EQ(KX_CC_FeatureLoad(sdk, path.c_str()), KXCC_E_NOT_FOUND);
+}
+
+TEST_F(AravisFeatureFile, ASaveOfListedNodesWritesThoseOrRefusesAsTheVirtualCamerasDo) {
+    ASSERT_EQ(SetInt(handle, "Width", 288), 0);
+    KXCC_NODE_LIST list{};
+    list.nNodeNum = 1;
+    std::strcpy(list.nodes[0].Name, "Width");
+    ASSERT_EQ(KX_CC_FeatureSaveEx(sdk, path.c_str(), &list), 0);
+    const std::string text = Text();
+    EXPECT_NE(text.find("\nWidth = 288\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Height"), std::string::npos) << text;
+    const struct {
+        const char* name;
+        int status;
+    } refused[] = {{"NoSuchNode", KXCC_E_NOT_FOUND},
+                   {"AcquisitionStart", KXCC_E_NOT_SUPPORTED},
+                   {"SensorWidth", KXCC_E_ACCESS_MODE}};
+    for (const auto& r : refused) {
+        std::strcpy(list.nodes[0].Name, r.name);
+        EXPECT_EQ(KX_CC_FeatureSaveEx(sdk, path.c_str(), &list), r.status) << r.name;
+    }
+
+    // A monitor saves what a controller could write, and restores nothing.
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(KX_CC_FeatureSave(Sdk(monitor), path.c_str()), 0);
+    EXPECT_NE(Text().find("\nWidth = "), std::string::npos) << Text();
+    Write("Width = 256\n");
+    KXCC_FEATURE_LOAD_RESULT result;
+    ASSERT_EQ(KX_CC_FeatureLoadEx(Sdk(monitor), path.c_str(), &result), 0);
+    ASSERT_EQ(result.nFailedNum, 1u);
+    EXPECT_EQ(result.entries[0].nStatus, KXCC_E_ACCESS_MODE);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
 }
 
 TEST(AravisModuleLoading, AMissingOrForeignModuleIsAStatusNotACrash) {

@@ -15,7 +15,7 @@
 
 #include "kxcc.h"
 
-#define KXARV_MODULE_VERSION 1
+#define KXARV_MODULE_VERSION 2
 #define KXARV_MODULE_ENTRY "KxArv_Module"
 #define KXARV_MODULE_FILE "libKxAravis.so"
 
@@ -87,6 +87,7 @@ typedef struct KxArvStreamStats {
 } KxArvStreamStats;
 
 typedef void (*KxArvLostFn)(void* user);
+typedef void (*KxArvEachFeature)(const char* category, const char* name, void* user);
 
 typedef struct KxArvModule {
     uint32_t version; /* KXARV_MODULE_VERSION */
@@ -102,8 +103,10 @@ typedef struct KxArvModule {
     int (*writeNode)(KxArvDevice* device, const char* name, const KxArvWrite* value);
     /* The description as the device serves it, valid while the device is open. */
     const char* (*xml)(KxArvDevice* device, size_t* size);
-    /* The readable feature nodes (not categories or commands), in the description's order. */
-    int (*featureNames)(KxArvDevice* device, void (*each)(const char* name, void* user), void* user);
+    /* The value features of the tree under the Root category (not categories, commands or ports),
+     * depth first in the categories' order, each once with the category it is listed under. The
+     * device's calls wait until it returns, so `each` must not call the module. */
+    int (*featureNames)(KxArvDevice* device, KxArvEachFeature each, void* user);
     int (*readMemory)(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
     int (*writeMemory)(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
     /* Streaming: `buffers` frame buffers of the current payload size; acquisition starts too. */

@@ -65,7 +65,7 @@ void SetLostCallback(KxArvDevice* device, KxArvLostFn lost, void* user);
 int ReadNode(KxArvDevice* device, const char* name, KxArvNode* node);
 int WriteNode(KxArvDevice* device, const char* name, const KxArvWrite* value);
 const char* Xml(KxArvDevice* device, size_t* size);
-int FeatureNames(KxArvDevice* device, void (*each)(const char*, void*), void* user);
+int FeatureNames(KxArvDevice* device, KxArvEachFeature each, void* user);
 int ReadMemory(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
 int WriteMemory(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
 int StartStream(KxArvDevice* device, unsigned int buffers, KxArvStream** stream);

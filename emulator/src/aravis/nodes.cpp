@@ -1,6 +1,8 @@
 // Node values by name through Aravis's GenICam node map.
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "aravis/module_state.h"
 
@@ -227,6 +229,24 @@ uint32_t TypeOfWrite(int kind) {
     return KXCC_XML_IVALUE;
 }
 
+// The value features under `category`, depth first in its order, each once: a feature may sit in
+// several categories, and a category in its own subtree.
+void Walk(ArvGc* gc, const char* category, std::set<std::string>& seen, KxArvEachFeature each, void* user) {
+    ArvGcNode* node = arv_gc_get_node(gc, category);
+    if (!ARV_IS_GC_CATEGORY(node) || !seen.insert(category).second) return;
+    for (const GSList* it = arv_gc_category_get_features(ARV_GC_CATEGORY(node)); it != nullptr;
+         it = it->next) {
+        const char* name = static_cast<const char*>(it->data);
+        ArvGcNode* n = arv_gc_get_node(gc, name);
+        if (ARV_IS_GC_CATEGORY(n)) {
+            Walk(gc, name, seen, each, user);
+            continue;
+        }
+        if (!IsFeature(n) || ARV_IS_GC_COMMAND(n) || ARV_IS_GC_PORT(n) || !seen.insert(name).second) continue;
+        each(category, name, user);
+    }
+}
+
 }  // namespace
 
 int ReadNode(KxArvDevice* d, const char* name, KxArvNode* out) {
@@ -257,17 +277,12 @@ int WriteNode(KxArvDevice* d, const char* name, const KxArvWrite* w) {
     return status != KXCC_OK ? status : StatusOf(error.error);
 }
 
-int FeatureNames(KxArvDevice* d, void (*each)(const char*, void*), void* user) {
+int FeatureNames(KxArvDevice* d, KxArvEachFeature each, void* user) {
     if (each == nullptr) return KXCC_E_PARAMETER;
     std::lock_guard<std::mutex> lock(d->mutex);
     ArvGc* gc = arv_device_get_genicam(d->device);
-    ArvDomNode* root = ARV_DOM_NODE(arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(gc)));
-    for (ArvDomNode* n = arv_dom_node_get_first_child(root); n != nullptr;
-         n = arv_dom_node_get_next_sibling(n)) {
-        if (!ARV_IS_GC_FEATURE_NODE(n) || ARV_IS_GC_CATEGORY(n) || ARV_IS_GC_COMMAND(n) || ARV_IS_GC_PORT(n))
-            continue;
-        each(arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(n)), user);
-    }
+    std::set<std::string> seen;
+    Walk(gc, "Root", seen, each, user);
     return KXCC_OK;
 }
 
