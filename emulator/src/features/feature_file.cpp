@@ -140,30 +140,26 @@ int Save(void* h, const char* path, const KXCC_NODE_LIST* list) {
     return status != KXCC_OK ? status : features::WriteFeatureFile(path, text);
 }
 
+const features::FeatureFileCalls kCalls{Save, Load};
+
 }  // namespace
 
 namespace impl {
 
 int KX_CC_FeatureSave(void* h, const char* fileName) {
-    if (fileName == nullptr) return KXCC_E_PARAMETER;
-    return Save(h, fileName, nullptr);
+    return kCalls.Save(h, fileName);
 }
 
 int KX_CC_FeatureSaveEx(void* h, const char* fileName, const KXCC_NODE_LIST* nodes) {
-    if (fileName == nullptr || nodes == nullptr || nodes->nNodeNum > KXCC_NODE_LIST_MAX)
-        return KXCC_E_PARAMETER;
-    return Save(h, fileName, nodes);
+    return kCalls.SaveEx(h, fileName, nodes);
 }
 
 int KX_CC_FeatureLoad(void* h, const char* fileName) {
-    if (fileName == nullptr) return KXCC_E_PARAMETER;
-    return Load(h, fileName, nullptr, true);
+    return kCalls.Load(h, fileName);
 }
 
 int KX_CC_FeatureLoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) {
-    if (fileName == nullptr || result == nullptr) return KXCC_E_PARAMETER;
-    std::memset(result, 0, sizeof *result);
-    return Load(h, fileName, result, false);
+    return kCalls.LoadEx(h, fileName, result);
 }
 
 }  // namespace impl

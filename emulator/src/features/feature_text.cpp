@@ -236,4 +236,26 @@ std::vector<std::string> ListedNames(const KXCC_NODE_LIST& list) {
     return names;
 }
 
+int FeatureFileCalls::Save(void* h, const char* fileName) const {
+    if (fileName == nullptr) return KXCC_E_PARAMETER;
+    return save(h, fileName, nullptr);
+}
+
+int FeatureFileCalls::SaveEx(void* h, const char* fileName, const KXCC_NODE_LIST* nodes) const {
+    if (fileName == nullptr || nodes == nullptr || nodes->nNodeNum > KXCC_NODE_LIST_MAX)
+        return KXCC_E_PARAMETER;
+    return save(h, fileName, nodes);
+}
+
+int FeatureFileCalls::Load(void* h, const char* fileName) const {
+    if (fileName == nullptr) return KXCC_E_PARAMETER;
+    return load(h, fileName, nullptr, true);
+}
+
+int FeatureFileCalls::LoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) const {
+    if (fileName == nullptr || result == nullptr) return KXCC_E_PARAMETER;
+    std::memset(result, 0, sizeof *result);
+    return load(h, fileName, result, false);
+}
+
 }  // namespace kxemu::features

@@ -62,4 +62,16 @@ int LoadOutcome(const std::vector<LoadFailure>& failed, KXCC_FEATURE_LOAD_RESULT
 // The names of a KX_CC_FeatureSaveEx list, each read within its slot.
 std::vector<std::string> ListedNames(const KXCC_NODE_LIST& list);
 
+// The four feature-file calls of one node map: the argument checks every map shares, then the
+// map's own save (a null list: every node) and load (firstFailure: the plain load's status).
+struct FeatureFileCalls {
+    int (*save)(void* h, const char* path, const KXCC_NODE_LIST* list);
+    int (*load)(void* h, const char* path, KXCC_FEATURE_LOAD_RESULT* result, bool firstFailure);
+
+    int Save(void* h, const char* fileName) const;
+    int SaveEx(void* h, const char* fileName, const KXCC_NODE_LIST* nodes) const;
+    int Load(void* h, const char* fileName) const;
+    int LoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) const;
+};
+
 }  // namespace kxemu::features
