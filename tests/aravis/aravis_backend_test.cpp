@@ -97,6 +97,26 @@ TEST_F(AravisFakeCamera, IsListedAsAGigECameraFromWhatAravisReports) {
     EXPECT_EQ(ListSize(Enumerate(KXCC_TLAYER_USB3)), 0) << "the transport mask filters it as any GigE camera";
 }
 
+// The fake camera, as USB3 cameras, tells its version and names only once opened; the record
+// then holds them, and so do later enumerations.
+TEST_F(AravisFakeCamera, OpeningFillsTheRecordFromItsVersionAndNameNodes) {
+    jobject h = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(h, nullptr);
+    KXCC_STRINGVALUE version{}, info{};
+    ASSERT_EQ(KX_CC_GetStringValue(Sdk(h), "DeviceVersion", &version), 0);
+    ASSERT_EQ(KX_CC_GetStringValue(Sdk(h), "DeviceManufacturerInfo", &info), 0);
+    ASSERT_STRNE(version.curValue, "");
+    KX_CC_DEVICE_INFO record{};
+    ASSERT_EQ(KX_CC_GetDeviceInfo(Sdk(h), &record), 0);
+    EXPECT_STREQ(record.gigEInfo.deviceVersion, version.curValue);
+    EXPECT_STREQ(record.gigEInfo.manufacturerSpecificInfo, info.curValue);
+    EXPECT_STREQ(record.gigEInfo.userDefinedName, "") << "it has no DeviceUserID";
+    EXPECT_STREQ(record.gigEInfo.serialNumber, "1") << "what discovery filled stays";
+    jobject gige = Obj(ListGet(Enumerate(), 0), "gigEInfo", "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;");
+    EXPECT_EQ(Text(gige, "deviceVersion"), version.curValue) << "listed as the opening told it";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
 TEST_F(AravisFakeCamera, ListingSwitchAddsItBesideTheVirtualCamerasOrNot) {
     KxEmu_SetAravisListing(0);
     const jint virtualOnly = ListSize(Enumerate());

@@ -56,7 +56,7 @@ const KxArvModule kModule = {
     KXARV_MODULE_VERSION,   AravisVersion,      kxarv::Discover,    kxarv::Open,      kxarv::Close,
     kxarv::SetLostCallback, kxarv::ReadNode,    kxarv::WriteNode,   kxarv::Xml,       kxarv::FeatureNames,
     kxarv::ReadMemory,      kxarv::WriteMemory, kxarv::StartStream, kxarv::NextFrame, kxarv::ReturnFrame,
-    kxarv::StreamStats,     kxarv::StopStream,
+    kxarv::StreamStats,     kxarv::StopStream,  kxarv::Describe,
 };
 
 }  // namespace

@@ -132,6 +132,33 @@ class AravisFakeGigETest extends CameraTestBase {
         assertEquals(0, KxCameraControl.KX_CC_IsDeviceConnected(h));
     }
 
+    private static String stringNode(Handle h, String name) {
+        KxCameraControlDefines.KXCC_STRINGVALUE v = new KxCameraControlDefines.KXCC_STRINGVALUE();
+        ok(KxCameraControl.KX_CC_GetStringValue(h, name, v), name);
+        return v.curValue;
+    }
+
+    /** Its record holds what its bootstrap registers hold, read anew by each enumeration. */
+    @Test
+    void isListedWithWhatItsBootstrapHolds() throws Exception {
+        KX_CC_DEVICE_INFO info = find();
+        Handle h = opened(info);
+        String version = stringNode(h, "DeviceVersion");
+        assertTrue(!version.isEmpty(), "the fake camera names its version");
+        assertEquals(version, info.gigEInfo.deviceVersion);
+        assertEquals(stringNode(h, "DeviceManufacturerInfo"), info.gigEInfo.manufacturerSpecificInfo);
+        assertEquals("", info.gigEInfo.userDefinedName, "the fake camera starts without a name");
+
+        // The user-defined name register of the bootstrap: 16 bytes at 0xE8.
+        byte[] name = java.util.Arrays.copyOf("kx-line-7".getBytes(java.nio.charset.StandardCharsets.US_ASCII), 16);
+        ok(KxCameraControl.KX_CC_WriteMemory(h, name, 0xE8, name.length), "write the user-defined name");
+        assertEquals("kx-line-7", find().gigEInfo.userDefinedName, "the next enumeration reads it");
+        KX_CC_DEVICE_INFO own = new KX_CC_DEVICE_INFO();
+        ok(KxCameraControl.KX_CC_GetDeviceInfo(h, own), "device info");
+        assertEquals("kx-line-7", own.gigEInfo.userDefinedName);
+        assertEquals("127.0.0.1", own.gigEInfo.currentIp);
+    }
+
     /** Aravis's fake camera draws (x + y + n) modulo 255 at each pixel of its frame n (at 10 ms and no gain). */
     private static boolean isFakePattern(byte[] data) {
         int base = data[0] & 0xFF;
