@@ -122,6 +122,11 @@ typedef struct KxArvModule {
      * device's version, family, manufacturer information and user name nodes. Discovery lists
      * what it cannot ask itself as the last opening told it. */
     int (*describe)(KxArvDevice* device, KX_CC_DEVICE_INFO* info);
+    /* A GigE camera's stream packet size: the largest that reaches the host, negotiated with the
+     * camera and set on it when `negotiate`, or the one set now. KXCC_E_NOT_SUPPORTED elsewhere. */
+    int (*packetSize)(KxArvDevice* device, int negotiate, unsigned int* size);
+    /* A GigE camera's IP configuration, one KXCC_IPCFG_*; persistent keeps its current address. */
+    int (*setIpConfig)(KxArvDevice* device, unsigned int mode);
 } KxArvModule;
 
 typedef const KxArvModule* (*KxArvModuleFn)(void);

@@ -83,6 +83,8 @@ int FeatureNames(KxArvDevice* device, KxArvEachFeature each, void* user);
 int ReadMemory(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
 int WriteMemory(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
 int Describe(KxArvDevice* device, KX_CC_DEVICE_INFO* info);
+int PacketSize(KxArvDevice* device, int negotiate, unsigned int* size);
+int SetIpConfig(KxArvDevice* device, unsigned int mode);
 int StartStream(KxArvDevice* device, unsigned int buffers, KxArvStream** stream);
 int NextFrame(KxArvStream* stream, unsigned int timeoutMs, KxArvFrame* frame);
 void ReturnFrame(KxArvStream* stream, const KxArvFrame* frame);
