@@ -97,6 +97,26 @@ TEST_F(AravisFakeCamera, IsListedAsAGigECameraFromWhatAravisReports) {
     EXPECT_EQ(ListSize(Enumerate(KXCC_TLAYER_USB3)), 0) << "the transport mask filters it as any GigE camera";
 }
 
+// The fake camera, as USB3 cameras, tells its version and names only once opened; the record
+// then holds them, and so do later enumerations.
+TEST_F(AravisFakeCamera, OpeningFillsTheRecordFromItsVersionAndNameNodes) {
+    jobject h = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(h, nullptr);
+    KXCC_STRINGVALUE version{}, info{};
+    ASSERT_EQ(KX_CC_GetStringValue(Sdk(h), "DeviceVersion", &version), 0);
+    ASSERT_EQ(KX_CC_GetStringValue(Sdk(h), "DeviceManufacturerInfo", &info), 0);
+    ASSERT_STRNE(version.curValue, "");
+    KX_CC_DEVICE_INFO record{};
+    ASSERT_EQ(KX_CC_GetDeviceInfo(Sdk(h), &record), 0);
+    EXPECT_STREQ(record.gigEInfo.deviceVersion, version.curValue);
+    EXPECT_STREQ(record.gigEInfo.manufacturerSpecificInfo, info.curValue);
+    EXPECT_STREQ(record.gigEInfo.userDefinedName, "") << "it has no DeviceUserID";
+    EXPECT_STREQ(record.gigEInfo.serialNumber, "1") << "what discovery filled stays";
+    jobject gige = Obj(ListGet(Enumerate(), 0), "gigEInfo", "L" KX_DEFINES "KX_GIGE_DEVICE_INFO;");
+    EXPECT_EQ(Text(gige, "deviceVersion"), version.curValue) << "listed as the opening told it";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
 TEST_F(AravisFakeCamera, ListingSwitchAddsItBesideTheVirtualCamerasOrNot) {
     KxEmu_SetAravisListing(0);
     const jint virtualOnly = ListSize(Enumerate());
@@ -161,6 +181,50 @@ TEST_F(AravisFakeCamera, RefusalsAnswerAsTheVirtualCamerasDo) {
     EXPECT_EQ(KX_CC_EventNotificationOn(sdk, "ExposureEnd"), KXCC_E_NOT_SUPPORTED);
     EXPECT_EQ(KX_CC_CloseDevice(sdk), 0);
     EXPECT_EQ(KX_CC_SetIntValueEx(sdk, "Width", 64), KXCC_E_CALL_ORDER) << "closed";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
+}
+
+// Transport settings with no counterpart in Aravis answer not-supported instead of the values a
+// virtual camera would keep; the GigE Vision ones Aravis serves say so for a camera that is not
+// one (the in-process fake camera only looks like one).
+TEST_F(AravisFakeCamera, TransportCallsAravisCannotServeAnswerNotSupported) {
+    jobject h = OpenFirst(KXCC_ACCESS_CONTROL);
+    ASSERT_NE(h, nullptr);
+    void* sdk = Sdk(h);
+    unsigned value = 0;
+    const struct {
+        const char* name;
+        int status;
+    } kCases[] = {
+        {"KX_GIGE_SetGvspTimeout", KX_GIGE_SetGvspTimeout(sdk, 300)},
+        {"KX_GIGE_GetGvspTimeout", KX_GIGE_GetGvspTimeout(sdk, &value)},
+        {"KX_GIGE_SetResend", KX_GIGE_SetResend(sdk, 1, 10, 50)},
+        {"KX_GIGE_SetResendMaxRetryTimes", KX_GIGE_SetResendMaxRetryTimes(sdk, 3)},
+        {"KX_GIGE_GetResendMaxRetryTimes", KX_GIGE_GetResendMaxRetryTimes(sdk, &value)},
+        {"KX_GIGE_SetResendTimeInterval", KX_GIGE_SetResendTimeInterval(sdk, 10)},
+        {"KX_GIGE_GetResendTimeInterval", KX_GIGE_GetResendTimeInterval(sdk, &value)},
+        {"KX_GIGE_SetGvcpTimeout", KX_GIGE_SetGvcpTimeout(sdk, 500)},
+        {"KX_GIGE_GetGvcpTimeout", KX_GIGE_GetGvcpTimeout(sdk, &value)},
+        {"KX_GIGE_SetRetryGvcpTimes", KX_GIGE_SetRetryGvcpTimes(sdk, 3)},
+        {"KX_GIGE_GetRetryGvcpTimes", KX_GIGE_GetRetryGvcpTimes(sdk, &value)},
+        {"KX_GIGE_SetNetTransMode", KX_GIGE_SetNetTransMode(sdk, 1)},
+        {"KX_USB_SetSyncTimeOut", KX_USB_SetSyncTimeOut(sdk, 100)},
+        {"KX_USB_GetTransferSize", KX_USB_GetTransferSize(sdk, &value)},
+        {"KX_USB_SetTransferWays", KX_USB_SetTransferWays(sdk, 2)},
+        {"KX_CAML_SetDeviceBaudrate", KX_CAML_SetDeviceBaudrate(sdk, 115200)},
+        {"KX_CC_GetUpgradeProcess", KX_CC_GetUpgradeProcess(sdk, &value)},
+        {"KX_GIGE_ForceIpEx", KX_GIGE_ForceIpEx(sdk, 0x7F000002u, 0xFF000000u, 0)},
+        {"KX_CC_GetOptimalPacketSize", KX_CC_GetOptimalPacketSize(sdk)},
+        {"KX_GIGE_SetIpConfig", KX_GIGE_SetIpConfig(sdk, KXCC_IPCFG_DHCP)},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(c.status, KXCC_E_NOT_SUPPORTED) << c.name;
+    EXPECT_EQ(value, 0u) << "no getter wrote a value";
+    EXPECT_EQ(KX_GIGE_SetIpConfig(sdk, 3), KXCC_E_PARAMETER) << "two modes at once";
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(KX_GIGE_SetIpConfig(Sdk(monitor), KXCC_IPCFG_DHCP), KXCC_E_ACCESS_DENIED)
+        << "a monitor changes nothing";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
 }
 

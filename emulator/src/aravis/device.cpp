@@ -49,6 +49,7 @@ int Open(const char* id, unsigned int accessMode, KxArvDevice** out) {
     }
     auto* d = new KxArvDevice;
     d->device = device;
+    d->id = id;
     d->lostSignal = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost),
                                           new LostShare(d->lost), FreeShare, GConnectFlags(0));
     *out = d;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "aravis/module_state.h"
 
@@ -61,6 +62,22 @@ void FillUsb3(unsigned int i, KX_CC_DEVICE_INFO& r) {
     CopyText(u.serialNumber, arv_get_device_serial_nbr(i));
 }
 
+// What the discovery list does not hold: GigE cameras' bootstraps, asked at once; the rest as
+// their last opening told it.
+void DescribeFound(const std::vector<unsigned int>& gigE, KxArvFound* found, unsigned int count) {
+    std::vector<BootstrapRead> reads(gigE.size());
+    for (size_t i = 0; i < gigE.size(); ++i) reads[i].ip = found[gigE[i]].info.gigEInfo.currentIp;
+    ReadBootstraps(reads);
+    std::vector<bool> read(count, false);
+    for (size_t i = 0; i < gigE.size(); ++i) {
+        if (!reads[i].answered) continue;
+        DescribeFromBootstrap(reads[i].block, found[gigE[i]].info);
+        read[gigE[i]] = true;
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        if (!read[i]) DescribeFromLastOpening(found[i].id, found[i].info);
+}
+
 }  // namespace
 
 int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count) {
@@ -74,6 +91,7 @@ int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, 
     }
     arv_update_device_list();
     unsigned int n = arv_get_n_devices();
+    std::vector<unsigned int> gigE;  // those that answer GVCP at their address
     *count = 0;
     for (unsigned int i = 0; i < n && *count < capacity; ++i) {
         const char* protocol = arv_get_device_protocol(i);
@@ -84,8 +102,11 @@ int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, 
             FillUsb3(i, f.info);
         else
             FillGigE(i, f.info);  // GigE Vision, and the fake camera, which speaks its register map
+        if (protocol != nullptr && strcmp(protocol, "GigEVision") == 0 && f.info.gigEInfo.currentIp != 0)
+            gigE.push_back(*count);
         ++*count;
     }
+    DescribeFound(gigE, found, *count);
     return KXCC_OK;
 }
 

@@ -15,7 +15,7 @@
 
 #include "kxcc.h"
 
-#define KXARV_MODULE_VERSION 2
+#define KXARV_MODULE_VERSION 3
 #define KXARV_MODULE_ENTRY "KxArv_Module"
 #define KXARV_MODULE_FILE "libKxAravis.so"
 
@@ -117,6 +117,16 @@ typedef struct KxArvModule {
     void (*streamStats)(KxArvStream* stream, KxArvStreamStats* stats);
     /* Stops acquisition and frees the stream; every lent frame must have been given back. */
     void (*stopStream)(KxArvStream* stream);
+    /* What the open device tells beyond discovery, written over `info`: a GigE camera's versions,
+     * IP configuration, manufacturer information and user name from its bootstrap; another
+     * device's version, family, manufacturer information and user name nodes. Discovery lists
+     * what it cannot ask itself as the last opening told it. */
+    int (*describe)(KxArvDevice* device, KX_CC_DEVICE_INFO* info);
+    /* A GigE camera's stream packet size: the largest that reaches the host, negotiated with the
+     * camera and set on it when `negotiate`, or the one set now. KXCC_E_NOT_SUPPORTED elsewhere. */
+    int (*packetSize)(KxArvDevice* device, int negotiate, unsigned int* size);
+    /* A GigE camera's IP configuration, one KXCC_IPCFG_*; persistent keeps its current address. */
+    int (*setIpConfig)(KxArvDevice* device, unsigned int mode);
 } KxArvModule;
 
 typedef const KxArvModule* (*KxArvModuleFn)(void);

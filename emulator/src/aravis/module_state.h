@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "aravis/module_api.h"
 
@@ -24,6 +25,7 @@ struct KxArvDevice {
     std::mutex mutex;             // the node map is not safe for concurrent use
     std::shared_ptr<KxArvLostState> lost = std::make_shared<KxArvLostState>();
     gulong lostSignal = 0;
+    std::string id;  // what it was opened by
 };
 
 // A stream lives until it was stopped and every frame it lent came back.
@@ -58,6 +60,18 @@ void CopyText(char (&field)[N], const char* text) {
     field[n] = '\0';
 }
 
+// A GigE camera's bootstrap registers, asked at its address.
+struct BootstrapRead {
+    uint32_t ip = 0;
+    bool answered = false;
+    uint8_t block[0xF8];
+};
+// Asks every camera at once and waits a bounded time for their answers.
+void ReadBootstraps(std::vector<BootstrapRead>& reads);
+void DescribeFromBootstrap(const uint8_t* block, KX_CC_DEVICE_INFO& record);
+// What the last opening of the device `id` told, for what discovery cannot ask.
+void DescribeFromLastOpening(const char* id, KX_CC_DEVICE_INFO& record);
+
 int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
 int Open(const char* id, unsigned int accessMode, KxArvDevice** device);
 void Close(KxArvDevice* device);
@@ -68,6 +82,9 @@ const char* Xml(KxArvDevice* device, size_t* size);
 int FeatureNames(KxArvDevice* device, KxArvEachFeature each, void* user);
 int ReadMemory(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
 int WriteMemory(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
+int Describe(KxArvDevice* device, KX_CC_DEVICE_INFO* info);
+int PacketSize(KxArvDevice* device, int negotiate, unsigned int* size);
+int SetIpConfig(KxArvDevice* device, unsigned int mode);
 int StartStream(KxArvDevice* device, unsigned int buffers, KxArvStream** stream);
 int NextFrame(KxArvStream* stream, unsigned int timeoutMs, KxArvFrame* frame);
 void ReturnFrame(KxArvStream* stream, const KxArvFrame* frame);

@@ -36,16 +36,21 @@ int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short key) {
     if (module == nullptr) return KXCC_E_NOT_SUPPORTED;
     if (int status = impl::KX_CC_OpenDevice(h, mode, key)) return status;
     std::string id;
+    KX_CC_DEVICE_INFO info;
     {
         Registry::Locked registry = Registry::Lock();
         HandleRecord* r = registry.FindHandle(h);
         Device* d = r == nullptr ? nullptr : registry.FindDevice(r->deviceId);
         if (d == nullptr) return KXCC_E_NOT_CONNECTED;
         id = d->backendId;
+        info = d->info;
     }
     KxArvDevice* opened = nullptr;
     int status = module->open(id.c_str(), mode, &opened);
     auto device = status == KXCC_OK ? std::make_shared<BackendDevice>(*module, opened) : nullptr;
+    // The open device tells what discovery could not ask; a camera that does not answer keeps
+    // the record it had.
+    const bool described = device != nullptr && module->describe(opened, &info) == KXCC_OK;
     Registry::Locked registry = Registry::Lock();
     HandleRecord* r = registry.FindHandle(h);
     if (r == nullptr) return KXCC_E_INVALID_HANDLE;  // destroyed meanwhile; the device closes
@@ -54,6 +59,7 @@ int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short key) {
         r->accessMode = 0;
         return status;
     }
+    if (Device* d = registry.FindDevice(r->deviceId); d != nullptr && described) d->info = info;
     module->setLostCallback(opened, OnLost, h);
     r->backend = device;
     // Each grab of the open device streams its frames through the engine.

@@ -80,6 +80,24 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
  * {@code main} returns while a device grabs keeps running until grabbing stops or the handle is
  * destroyed. Programs that do all their work in callbacks rely on this.</li>
  * </ul>
+ *
+ * <h2 id="aravis">Cameras served through Aravis</h2>
+ * Where the SDK lists GigE Vision and USB3 Vision cameras through its Aravis module (see the
+ * README), their records hold what the camera reports: a GigE camera's versions, manufacturer
+ * information, user-defined name and IP configuration come from its bootstrap registers at each
+ * enumeration; a USB3 camera's version, family and user-defined name once a handle has opened it.
+ * {@link #KX_CC_GetOptimalPacketSize} has the camera negotiate its packet size and use it (a monitor,
+ * or a grabbing handle, hears the size in use), and {@link #KX_GIGE_SetIpConfig} sets the camera's
+ * IP configuration (persistent addressing keeps its current address). On such a camera these
+ * answer {@code KXCC_E_NOT_SUPPORTED}: {@code KX_GIGE_ForceIp} and {@code KX_GIGE_ForceIpEx},
+ * {@code KX_GIGE_SetTransmissionType}, {@code KX_GIGE_SetGvspTimeout}, {@code KX_GIGE_SetResend},
+ * {@code KX_GIGE_SetResendMaxRetryTimes}, {@code KX_GIGE_SetResendTimeInterval}, the GVCP time-out
+ * and retry setters, {@code KX_GIGE_SetNetTransMode} and the getters of all these, the USB3
+ * transfer settings ({@code KX_USB_SetSyncTimeOut}, {@code KX_USB_SetTransferSize},
+ * {@code KX_USB_SetTransferWays}, {@code KX_USB_SetEventNodeNum} and their getters), the Camera
+ * Link baud rate and GenCP time-out, {@code KX_CC_OpenDeviceForUpgrade}, {@code KX_CC_LocalUpgrade},
+ * {@code KX_CC_GetUpgradeProcess}, {@code KX_CC_EventNotificationOn} and {@code Off}, and the
+ * device file access.
  */
 public final class KxCameraControl {
 

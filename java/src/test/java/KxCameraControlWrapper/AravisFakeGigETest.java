@@ -132,6 +132,65 @@ class AravisFakeGigETest extends CameraTestBase {
         assertEquals(0, KxCameraControl.KX_CC_IsDeviceConnected(h));
     }
 
+    private Handle openedIn(KX_CC_DEVICE_INFO info, int mode) throws CameraControlException {
+        Handle h = KxCameraControl.KX_CC_CreateHandle(info);
+        handles.add(h);
+        ok(KxCameraControl.KX_CC_OpenDevice(h, mode, (short) 0), "open in mode " + mode);
+        return h;
+    }
+
+    private static String stringNode(Handle h, String name) {
+        KxCameraControlDefines.KXCC_STRINGVALUE v = new KxCameraControlDefines.KXCC_STRINGVALUE();
+        ok(KxCameraControl.KX_CC_GetStringValue(h, name, v), name);
+        return v.curValue;
+    }
+
+    /** Its record holds what its bootstrap registers hold, read anew by each enumeration. */
+    @Test
+    void isListedWithWhatItsBootstrapHolds() throws Exception {
+        KX_CC_DEVICE_INFO info = find();
+        Handle h = opened(info);
+        String version = stringNode(h, "DeviceVersion");
+        assertTrue(!version.isEmpty(), "the fake camera names its version");
+        assertEquals(version, info.gigEInfo.deviceVersion);
+        assertEquals(stringNode(h, "DeviceManufacturerInfo"), info.gigEInfo.manufacturerSpecificInfo);
+        assertEquals("", info.gigEInfo.userDefinedName, "the fake camera starts without a name");
+
+        // The user-defined name register of the bootstrap: 16 bytes at 0xE8.
+        byte[] name = java.util.Arrays.copyOf("kx-line-7".getBytes(java.nio.charset.StandardCharsets.US_ASCII), 16);
+        ok(KxCameraControl.KX_CC_WriteMemory(h, name, 0xE8, name.length), "write the user-defined name");
+        assertEquals("kx-line-7", find().gigEInfo.userDefinedName, "the next enumeration reads it");
+        KX_CC_DEVICE_INFO own = new KX_CC_DEVICE_INFO();
+        ok(KxCameraControl.KX_CC_GetDeviceInfo(h, own), "device info");
+        assertEquals("kx-line-7", own.gigEInfo.userDefinedName);
+        assertEquals("127.0.0.1", own.gigEInfo.currentIp);
+    }
+
+    /** The packet size and the IP configuration reach the camera; its record shows what it reports. */
+    @Test
+    void packetSizeAndIpConfigurationAreTheCamerasOwn() throws Exception {
+        KX_CC_DEVICE_INFO info = find();
+        Handle h = openedIn(info, KxCameraControlDefines.KX_ACCESS_CONTROL);
+        int size = KxCameraControl.KX_CC_GetOptimalPacketSize(h);
+        assertTrue(size > 0, "a packet size, not a status: " + hex(size));
+        byte[] scps = new byte[4];
+        ok(KxCameraControl.KX_CC_ReadMemory(h, scps, 0xD04, 4), "read the stream channel's packet size");
+        assertEquals(size, ((scps[2] & 0xFF) << 8) | (scps[3] & 0xFF), "the size the camera was set to");
+
+        KX_CC_DEVICE_INFO own = new KX_CC_DEVICE_INFO();
+        for (KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE mode : KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE.values()) {
+            ok(KxCameraControl.KX_GIGE_SetIpConfig(h, mode), "IP configuration " + mode);
+            byte[] config = new byte[4];
+            ok(KxCameraControl.KX_CC_ReadMemory(h, config, 0x14, 4), "read the IP configuration register");
+            // Link-local addressing is what a camera falls back to with neither of the other two on.
+            int expected = mode == KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE.KX_GIGE_IpCfg_LLA ? 0 : mode.value;
+            assertEquals(expected, config[3] & 0x3, mode + " set on the camera");
+            ok(KxCameraControl.KX_CC_GetDeviceInfo(h, own), "device info");
+            assertEquals(config[3] & 0x7, own.gigEInfo.ipCfgCurrent, mode + " in the record");
+            assertEquals("127.0.0.1", own.gigEInfo.currentIp);
+        }
+    }
+
     /** Aravis's fake camera draws (x + y + n) modulo 255 at each pixel of its frame n (at 10 ms and no gain). */
     private static boolean isFakePattern(byte[] data) {
         int base = data[0] & 0xFF;
