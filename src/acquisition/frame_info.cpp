@@ -51,7 +51,7 @@ constexpr size_t SameWidth() {
            offsetof(KX_CC_FRAME_SPEC_INFO, v)})
 
 // Device timestamps are 32-bit C fields in Java longs, so they arrive non-negative.
-const Field kFields[] = {
+constexpr Field kFields[] = {
     KX_FIELD(width, "S", Rule::Bits),
     KX_FIELD(height, "S", Rule::Bits),
     KX_FIELD(pixelType, java::kPixelTypeSig, Rule::PixelType),
@@ -84,6 +84,13 @@ const Field kFields[] = {
 };
 
 const FieldTable kFrameTable(java::kFrameOutInfo, kFields);
+
+constexpr size_t CountBits() {
+    size_t n = 0;
+    for (const Field& f : kFields) n += f.rule == Rule::Bits ? 1 : 0;
+    return n;
+}
+static_assert(CountBits() == kFrameInfoCarriers, "the Java writer takes every numeric field but the chunk count");
 
 uint64_t ReferenceBits(jobject ref) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ref));
@@ -229,6 +236,13 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
     return 0;
 }
 
+void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong (&out)[kFrameInfoCarriers]) {
+    auto bytes = reinterpret_cast<const uint8_t*>(record);
+    size_t n = 0;
+    for (const Field& f : kFields)
+        if (f.rule == Rule::Bits) out[n++] = static_cast<jlong>(LoadBits(bytes + f.offset, f.width));
+}
+
 jint CopyFrameSpecInfoToJava(JNIEnv* env, const KX_CC_FRAME_SPEC_INFO* values, jobject target) {
     if (values == nullptr || target == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<const uint8_t*>(values);
@@ -259,7 +273,14 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
         uint64_t bits;
         if (f.rule == Rule::PixelType) {
             int32_t format = 0;
-            if (jint status = EnumFieldToSdk(env, java::kPixelType, source, f.name, &format)) return status;
+            jint status;
+            if (fields.Tabled()) {
+                ScopedLocalRef<jobject> constant(env, fields.GetObjectAt(i));
+                status = EnumToSdk(env, java::kPixelType, constant.get(), &format);
+            } else {
+                status = EnumFieldToSdk(env, java::kPixelType, source, f.name, &format);
+            }
+            if (status != 0) return status;
             bits = static_cast<uint64_t>(static_cast<int64_t>(format));
         } else {
             bits = fields.GetAt(i);

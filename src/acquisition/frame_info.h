@@ -9,6 +9,8 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
 #include "kxcc.h"
 
 namespace kx {
@@ -23,6 +25,12 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
 // Both call no Java code and return with no exception pending.
 jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject target, bool withChunkCount,
                          jclass pixelTypeClass, jclass targetClass = nullptr);
+
+// The record's numeric fields as 64-bit carriers (the C field's bits zero-extended), in the order
+// of its table without the pixel type and the chunk count: the order in which the Java writer of
+// the image callback (ImageDelivery) takes them. Fills kFrameInfoCarriers values.
+constexpr size_t kFrameInfoCarriers = 27;
+void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong (&out)[kFrameInfoCarriers]);
 
 // Writes the per-frame values that the decoder reports into a KX_CC_FRAME_SPEC_INFO object, by the
 // rows of the frame record that carry the same values. 0, or ERR_PARAMETER after the first field

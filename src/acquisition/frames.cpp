@@ -33,10 +33,9 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
 
 // The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
 // bytes, otherwise a new one of exactly that length. ERR_BUFFER when the JVM cannot make it.
-jint ProvideFrameArray(JNIEnv* env, jobject frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array) {
-    array->reset(
-        static_cast<jbyteArray>(GetObjectFieldValue(env, frameOut, "buffer", kx::java::kByteArraySig)));
-    if (ClearLookupFailure(env)) return ERR_PARAMETER;
+jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array) {
+    array->reset(static_cast<jbyteArray>(frameOut.GetObject("buffer", kx::java::kByteArraySig)));
+    if (frameOut.ClearLookupFailure()) return ERR_PARAMETER;
     if (*array && static_cast<uint32_t>(env->GetArrayLength(array->get())) >= frameLen) return 0;
     array->reset();
     if (frameLen > INT32_MAX) return ERR_BUFFER;  // longer than any Java array
@@ -46,13 +45,20 @@ jint ProvideFrameArray(JNIEnv* env, jobject frameOut, uint32_t frameLen, ScopedL
     return ERR_BUFFER;
 }
 
-jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOut, jint timeout) {
+// The record in "kxFrameOutInfo", as a local reference; null, with nothing pending, when the
+// field is missing or empty.
+jobject FrameInfoOf(ObjectFields& frameOut) {
+    jobject info = frameOut.GetObject("kxFrameOutInfo", kx::java::kFrameOutInfoSig);
+    return frameOut.ClearLookupFailure() ? nullptr : info;
+}
+
+jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint timeout) {
     if (handle == nullptr) return ERR_HANDLE;
-    if (frameOut == nullptr) return ERR_PARAMETER;
+    if (frameOutObject == nullptr) return ERR_PARAMETER;
     void* sdkHandle = GetSdkHandle(env, handle);
-    ScopedLocalRef<jobject> info(
-        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", kx::java::kFrameOutInfoSig));
-    if (ClearLookupFailure(env) || !info) return ERR_PARAMETER;
+    ObjectFields frameOut(env, frameOutObject);
+    ScopedLocalRef<jobject> info(env, FrameInfoOf(frameOut));
+    if (!info) return ERR_PARAMETER;
     KX_FRAME_OUT out;
     std::memset(&out, 0, sizeof out);
     int status = KX_CC_GetImageBuffer(sdkHandle, &out, static_cast<unsigned int>(timeout));
@@ -71,27 +77,26 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOut, jint timeout)
     if (frameLen != 0)
         env->SetByteArrayRegion(array.get(), 0, static_cast<jsize>(frameLen),
                                 reinterpret_cast<const jbyte*>(out.bufAddr));
-    SetObjectFieldValue(env, frameOut, "buffer", kx::java::kByteArraySig, array.get());
-    if (ClearLookupFailure(env)) return giveBack(ERR_PARAMETER);
-    SetFieldValue(env, frameOut, "bufAddr", "J", static_cast<uint64_t>(PointerToLong(out.bufAddr)));
-    if (ClearLookupFailure(env)) return giveBack(ERR_PARAMETER);
+    frameOut.SetObject("buffer", kx::java::kByteArraySig, array.get());
+    if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
+    frameOut.Set("bufAddr", "J", static_cast<uint64_t>(PointerToLong(out.bufAddr)));
+    if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
     array.reset();
 
     if (jint failed = CopyFrameInfoToJava(env, &out.kxFrameOutInfo, info.get(), true)) return failed;
     return CopyChunksToJava(env, &out.kxFrameOutInfo, info.get(), ChunkPolicy::ReuseOrReplaceArray);
 }
 
-jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOut) {
+jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject) {
     if (handle == nullptr) return ERR_HANDLE;
-    if (frameOut == nullptr) return ERR_PARAMETER;
-    ScopedLocalRef<jobject> info(
-        env, GetObjectFieldValue(env, frameOut, "kxFrameOutInfo", kx::java::kFrameOutInfoSig));
-    if (ClearLookupFailure(env) || !info) return ERR_PARAMETER;
+    if (frameOutObject == nullptr) return ERR_PARAMETER;
+    ObjectFields frameOut(env, frameOutObject);
+    ScopedLocalRef<jobject> info(env, FrameInfoOf(frameOut));
+    if (!info) return ERR_PARAMETER;
     KX_FRAME_OUT out;
     std::memset(&out, 0, sizeof out);
-    out.bufAddr = static_cast<unsigned char*>(
-        LongToPointer(static_cast<jlong>(GetFieldValue(env, frameOut, "bufAddr", "J"))));
-    if (ClearLookupFailure(env)) return ERR_PARAMETER;
+    out.bufAddr = static_cast<unsigned char*>(LongToPointer(static_cast<jlong>(frameOut.Get("bufAddr", "J"))));
+    if (frameOut.ClearLookupFailure()) return ERR_PARAMETER;
     if (jint failed = CopyFrameInfoFromJava(env, info.get(), &out.kxFrameOutInfo)) return failed;
     return KX_CC_FreeImageBuffer(GetSdkHandle(env, handle), &out);
 }

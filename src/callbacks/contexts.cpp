@@ -60,6 +60,12 @@ jmethodID Registration::Method(JNIEnv* env, const char* name) const {
     return cls ? env->GetMethodID(cls.get(), name, signature) : nullptr;
 }
 
+bool Registration::Found(const char* name) const {
+    for (const auto& m : methods)
+        if (m.name != nullptr && m.id != nullptr && std::strcmp(m.name, name) == 0) return true;
+    return false;
+}
+
 Registration::~Registration() {
     ScopedThreadEnv env(javaVm);
     if (env.get() == nullptr) return;
@@ -79,7 +85,7 @@ ImageCallbackContext::ImageCallbackContext(JNIEnv* env, JavaVM* vm) : CallbackCo
 }
 
 ImageCallbackContext::~ImageCallbackContext() {
-    ReleaseAll({&frameInfoClass, &frameInfoObject, &pixelTypeClass, &frameBuffer});
+    ReleaseAll({&frameInfoClass, &frameInfoObject, &frameValues, &pixelTypeClass, &frameBuffer});
 }
 
 EventCallbackContext::EventCallbackContext(JNIEnv* env, JavaVM* vm) : CallbackContext(vm) {

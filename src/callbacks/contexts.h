@@ -37,6 +37,8 @@ struct Registration {
     // The method `name` of the callback object. One that was not found at registration is looked
     // up again, so that its NoSuchMethodError is pending for the trampoline to report.
     jmethodID Method(JNIEnv* env, const char* name) const;
+    // Whether the method `name` was found on the callback object's class at registration.
+    bool Found(const char* name) const;
 
     JavaVM* javaVm = nullptr;
     GlobalRef callbackObject;
@@ -70,6 +72,7 @@ struct ImageCallbackContext : CallbackContext {
     ImageCallbackContext(JNIEnv* env, JavaVM* vm);
     ~ImageCallbackContext() override;
     GlobalRef frameInfoObject;  // the one KX_FRAME_OUT_INFO every frame reuses
+    GlobalRef frameValues;      // the long[] of its numeric fields handed to the Java writer
     GlobalRef frameBuffer;      // the one byte array every frame reuses; grows, never shrinks
     uint32_t frameBufferLength = 0;
     GlobalRef frameInfoClass;

@@ -1,6 +1,7 @@
 // The image callback: registration and the trampoline the SDK calls for every frame.
 #include "acquisition/frame_info.h"
 #include "callbacks/contexts.h"
+#include "core/enums.h"
 #include "core/fields.h"
 #include "core/ids.h"
 #include "core/java_names.h"
@@ -40,6 +41,66 @@ jclass Preferred(jclass known, const GlobalRef& kept) {
     return known != nullptr ? known : static_cast<jclass>(kept.get());
 }
 
+// The library's record writer in Java and its two entries, by withHandle; null when this copy of
+// the Java API has none, and then the record is written field by field.
+struct DeliveryEntry {
+    jclass cls = nullptr;
+    jmethodID methods[2] = {};
+};
+
+const DeliveryEntry& ImageDeliveryEntry(JNIEnv* env) {
+    static const DeliveryEntry entry = [env] {
+        DeliveryEntry e;
+        e.cls = ids::KnownClass(java::kImageDelivery);
+        for (int i = 0; e.cls != nullptr && i < 2; ++i) {
+            e.methods[i] = ids::StaticMethodId(env, e.cls, java::kImageDeliveryNames[i], java::kImageDeliverySigs[i]);
+            if (e.methods[i] == nullptr) {
+                env->ExceptionClear();
+                e.cls = nullptr;
+            }
+        }
+        return e;
+    }();
+    return entry;
+}
+
+// One call into Java that writes the record's fields and calls the callback: true when it was
+// made. It is made only where its result is the field-by-field one's: a record of exactly the
+// known class (the library made it from that class), a pixel type answered from the enum's
+// constant table, and the callback's method found when it was registered.
+bool DeliverInOneCall(JNIEnv* env, ImageCallbackContext& c, const Registration& r, jbyteArray buffer,
+                      jobject record, jclass recordClass, jclass knownRecord, jclass pixelType,
+                      const KX_FRAME_OUT_INFO& info) {
+    if (knownRecord == nullptr || recordClass != knownRecord || !r.Found("OnImageCallBack")) return false;
+    const DeliveryEntry& entry = ImageDeliveryEntry(env);
+    if (entry.cls == nullptr) return false;
+    bool answered = false;
+    jobject constant = TabledEnumConstant(env, pixelType, java::kPixelType, "value", "I",
+                                          static_cast<uint32_t>(info.pixelType), &answered);
+    if (!answered) return false;
+    if (constant == nullptr && env->ExceptionCheck()) env->ExceptionClear();  // kept, as without a constant
+    if (c.frameValues.get() == nullptr) {
+        ScopedLocalRef<jlongArray> values(env, env->NewLongArray(kFrameInfoCarriers));
+        if (!values) {
+            env->ExceptionClear();
+            return false;
+        }
+        c.frameValues.Reset(env, values.get());
+    }
+    auto values = static_cast<jlongArray>(c.frameValues.get());
+    jlong carriers[kFrameInfoCarriers];
+    FrameInfoCarriers(&info, carriers);
+    env->SetLongArrayRegion(values, 0, kFrameInfoCarriers, carriers);
+    if (r.withHandle)
+        env->CallStaticIntMethod(entry.cls, entry.methods[1], r.callbackObject.get(), buffer, record, values,
+                                 constant, r.handleObject.get());
+    else
+        env->CallStaticIntMethod(entry.cls, entry.methods[0], r.callbackObject.get(), buffer, record, values,
+                                 constant);
+    ReportCallbackException(env);
+    return true;
+}
+
 // Runs on the SDK's acquisition thread for every frame. The thread never returns to Java, so
 // every local reference made here is deleted, and an exception Java leaves is cleared. The
 // delivery holds the context and its registration until it returns.
@@ -60,6 +121,7 @@ void ImageCallbackTrampoline(unsigned char* frame, KX_FRAME_OUT_INFO* info, JNIE
     jclass pixelType = Preferred(knownPixelType, c.pixelTypeClass);
     jobject record = ReusedRecord(env, c.frameInfoObject, recordClass);
     if (record == nullptr) return;
+    if (DeliverInOneCall(env, c, r, buffer, record, recordClass, knownRecord, pixelType, *info)) return;
     CopyFrameInfoToJava(env, info, record, false, pixelType, recordClass);  // leaves nothing pending
     jmethodID method = r.Method(env, "OnImageCallBack");
     if (method == nullptr) {

@@ -41,6 +41,9 @@ jint CallGetnValue(JNIEnv* env, jmethodID getnValue, jobject constant, int32_t* 
 }
 
 jmethodID FindGetnValue(JNIEnv* env, const char* className) {
+    // A known class is the cache's own reference: no local reference to make and delete.
+    if (jclass known = ids::KnownClass(className))
+        return ids::MethodId(env, known, "getnValue", java::kGetnValueSig);
     ScopedLocalRef<jclass> cls(env, ids::FindClass(env, className));
     if (!cls) {
         env->ExceptionClear();  // a missing enum class is answered with a status

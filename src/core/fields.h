@@ -152,6 +152,8 @@ class ObjectFields {
         Set(name, signature, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)));
     }
     JNIEnv* env() const { return env_; }
+    // Whether GetAt and SetAt go through the table's IDs, which cannot fail to be found.
+    bool Tabled() const { return tableIds_ != nullptr; }
     // As ClearLookupFailure below for this object's lookups, without asking the JVM: a field
     // access itself never throws, so only a failed lookup can have left an error.
     bool ClearLookupFailure() {

@@ -120,7 +120,8 @@ uint32_t Hash(Kind kind, const char* name, const char* signature) {
 // that `cls` was already found to be, so that later nodes compare without a JNI call.
 bool OfClass(JNIEnv* env, const Node* n, jclass cls, jclass* known) {
     if (known != nullptr && *known != nullptr) return n->cls == *known;
-    if (!env->IsSameObject(n->cls, cls)) return false;
+    // The cache's own reference names its class without asking the JVM.
+    if (n->cls != cls && !env->IsSameObject(n->cls, cls)) return false;
     if (known != nullptr) *known = n->cls;
     return true;
 }

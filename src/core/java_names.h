@@ -70,6 +70,15 @@ constexpr const char* kImageCallbackSigs[2] = {
     "([B" KX_JAVA_SIG(KX_JAVA_FRAME_OUT_INFO) ")I",
     "([B" KX_JAVA_SIG(KX_JAVA_FRAME_OUT_INFO) KX_JAVA_SIG(KX_JAVA_HANDLE) ")I",
 };
+// The library's own writer of image-callback records, which then calls the callback.
+constexpr const char kImageDelivery[] = KX_JAVA_PACKAGE "ImageDelivery";
+constexpr const char* kImageDeliveryNames[2] = {"deliver", "deliverWithHandle"};
+constexpr const char* kImageDeliverySigs[2] = {
+    "(" KX_JAVA_SIG(KX_JAVA_PACKAGE "CameraImageCallBack") "[B" KX_JAVA_SIG(KX_JAVA_FRAME_OUT_INFO)
+    "[J" KX_JAVA_SIG(KX_JAVA_NESTED("KxGvspPixelType")) ")I",
+    "(" KX_JAVA_SIG(KX_JAVA_NESTED("ImageCallBack")) "[B" KX_JAVA_SIG(KX_JAVA_FRAME_OUT_INFO)
+    "[J" KX_JAVA_SIG(KX_JAVA_NESTED("KxGvspPixelType")) KX_JAVA_SIG(KX_JAVA_HANDLE) ")I",
+};
 constexpr const char* kEventCallbackSigs[2] = {
     "(" KX_JAVA_SIG(KX_JAVA_EVENT_OUT_INFO) ")I",
     "(" KX_JAVA_SIG(KX_JAVA_EVENT_OUT_INFO) KX_JAVA_SIG(KX_JAVA_HANDLE) ")I",

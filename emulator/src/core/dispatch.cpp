@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "external/backend.h"
@@ -49,15 +50,13 @@ constexpr Route kRoute = Route::Core;
 #undef KXEMU_ROUTE
 #undef KXEMU_UNSUPPORTED
 
-// The handle argument of a routed function: its first.
-template <typename First, typename... Rest>
-void* HandleOf(First first, Rest...) {
-    if constexpr (std::is_same_v<First, void*>)
-        return first;
-    else
-        return nullptr;
-}
-inline void* HandleOf() {
+// The handle argument of a routed function: its first, when that is a handle.
+template <typename... Args>
+void* HandleOf(Args... args) {
+    if constexpr (sizeof...(Args) > 0) {
+        auto first = std::get<0>(std::tuple<Args...>(args...));
+        if constexpr (std::is_same_v<decltype(first), void*>) return first;
+    }
     return nullptr;
 }
 
