@@ -390,6 +390,94 @@ TEST_F(AravisFakeCameraGrab, AcquisitionCommandsStartAndStopTheEnginesGrab) {
     EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
 }
 
+// How a grab hands frames on, and how many times the SDK copies each: Aravis's buffer is lent
+// to callbacks and lent buffers as it is; a fetch copies it once, into the caller's buffer.
+TEST_F(AravisFakeCameraGrab, CallbacksAndLentBuffersReadAravissBufferAFetchCopiesItOnce) {
+    constexpr uint64_t kFrames = 3, kFrameBytes = kFrameWidth * kFrameHeight;
+    struct Counted {
+        std::mutex mutex;
+        std::condition_variable more;
+        uint64_t frames = 0;
+    };
+    using Grab = void (*)(void* sdk, Counted& counted);
+    const struct {
+        const char* name;
+        Grab grab;
+        uint64_t copiesPerFrame;
+    } kCases[] = {
+        {"image callback",
+         [](void* sdk, Counted& c) {
+             auto callback = [](unsigned char*, KX_FRAME_OUT_INFO*, void* user) {
+                 auto& c = *static_cast<Counted*>(user);
+                 std::lock_guard<std::mutex> lock(c.mutex);
+                 ++c.frames;
+                 c.more.notify_all();
+             };
+             ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, callback, &c), 0);
+             ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+             std::unique_lock<std::mutex> lock(c.mutex);
+             c.more.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return c.frames >= kFrames; });
+             lock.unlock();
+             ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+             ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, nullptr, nullptr), 0);
+         },
+         0},
+        {"lent buffer",
+         [](void* sdk, Counted& c) {
+             ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+             for (; c.frames < kFrames; ++c.frames) {
+                 KX_FRAME_OUT frame{};
+                 ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &frame, kWaitMs), 0);
+                 EXPECT_TRUE(IsFakePattern(frame.bufAddr, kFrameWidth, kFrameHeight));
+                 ASSERT_EQ(KX_CC_FreeImageBuffer(sdk, &frame), 0);
+             }
+             ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+         },
+         0},
+        {"synchronous fetch",
+         [](void* sdk, Counted& c) {
+             ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+             std::vector<uint8_t> buffer(2 * kFrameBytes);  // larger than the frame: only the frame counts
+             for (; c.frames < kFrames; ++c.frames) {
+                 KX_FRAME_OUT_INFO info{};
+                 ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+                 EXPECT_TRUE(IsFakePattern(buffer.data(), kFrameWidth, kFrameHeight));
+             }
+             ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+         },
+         1},
+    };
+    for (const auto& c : kCases) {
+        Counted counted;
+        c.grab(sdk, counted);
+        if (HasFatalFailure()) return;
+        KXEMU_STREAM_STATS stats{};
+        ASSERT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
+        ASSERT_GE(counted.frames, kFrames) << c.name;
+        EXPECT_EQ(stats.copiedBytes, c.copiesPerFrame * counted.frames * kFrameBytes) << c.name;
+    }
+}
+
+// A lent frame keeps Aravis's buffer from the camera until it is given back, however many
+// frames follow; the others keep streaming through the remaining buffers.
+TEST_F(AravisFakeCameraGrab, ALentBufferStaysTheFramesWhileTheCameraStreamsOn) {
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    KX_FRAME_OUT held{};
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &held, kWaitMs), 0);
+    const std::vector<uint8_t> seen(held.bufAddr, held.bufAddr + held.kxFrameOutInfo.frameLen);
+    std::vector<uint8_t> buffer(seen.size());
+    for (int i = 0; i < 24; ++i) {  // several rounds of every buffer of the pool
+        KX_FRAME_OUT_INFO info{};
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_GT(info.frameNum, held.kxFrameOutInfo.frameNum);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(held.bufAddr, held.bufAddr + seen.size()), seen)
+        << "overwritten while lent";
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    EXPECT_EQ(std::vector<uint8_t>(held.bufAddr, held.bufAddr + seen.size()), seen) << "a stop keeps it lent";
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &held), 0);
+}
+
 // The camera's register space through the SDK's memory calls: the fake camera keeps Width
 // big-endian at 0x100 and Height at 0x104.
 TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {

@@ -181,6 +181,10 @@ KXEMU_API int KxEmu_SoftwareTrigger(void* handle);
 typedef struct KXEMU_STREAM_STATS {
     uint64_t produced;  /* frames made since grabbing started */
     uint64_t dropped;   /* frames the grab strategy discarded because the pool was full */
+    /* Frame bytes the SDK copied as they are: a frame into a buffer of its own when the camera's
+     * buffer cannot be lent on, a raw fetch into the caller's buffer, a lent buffer that needs an
+     * address of its own. A conversion (KX_CC_GetImageForRGB/BGR) writes and does not count. */
+    uint64_t copiedBytes;
 } KXEMU_STREAM_STATS;
 KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
 

@@ -115,7 +115,8 @@ typedef struct KxArvModule {
     int (*nextFrame)(KxArvStream* stream, unsigned int timeoutMs, KxArvFrame* frame);
     void (*returnFrame)(KxArvStream* stream, const KxArvFrame* frame);
     void (*streamStats)(KxArvStream* stream, KxArvStreamStats* stats);
-    /* Stops acquisition and frees the stream; every lent frame must have been given back. */
+    /* Stops acquisition; frames still lent stay valid, and the stream is freed once the last of
+     * them is given back. */
     void (*stopStream)(KxArvStream* stream);
 } KxArvModule;
 

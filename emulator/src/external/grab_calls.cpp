@@ -10,38 +10,48 @@
 namespace kxemu::external {
 namespace {
 
-// Buffers beyond the pool's nodes, so that the camera always has one to fill while every node
-// holds a frame the consumer has not taken.
-constexpr unsigned int kSpareBuffers = 2;
+// Buffers beyond the pool's nodes, each of which may hold one: the frame that arrived and waits
+// for a node, and two for the camera to fill (the one it fills and the next), so that a full
+// pool drops frames by the grab strategy and the camera never runs out.
+constexpr unsigned int kSpareBuffers = 3;
 constexpr unsigned int kPollMs = 200;  // how soon an interrupt is seen while no frame comes
 
 class BackendFrames final : public FrameSource {
   public:
     BackendFrames(std::shared_ptr<BackendDevice> device, KxArvStream* stream)
-        : device_(std::move(device)), stream_(stream) {}
+        : module_(device->module()), device_(std::move(device)), stream_(stream) {}
     ~BackendFrames() override { Finish(); }
 
-    // The frame is copied out of the camera's buffer, which goes back to the camera at once: the
-    // one copy a frame costs in the SDK.
-    bool Next(std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) override {
-        const KxArvModule& m = device_->module();
+    // The camera's buffer itself is lent on, until the engine gives it back.
+    bool Next(SourceFrame& frame) override {
         while (!interrupted_) {
             KxArvFrame f;
-            int status = m.nextFrame(stream_, kPollMs, &f);
+            int status = module_.nextFrame(stream_, kPollMs, &f);
             if (status == KXCC_E_NO_DATA) continue;
             if (status != KXCC_OK) return false;  // the camera is gone; its loss is told on its own way
-            data.assign(f.data, f.data + f.size);
-            Describe(f, info);
-            m.returnFrame(stream_, &f);
+            frame.data = f.data;
+            frame.buffer = f.token;
+            Describe(f, frame.info);
             return true;
         }
         return false;
     }
 
+    void Return(void* buffer) override {
+        KxArvFrame f{};
+        f.token = buffer;  // all the module needs to take it back
+        module_.returnFrame(stream_, &f);
+    }
+
     void Interrupt() override { interrupted_ = true; }
 
+    // Ends the stream, whose lent buffers stay valid until they come back, and lets go of the
+    // device, so that a closed handle leaves the camera free for another.
     void Finish() override {
-        std::call_once(finished_, [this] { device_->module().stopStream(stream_); });
+        std::call_once(finished_, [this] {
+            module_.stopStream(stream_);
+            device_.reset();
+        });
     }
 
   private:
@@ -61,6 +71,7 @@ class BackendFrames final : public FrameSource {
         info.devTimeStampLow = static_cast<uint32_t>(f.timestampNs);
     }
 
+    const KxArvModule& module_;
     std::shared_ptr<BackendDevice> device_;  // open until the stream is finished
     KxArvStream* const stream_;
     std::atomic<bool> interrupted_{false};
