@@ -279,16 +279,22 @@ class AravisFakeCameraGrab : public AravisFakeCamera {
     jint Fetch(jbyteArray buffer, jobject info) {
         return CallStatus("KX_CC_GetOneFrameTimeout", kFetchSig, handle, buffer, info, kWaitMs);
     }
-    // Waits until the grab made `frames` frames; its counts then.
-    KXEMU_STREAM_STATS AwaitProduced(uint64_t frames) {
+    // Waits until the grab's `count` reached `atLeast`; its counts then.
+    KXEMU_STREAM_STATS AwaitCount(uint64_t KXEMU_STREAM_STATS::*count, uint64_t atLeast) {
         KXEMU_STREAM_STATS stats{};
         for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
              std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
             EXPECT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
-            if (stats.produced >= frames) break;
+            if (stats.*count >= atLeast) break;
         }
         return stats;
+    }
+    // Sets the camera's Width register (big-endian at 0x100) past the SDK's node map, so that the
+    // frames outgrow the stream's buffers while it streams.
+    void WriteWidthRegister(uint8_t width) {
+        const uint8_t bytes[4] = {0, 0, 0, width};
+        ASSERT_EQ(KX_CC_WriteMemory(sdk, bytes, 0x100, 4), 0);
     }
 
     jobject handle = nullptr;
@@ -357,7 +363,7 @@ TEST_F(AravisFakeCameraGrab, FramesReachTheImageCallbackOnTheEnginesThread) {
 TEST_F(AravisFakeCameraGrab, AFullPoolDropsWhatComesAndCountsIt) {
     ASSERT_EQ(KX_CC_SetImageNodeNum(sdk, 1), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
-    KXEMU_STREAM_STATS stats = AwaitProduced(4);
+    KXEMU_STREAM_STATS stats = AwaitCount(&KXEMU_STREAM_STATS::produced, 4);
     ASSERT_GE(stats.produced, 4u);
     EXPECT_EQ(stats.dropped, stats.produced - 1) << "one node, holding the first frame";
     jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
@@ -476,6 +482,42 @@ TEST_F(AravisFakeCameraGrab, ALentBufferStaysTheFramesWhileTheCameraStreamsOn) {
     ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
     EXPECT_EQ(std::vector<uint8_t>(held.bufAddr, held.bufAddr + seen.size()), seen) << "a stop keeps it lent";
     EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &held), 0);
+}
+
+// A frame that arrives incomplete (here: larger than the buffers, as the camera's width grew
+// under the stream) is not delivered; it counts where the SDK reports lost and damaged frames,
+// as Aravis measured it, and the stream goes on once the frames fit again.
+TEST_F(AravisFakeCameraGrab, IncompleteFramesAreCountedAsLostAndNotDelivered) {
+    constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight;
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    std::vector<uint8_t> buffer(4 * kFrameBytes);
+    KX_FRAME_OUT_INFO info{};
+    ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+    WriteWidthRegister(2 * kFrameWidth);
+    ASSERT_GE(AwaitCount(&KXEMU_STREAM_STATS::incomplete, 3).incomplete, 3u);
+    WriteWidthRegister(kFrameWidth);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_EQ(info.frameLen, kFrameBytes) << "only whole frames of the buffers' size are delivered";
+        EXPECT_TRUE(IsFakePattern(buffer.data(), kFrameWidth, kFrameHeight));
+    }
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+
+    KXEMU_STREAM_STATS stats{};
+    ASSERT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
+    EXPECT_GE(stats.incomplete, 3u);
+    KX_NETTRANS_INFO net{};
+    ASSERT_EQ(KX_GIGE_GetNetTransInfo(sdk, &net), 0);
+    KX_MATCH_INFO_NET_DETECT match{};
+    KX_ALL_MATCH_INFO request{KXCC_MATCH_TYPE_NET_DETECT, &match, sizeof match};
+    ASSERT_EQ(KX_CC_GetAllMatchInfo(sdk, &request), 0);
+    EXPECT_EQ(net.netRecvFrameCount, stats.produced + stats.incomplete) << "received, whole or not";
+    EXPECT_EQ(match.netRecvFrameCount, net.netRecvFrameCount);
+    EXPECT_EQ(net.throwFrameCount, static_cast<int32_t>(stats.dropped)) << "the grab strategy's alone";
+    EXPECT_EQ(match.lostFrameCount, stats.dropped + stats.incomplete + stats.underruns);
+    EXPECT_GE(uint64_t(net.receiveDataSize), stats.produced * kFrameBytes);
+    EXPECT_EQ(match.receiveDataSize, net.receiveDataSize);
+    EXPECT_EQ(match.lostPacketCount, 0) << "the in-process camera has no packets";
 }
 
 // The camera's register space through the SDK's memory calls: the fake camera keeps Width

@@ -40,6 +40,8 @@ ReceiveTotals& ReceiveTotals::operator+=(const ReceiveTotals& o) {
     lostPackets += o.lostPackets;
     damagedFrames += o.damagedFrames;
     resendRequests += o.resendRequests;
+    resentPackets += o.resentPackets;
+    lostFrames += o.lostFrames;
     return *this;
 }
 
@@ -408,14 +410,27 @@ uint32_t Stream::QueuedCount() {
 
 KXEMU_STREAM_STATS Stream::Stats() {
     std::lock_guard<std::mutex> lock(mutex);
-    return KXEMU_STREAM_STATS{produced_, dropped_, copied_};
+    SourceCounts m;
+    if (source_) source_->Measure(&m);
+    return KXEMU_STREAM_STATS{produced_, dropped_, copied_, m.incomplete, m.underruns};
 }
 
 ReceiveTotals Stream::Totals(bool resend) {
     std::lock_guard<std::mutex> lock(mutex);
     ReceiveTotals t;
-    t.frames = produced_;
     t.dropped = dropped_;
+    SourceCounts m;
+    if (source_ && source_->Measure(&m)) {
+        t.frames = produced_ + m.incomplete;  // received, complete or not
+        t.bytes = m.bytes;
+        t.lostPackets = m.lostPackets;
+        t.damagedFrames = m.incomplete;
+        t.resendRequests = m.resendRequests;
+        t.resentPackets = m.resentPackets;
+        t.lostFrames = m.incomplete + m.underruns;
+        return t;
+    }
+    t.frames = produced_;
     t.bytes = prepared_.empty() ? 0 : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;

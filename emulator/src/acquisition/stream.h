@@ -39,10 +39,19 @@ void SetInlineFetch(bool on);  // KxEmu_SetInlineFetch
 
 // What the host received of a stream: every frame made, those the grab strategy discarded, their
 // bytes, and the packets of them lost on the way (KXEMU_IMAGE_SETTINGS.lostPacket a frame) with
-// the frames they were lost from.
+// the frames they were lost from; packets resent, and the frames lost otherwise than by the grab
+// strategy (a source's that arrived incomplete or found no buffer).
 struct ReceiveTotals {
     uint64_t frames = 0, dropped = 0, bytes = 0, lostPackets = 0, damagedFrames = 0, resendRequests = 0;
+    uint64_t resentPackets = 0, lostFrames = 0;
     ReceiveTotals& operator+=(const ReceiveTotals& o);
+};
+
+// What a source measured of its own transfer since it started: frames that arrived incomplete
+// (never handed over), frames that found no buffer, bytes received, packets lost for good, asked
+// again and resent.
+struct SourceCounts {
+    uint64_t incomplete = 0, underruns = 0, bytes = 0, lostPackets = 0, resendRequests = 0, resentPackets = 0;
 };
 
 // A frame as a source hands it over: bytes lent from a buffer of the source's own (`buffer` set),
@@ -57,7 +66,7 @@ struct SourceFrame {
 
 // Where a grab's frames come from when the emulator does not make the test pattern itself: a
 // device behind a GenTL producer or a backend module. Next and Finish run on the grab's own
-// thread, Interrupt and Return on any.
+// thread, Interrupt, Return and Measure on any.
 class FrameSource {
   public:
     virtual ~FrameSource() = default;
@@ -65,6 +74,9 @@ class FrameSource {
     virtual bool Next(SourceFrame& frame) = 0;
     // Gives back the buffer of a lent frame, also after Finish.
     virtual void Return(void* /*buffer*/) {}
+    // What the source measured of its transfer, also after Finish; false for a source that
+    // measures nothing, whose stream the engine counts as the virtual cameras' streams.
+    virtual bool Measure(SourceCounts* /*counts*/) { return false; }
     // Makes a waiting Next, and every later one, return false.
     virtual void Interrupt() = 0;
     // Ends the source's acquisition, after its last Next.

@@ -81,9 +81,13 @@ typedef struct KxArvFrame {
     void* token;                /* the module's, handed back with the frame */
 } KxArvFrame;
 
-/* Counts of a stream since it started. */
+/* Counts of a stream since it started: frames delivered, and as Aravis measured them, frames that
+ * arrived incomplete (not delivered) and frames that found no buffer; bytes delivered. Then what
+ * Aravis measured of the transfer, 0 where its stream does not measure it (the packets are GigE
+ * Vision's): bytes received, packets lost for good, packets asked again and packets resent. */
 typedef struct KxArvStreamStats {
     uint64_t completed, failures, underruns, bytes;
+    uint64_t transferredBytes, missingPackets, resendRequests, resentPackets;
 } KxArvStreamStats;
 
 typedef void (*KxArvLostFn)(void* user);

@@ -33,6 +33,7 @@ struct KxArvStream {
     std::mutex mutex;
     unsigned int lent = 0;  // frames popped and not given back
     bool stopped = false;
+    int infos[4] = {-1, -1, -1, -1};  // where Aravis keeps the transfer counts of KxArvStreamStats
     std::atomic<uint64_t> completed{0}, failures{0}, bytes{0};
 };
 

@@ -1,5 +1,6 @@
 // Streaming: Aravis's stream buffers, lent to the SDK's acquisition engine one frame at a time.
 #include <cstring>
+#include <iterator>
 
 #include "aravis/module_state.h"
 
@@ -26,6 +27,24 @@ void TuneGigEStream(ArvStream* stream) {
         g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
 }
 
+// Aravis's names of the transfer counts, in the order of KxArvStreamStats.
+constexpr const char* kTransferInfos[] = {"n_transferred_bytes", "n_missing_packets", "n_resend_requests",
+                                          "n_resent_packets"};
+
+// Each stream type keeps counts of its own: those it has are found once, by name.
+void FindTransferInfos(KxArvStream* s) {
+    for (guint id = 0; id < arv_stream_get_n_infos(s->stream); ++id) {
+        if (arv_stream_get_info_type(s->stream, id) != G_TYPE_UINT64) continue;
+        const char* name = arv_stream_get_info_name(s->stream, id);
+        for (size_t i = 0; i < std::size(kTransferInfos); ++i)
+            if (name != nullptr && strcmp(name, kTransferInfos[i]) == 0) s->infos[i] = int(id);
+    }
+}
+
+uint64_t TransferInfo(const KxArvStream* s, size_t i) {
+    return s->infos[i] < 0 ? 0 : arv_stream_get_info_uint64(s->stream, guint(s->infos[i]));
+}
+
 }  // namespace
 
 int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
@@ -50,6 +69,7 @@ int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
     auto* s = new KxArvStream;
     s->device = d;
     s->stream = stream;
+    FindTransferInfos(s);
     *out = s;
     return KXCC_OK;
 }
@@ -111,7 +131,14 @@ void ReturnFrame(KxArvStream* s, const KxArvFrame* frame) {
 void StreamStats(KxArvStream* s, KxArvStreamStats* stats) {
     guint64 completed = 0, failures = 0, underruns = 0;
     std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->stream != nullptr) arv_stream_get_statistics(s->stream, &completed, &failures, &underruns);
+    memset(stats, 0, sizeof *stats);
+    if (s->stream != nullptr) {
+        arv_stream_get_statistics(s->stream, &completed, &failures, &underruns);
+        stats->transferredBytes = TransferInfo(s, 0);
+        stats->missingPackets = TransferInfo(s, 1);
+        stats->resendRequests = TransferInfo(s, 2);
+        stats->resentPackets = TransferInfo(s, 3);
+    }
     stats->completed = s->completed;
     stats->failures = failures;
     stats->underruns = underruns;

@@ -45,10 +45,29 @@ class BackendFrames final : public FrameSource {
 
     void Interrupt() override { interrupted_ = true; }
 
+    // Aravis's counts: live while the stream runs, then as they were when it stopped.
+    bool Measure(SourceCounts* counts) override {
+        std::lock_guard<std::mutex> lock(measuring_);
+        KxArvStreamStats s = last_;
+        if (!stopped_) module_.streamStats(stream_, &s);
+        counts->incomplete = s.failures;
+        counts->underruns = s.underruns;
+        counts->bytes = s.transferredBytes != 0 ? s.transferredBytes : s.bytes;
+        counts->lostPackets = s.missingPackets;
+        counts->resendRequests = s.resendRequests;
+        counts->resentPackets = s.resentPackets;
+        return true;
+    }
+
     // Ends the stream, whose lent buffers stay valid until they come back, and lets go of the
     // device, so that a closed handle leaves the camera free for another.
     void Finish() override {
         std::call_once(finished_, [this] {
+            {
+                std::lock_guard<std::mutex> lock(measuring_);
+                module_.streamStats(stream_, &last_);
+                stopped_ = true;  // the module may free the stream from here on
+            }
             module_.stopStream(stream_);
             device_.reset();
         });
@@ -76,6 +95,9 @@ class BackendFrames final : public FrameSource {
     KxArvStream* const stream_;
     std::atomic<bool> interrupted_{false};
     std::once_flag finished_;
+    std::mutex measuring_;  // Measure on any thread, against Finish
+    KxArvStreamStats last_{};
+    bool stopped_ = false;
     uint32_t frames_ = 0;
 };
 
