@@ -520,6 +520,38 @@ TEST_F(AravisFakeCameraGrab, IncompleteFramesAreCountedAsLostAndNotDelivered) {
     EXPECT_EQ(match.lostPacketCount, 0) << "the in-process camera has no packets";
 }
 
+// Frames carry the camera's exposure time and gain (the fake camera sends no chunk data, so its
+// node values): as they read when the grab started, then as the last write through the SDK left
+// them, from the first frame that arrives after it on.
+TEST_F(AravisFakeCameraGrab, FramesCarryTheExposureAndGainTheCameraWasSetTo) {
+    const struct {
+        const char* node;
+        float atStart, written;
+        float KX_FRAME_OUT_INFO::*field;
+    } kCases[] = {{"ExposureTime", 2500.0f, 4000.0f, &KX_FRAME_OUT_INFO::exposureTime},
+                  {"Gain", 5.0f, 7.0f, &KX_FRAME_OUT_INFO::gain}};
+    constexpr int kFramesBefore = 8;  // at most the pool's nodes and the frame waiting for one
+    std::vector<uint8_t> buffer(kFrameWidth * kFrameHeight);
+    KX_FRAME_OUT_INFO info{};
+    for (const auto& c : kCases) {
+        ASSERT_EQ(SetFloat(handle, c.node, c.atStart), 0) << c.node;
+        ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_EQ(info.*c.field, c.atStart) << c.node;
+        ASSERT_EQ(SetFloat(handle, c.node, c.written), 0) << c.node;
+        int before = 0;
+        for (;; ++before) {
+            ASSERT_LE(before, kFramesBefore) << c.node << ": the write does not reach the frames";
+            ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+            if (info.*c.field != c.atStart) break;
+        }
+        EXPECT_EQ(info.*c.field, c.written) << c.node;
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_EQ(info.*c.field, c.written) << c.node << ": every later frame";
+        ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    }
+}
+
 // The camera's register space through the SDK's memory calls: the fake camera keeps Width
 // big-endian at 0x100 and Height at 0x104.
 TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {

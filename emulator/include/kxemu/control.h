@@ -278,7 +278,9 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
  * KX_CC_GetAllMatchInfo) are what Aravis measured: frames received, complete or not; bytes
  * received; lost frames, those the grab strategy discarded and those that arrived incomplete or
  * found no buffer; the error frames of a USB3 camera, those that arrived incomplete; packets lost
- * for good, asked again and resent. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
+ * for good, asked again and resent. A frame's exposureTime and gain are those its chunk data
+ * carries (ChunkExposureTime, ChunkGain), else the camera's ExposureTime and Gain as they read
+ * when the grab started or after the last successful node or memory write through the SDK. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
  * KX_CC_OpenDeviceForUpgrade, KX_CC_LocalUpgrade, the event notifications, the feature files and
  * the device file access answer KXCC_E_NOT_SUPPORTED on such a handle; KX_CC_ReadMemory and
  * KX_CC_WriteMemory reach the camera's own register space.

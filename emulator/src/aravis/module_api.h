@@ -79,7 +79,12 @@ typedef struct KxArvFrame {
     uint64_t timestampNs;       /* the device's */
     uint64_t systemTimestampNs; /* the host's, on the real-time clock */
     void* token;                /* the module's, handed back with the frame */
+    uint32_t chunkValues;       /* which values below the frame's chunk data carried: KXARV_CHUNK_* */
+    double exposureTime, gain;
 } KxArvFrame;
+
+#define KXARV_CHUNK_EXPOSURE_TIME 0x1u /* ChunkExposureTime */
+#define KXARV_CHUNK_GAIN 0x2u          /* ChunkGain */
 
 /* Counts of a stream since it started: frames delivered, and as Aravis measured them, frames that
  * arrived incomplete (not delivered) and frames that found no buffer; bytes delivered. Then what

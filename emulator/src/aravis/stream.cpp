@@ -45,6 +45,29 @@ uint64_t TransferInfo(const KxArvStream* s, size_t i) {
     return s->infos[i] < 0 ? 0 : arv_stream_get_info_uint64(s->stream, guint(s->infos[i]));
 }
 
+// A chunk's number, a float or an integer as the camera's description has it.
+bool ReadChunk(ArvChunkParser* parser, ArvBuffer* buffer, const char* chunk, double* value) {
+    Error error;
+    *value = arv_chunk_parser_get_float_value(parser, buffer, chunk, error.out());
+    if (!error) return true;
+    Error again;
+    *value = double(arv_chunk_parser_get_integer_value(parser, buffer, chunk, again.out()));
+    return !again;
+}
+
+// The frame values that the buffer's chunk data carries.
+void ReadChunks(KxArvStream* s, ArvBuffer* buffer, KxArvFrame* frame) {
+    if (s->chunks == nullptr || !arv_buffer_has_chunks(buffer)) return;
+    const struct {
+        const char* chunk;
+        uint32_t bit;
+        double KxArvFrame::*value;
+    } kChunks[] = {{"ChunkExposureTime", KXARV_CHUNK_EXPOSURE_TIME, &KxArvFrame::exposureTime},
+                   {"ChunkGain", KXARV_CHUNK_GAIN, &KxArvFrame::gain}};
+    for (const auto& c : kChunks)
+        if (ReadChunk(s->chunks, buffer, c.chunk, &(frame->*c.value))) frame->chunkValues |= c.bit;
+}
+
 }  // namespace
 
 int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
@@ -69,6 +92,7 @@ int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
     auto* s = new KxArvStream;
     s->device = d;
     s->stream = stream;
+    s->chunks = arv_device_create_chunk_parser(d->device);
     FindTransferInfos(s);
     *out = s;
     return KXCC_OK;
@@ -106,6 +130,7 @@ int NextFrame(KxArvStream* s, unsigned int timeoutMs, KxArvFrame* frame) {
         frame->timestampNs = arv_buffer_get_timestamp(buffer);
         frame->systemTimestampNs = arv_buffer_get_system_timestamp(buffer);
         frame->token = buffer;
+        ReadChunks(s, buffer, frame);
         ++s->completed;
         s->bytes += size;
         return KXCC_OK;

@@ -1,6 +1,6 @@
 // Grabbing from a backend device: each grab's frames come from the module's stream through a
 // frame source, so the handle's acquisition engine serves callbacks, fetches, lent buffers,
-// strategies and drop counts as for any other camera.
+// strategies and drop counts as for any other camera; and the values its frames carry.
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -75,6 +75,7 @@ class BackendFrames final : public FrameSource {
 
   private:
     void Describe(const KxArvFrame& f, KX_FRAME_OUT_INFO& info) {
+        const BackendDevice::FrameValues values = device_->frameValues();
         std::memset(&info, 0, sizeof info);
         info.width = static_cast<uint16_t>(f.width);
         info.height = static_cast<uint16_t>(f.height);
@@ -88,6 +89,11 @@ class BackendFrames final : public FrameSource {
         info.frameCounter = info.frameNum;
         info.devTimeStampHigh = static_cast<uint32_t>(f.timestampNs >> 32);
         info.devTimeStampLow = static_cast<uint32_t>(f.timestampNs);
+        info.secondCount = static_cast<uint32_t>(f.timestampNs / 1000000000u);
+        info.cycleCount = static_cast<uint32_t>(f.timestampNs % 1000000000u / 125000u);  // 8 kHz cycles
+        info.exposureTime = f.chunkValues & KXARV_CHUNK_EXPOSURE_TIME ? static_cast<float>(f.exposureTime)
+                                                                      : values.exposureTime;
+        info.gain = f.chunkValues & KXARV_CHUNK_GAIN ? static_cast<float>(f.gain) : values.gain;
     }
 
     const KxArvModule& module_;
@@ -101,10 +107,19 @@ class BackendFrames final : public FrameSource {
     uint32_t frames_ = 0;
 };
 
+// A number node's value, or `otherwise` where the camera has none readable.
+float NumberOf(const KxArvModule& m, KxArvDevice* d, const char* name, float otherwise) {
+    KxArvNode node;
+    if (m.readNode(d, name, &node) != KXCC_OK) return otherwise;
+    if (node.interfaceType == KXCC_XML_IFLOAT) return static_cast<float>(node.floatValue);
+    return node.interfaceType == KXCC_XML_IINTEGER ? static_cast<float>(node.intValue) : otherwise;
+}
+
 }  // namespace
 
 int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes,
                 std::shared_ptr<FrameSource>* source) {
+    device->ReadFrameValues();  // what frames without chunk data carry
     KxArvStream* stream = nullptr;
     if (int status = device->module().startStream(device->get(), nodes + kSpareBuffers, &stream))
         return status;
@@ -113,3 +128,32 @@ int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes,
 }
 
 }  // namespace kxemu::external
+
+namespace kxemu {
+
+int BackendDevice::WriteNode(const char* name, const KxArvWrite& value) {
+    int status = module_.writeNode(device_, name, &value);
+    if (status == KXCC_OK) ReadFrameValues();
+    return status;
+}
+
+int BackendDevice::WriteMemory(uint64_t address, const void* buffer, uint32_t size) {
+    int status = module_.writeMemory(device_, address, buffer, size);
+    if (status == KXCC_OK) ReadFrameValues();
+    return status;
+}
+
+void BackendDevice::ReadFrameValues() {
+    FrameValues was = frameValues();
+    FrameValues now{external::NumberOf(module_, device_, "ExposureTime", was.exposureTime),
+                    external::NumberOf(module_, device_, "Gain", was.gain)};
+    std::lock_guard<std::mutex> lock(valuesMutex_);
+    values_ = now;
+}
+
+BackendDevice::FrameValues BackendDevice::frameValues() const {
+    std::lock_guard<std::mutex> lock(valuesMutex_);
+    return values_;
+}
+
+}  // namespace kxemu
