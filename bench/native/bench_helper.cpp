@@ -7,6 +7,7 @@
 #include <jni.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -444,6 +445,15 @@ JNIEXPORT void JNICALL Java_KxBench_Native_removeDevicesFrom(JNIEnv*, jclass, ji
 
 JNIEXPORT void JNICALL Java_KxBench_Native_aravisListing(JNIEnv*, jclass, jint flags) {
     KxEmu_SetAravisListing(static_cast<unsigned int>(flags));
+}
+
+JNIEXPORT jdouble JNICALL Java_KxBench_Native_copiesPerFrame(JNIEnv*, jclass, jlong handle,
+                                                             jlong frameBytes) {
+    KXEMU_STREAM_STATS s{};
+    if (KxEmu_GetStreamStats(SdkHandle(handle), &s) != 0 || s.produced <= s.dropped || frameBytes <= 0)
+        return std::nan("");
+    return static_cast<double>(s.copiedBytes) / static_cast<double>(frameBytes) /
+           static_cast<double>(s.produced - s.dropped);
 }
 
 }  // extern "C"

@@ -249,6 +249,12 @@ public final class Bench {
             out.println(String.join("\t", "S", target, id, title, baselines));
     }
 
+    /** How many times the SDK copied each frame of a measure's grabs. */
+    private void copies(String kase, long size, String measure, double perFrame) {
+        out.println(String.join("\t", "C", target, Integer.toString(run), section, kase, Long.toString(size), measure,
+                Double.toString(perFrame)));
+    }
+
     private void result(String kase, long size, String measure, double ns, double heap, String problem) {
         out.println(String.join("\t", "R", target, Integer.toString(run), section, kase, Long.toString(size), measure,
                 Double.toString(ns), Double.toString(heap), problem == null ? "" : problem));
@@ -445,8 +451,9 @@ public final class Bench {
         }
         section("aravis", "Image callback of frames from Aravis's fake GigE camera over loopback (GVCP, GVSP) at "
                         + (int) ARAVIS_RATE + " frames/s, a Java callback reading one byte of each frame; time per frame",
-                "emulator: the same frames' size and rate from the virtual camera; both through the binding, one copy "
-                        + "in the SDK for Aravis's (out of its stream buffer) and the binding's into the byte[]");
+                "emulator: the same frames' size and rate from the virtual camera; both through the binding, whose "
+                        + "copy into the byte[] is the only one when the SDK lends the camera's buffer as it is; the "
+                        + "SDK's own copies of each frame are counted from its stream statistics");
         Handle h = KxCameraControl.KX_CC_CreateHandle(fake);
         try {
             check(KxCameraControl.KX_CC_OpenDevice(h), "KX_CC_OpenDevice (Aravis)");
@@ -458,6 +465,8 @@ public final class Bench {
             s.add(new Timing.Rate("figure", handleGrab(h)));
             s.add(new Timing.Rate("emulator", handleGrab(camera)));
             measure("callback", ARAVIS_SIZE.bytes(), s);
+            copies("callback", ARAVIS_SIZE.bytes(), "figure", Native.copiesPerFrame(h.handle, ARAVIS_SIZE.bytes()));
+            copies("callback", ARAVIS_SIZE.bytes(), "emulator", Native.copiesPerFrame(sdk, ARAVIS_SIZE.bytes()));
         } finally {
             KxCameraControl.KX_CC_CloseDevice(h);
             KxCameraControl.KX_CC_DestroyHandle(h);

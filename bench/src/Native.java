@@ -92,4 +92,10 @@ final class Native {
 
     /** Which of Aravis's cameras enumeration lists (KxEmu_SetAravisListing). */
     static native void aravisListing(int flags);
+
+    /**
+     * How many times the SDK copied each frame of a handle's last grab, from its stream statistics:
+     * the bytes copied over the frames delivered times {@code frameBytes}; NaN before any frame.
+     */
+    static native double copiesPerFrame(long sdkHandle, long frameBytes);
 }

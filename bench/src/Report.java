@@ -22,7 +22,8 @@ import java.util.Map;
  * the same run's baseline, measured in the same interleaved batches.
  */
 public final class Report {
-    static final String CSV_HEADER = "target,case,size_bytes,figure_ns,baseline,baseline_ns,ratio,heap_bytes";
+    static final String CSV_HEADER =
+            "target,case,size_bytes,figure_ns,baseline,baseline_ns,ratio,heap_bytes,copies,baseline_copies";
 
     private static final class Value {
         final int run;
@@ -43,6 +44,7 @@ public final class Report {
         final String kase;
         final long size;
         final Map<String, List<Value>> measures = new LinkedHashMap<>();
+        final Map<String, List<Double>> copies = new LinkedHashMap<>();  // the SDK's copies per frame, by measure
 
         Row(String kase, long size) {
             this.kase = kase;
@@ -61,6 +63,11 @@ public final class Report {
 
         String label() {
             return size == 0 ? kase : kase + " " + Table.bytes(size);
+        }
+
+        /** The median over the runs of a measure's copies per frame; NaN where not counted. */
+        double copiesOf(String measure) {
+            return median(copies.getOrDefault(measure, List.of()).stream().mapToDouble(Double::doubleValue).toArray());
         }
     }
 
@@ -133,6 +140,13 @@ public final class Report {
                     Row row = s.rows.computeIfAbsent(f[4] + "\t" + size, k -> new Row(f[4], size));
                     row.measures.computeIfAbsent(f[6], k -> new ArrayList<>())
                             .add(new Value(run, Double.parseDouble(f[7]), Double.parseDouble(f[8]), f[9]));
+                    break;
+                }
+                case "C": {
+                    Section s = target(f[1]).sections.computeIfAbsent(f[3], k -> new Section(k, ""));
+                    long size = Long.parseLong(f[5]);
+                    Row row = s.rows.computeIfAbsent(f[4] + "\t" + size, k -> new Row(f[4], size));
+                    row.copies.computeIfAbsent(f[6], k -> new ArrayList<>()).add(Double.parseDouble(f[7]));
                     break;
                 }
                 default:
@@ -278,8 +292,18 @@ public final class Report {
             }
             if (floor && r.measures.containsKey("floor") && problem(r.measures.get("floor")) == null)
                 line.append("  ").append(Table.signedMicros(above(r.figure(), r.measures.get("floor"))));
+            if (!r.copies.isEmpty()) {
+                line.append("  SDK copies/frame:");
+                for (String m : r.copies.keySet())
+                    line.append(String.format(Locale.ROOT, " %s %s", m, copies(r.copiesOf(m))));
+            }
             out.println(line.toString().stripTrailing());
         }
+    }
+
+    /** Copies per frame to two decimals; empty where not counted. */
+    private static String copies(double perFrame) {
+        return Double.isNaN(perFrame) ? "" : String.format(Locale.ROOT, "%.2f", perFrame);
     }
 
     private void csv(PrintStream out) {
@@ -295,9 +319,10 @@ public final class Report {
                         List<Value> base = r.measures.get(b);
                         if (problem(base) != null)
                             continue;
-                        out.printf(Locale.ROOT, "%s,%s,%d,%.1f,%s,%.1f,%.4f,%s%n", e.getKey(), r.kase, r.size, ns, b,
-                                medianNs(base), ratio(r.figure(), base),
-                                Double.isNaN(heap) ? "" : String.format(Locale.ROOT, "%.1f", heap));
+                        out.printf(Locale.ROOT, "%s,%s,%d,%.1f,%s,%.1f,%.4f,%s,%s,%s%n", e.getKey(), r.kase, r.size, ns,
+                                b, medianNs(base), ratio(r.figure(), base),
+                                Double.isNaN(heap) ? "" : String.format(Locale.ROOT, "%.1f", heap),
+                                copies(r.copiesOf("figure")), copies(r.copiesOf(b)));
                     }
                 }
     }

@@ -343,16 +343,22 @@ class AravisFakeCameraGrab : public AravisFakeCamera {
     jint Fetch(jbyteArray buffer, jobject info) {
         return CallStatus("KX_CC_GetOneFrameTimeout", kFetchSig, handle, buffer, info, kWaitMs);
     }
-    // Waits until the grab made `frames` frames; its counts then.
-    KXEMU_STREAM_STATS AwaitProduced(uint64_t frames) {
+    // Waits until the grab's `count` reached `atLeast`; its counts then.
+    KXEMU_STREAM_STATS AwaitCount(uint64_t KXEMU_STREAM_STATS::*count, uint64_t atLeast) {
         KXEMU_STREAM_STATS stats{};
         for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
              std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
             EXPECT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
-            if (stats.produced >= frames) break;
+            if (stats.*count >= atLeast) break;
         }
         return stats;
+    }
+    // Sets the camera's Width register (big-endian at 0x100) past the SDK's node map, so that the
+    // frames outgrow the stream's buffers while it streams.
+    void WriteWidthRegister(uint8_t width) {
+        const uint8_t bytes[4] = {0, 0, 0, width};
+        ASSERT_EQ(KX_CC_WriteMemory(sdk, bytes, 0x100, 4), 0);
     }
 
     jobject handle = nullptr;
@@ -421,7 +427,7 @@ TEST_F(AravisFakeCameraGrab, FramesReachTheImageCallbackOnTheEnginesThread) {
 TEST_F(AravisFakeCameraGrab, AFullPoolDropsWhatComesAndCountsIt) {
     ASSERT_EQ(KX_CC_SetImageNodeNum(sdk, 1), 0);
     ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
-    KXEMU_STREAM_STATS stats = AwaitProduced(4);
+    KXEMU_STREAM_STATS stats = AwaitCount(&KXEMU_STREAM_STATS::produced, 4);
     ASSERT_GE(stats.produced, 4u);
     EXPECT_EQ(stats.dropped, stats.produced - 1) << "one node, holding the first frame";
     jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
@@ -452,6 +458,162 @@ TEST_F(AravisFakeCameraGrab, AcquisitionCommandsStartAndStopTheEnginesGrab) {
     EXPECT_EQ(Fetch(buffer, info), 0);
     ASSERT_EQ(KX_CC_SetCommandValue(sdk, "AcquisitionStop"), 0);
     EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
+}
+
+// How a grab hands frames on, and how many times the SDK copies each: Aravis's buffer is lent
+// to callbacks and lent buffers as it is; a fetch copies it once, into the caller's buffer.
+TEST_F(AravisFakeCameraGrab, CallbacksAndLentBuffersReadAravissBufferAFetchCopiesItOnce) {
+    constexpr uint64_t kFrames = 3, kFrameBytes = kFrameWidth * kFrameHeight;
+    struct Counted {
+        std::mutex mutex;
+        std::condition_variable more;
+        uint64_t frames = 0;
+    };
+    using Grab = void (*)(void* sdk, Counted& counted);
+    const struct {
+        const char* name;
+        Grab grab;
+        uint64_t copiesPerFrame;
+    } kCases[] = {
+        {"image callback",
+         [](void* sdk, Counted& c) {
+             auto callback = [](unsigned char*, KX_FRAME_OUT_INFO*, void* user) {
+                 auto& c = *static_cast<Counted*>(user);
+                 std::lock_guard<std::mutex> lock(c.mutex);
+                 ++c.frames;
+                 c.more.notify_all();
+             };
+             ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, callback, &c), 0);
+             ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+             std::unique_lock<std::mutex> lock(c.mutex);
+             c.more.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return c.frames >= kFrames; });
+             lock.unlock();
+             ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+             ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, nullptr, nullptr), 0);
+         },
+         0},
+        {"lent buffer",
+         [](void* sdk, Counted& c) {
+             ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+             for (; c.frames < kFrames; ++c.frames) {
+                 KX_FRAME_OUT frame{};
+                 ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &frame, kWaitMs), 0);
+                 EXPECT_TRUE(IsFakePattern(frame.bufAddr, kFrameWidth, kFrameHeight));
+                 ASSERT_EQ(KX_CC_FreeImageBuffer(sdk, &frame), 0);
+             }
+             ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+         },
+         0},
+        {"synchronous fetch",
+         [](void* sdk, Counted& c) {
+             ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+             std::vector<uint8_t> buffer(2 * kFrameBytes);  // larger than the frame: only the frame counts
+             for (; c.frames < kFrames; ++c.frames) {
+                 KX_FRAME_OUT_INFO info{};
+                 ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+                 EXPECT_TRUE(IsFakePattern(buffer.data(), kFrameWidth, kFrameHeight));
+             }
+             ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+         },
+         1},
+    };
+    for (const auto& c : kCases) {
+        Counted counted;
+        c.grab(sdk, counted);
+        if (HasFatalFailure()) return;
+        KXEMU_STREAM_STATS stats{};
+        ASSERT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
+        ASSERT_GE(counted.frames, kFrames) << c.name;
+        EXPECT_EQ(stats.copiedBytes, c.copiesPerFrame * counted.frames * kFrameBytes) << c.name;
+    }
+}
+
+// A lent frame keeps Aravis's buffer from the camera until it is given back, however many
+// frames follow; the others keep streaming through the remaining buffers.
+TEST_F(AravisFakeCameraGrab, ALentBufferStaysTheFramesWhileTheCameraStreamsOn) {
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    KX_FRAME_OUT held{};
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &held, kWaitMs), 0);
+    const std::vector<uint8_t> seen(held.bufAddr, held.bufAddr + held.kxFrameOutInfo.frameLen);
+    std::vector<uint8_t> buffer(seen.size());
+    for (int i = 0; i < 24; ++i) {  // several rounds of every buffer of the pool
+        KX_FRAME_OUT_INFO info{};
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_GT(info.frameNum, held.kxFrameOutInfo.frameNum);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(held.bufAddr, held.bufAddr + seen.size()), seen)
+        << "overwritten while lent";
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    EXPECT_EQ(std::vector<uint8_t>(held.bufAddr, held.bufAddr + seen.size()), seen) << "a stop keeps it lent";
+    EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &held), 0);
+}
+
+// A frame that arrives incomplete (here: larger than the buffers, as the camera's width grew
+// under the stream) is not delivered; it counts where the SDK reports lost and damaged frames,
+// as Aravis measured it, and the stream goes on once the frames fit again.
+TEST_F(AravisFakeCameraGrab, IncompleteFramesAreCountedAsLostAndNotDelivered) {
+    constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight;
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    std::vector<uint8_t> buffer(4 * kFrameBytes);
+    KX_FRAME_OUT_INFO info{};
+    ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+    WriteWidthRegister(2 * kFrameWidth);
+    ASSERT_GE(AwaitCount(&KXEMU_STREAM_STATS::incomplete, 3).incomplete, 3u);
+    WriteWidthRegister(kFrameWidth);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_EQ(info.frameLen, kFrameBytes) << "only whole frames of the buffers' size are delivered";
+        EXPECT_TRUE(IsFakePattern(buffer.data(), kFrameWidth, kFrameHeight));
+    }
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+
+    KXEMU_STREAM_STATS stats{};
+    ASSERT_EQ(KxEmu_GetStreamStats(sdk, &stats), 0);
+    EXPECT_GE(stats.incomplete, 3u);
+    KX_NETTRANS_INFO net{};
+    ASSERT_EQ(KX_GIGE_GetNetTransInfo(sdk, &net), 0);
+    KX_MATCH_INFO_NET_DETECT match{};
+    KX_ALL_MATCH_INFO request{KXCC_MATCH_TYPE_NET_DETECT, &match, sizeof match};
+    ASSERT_EQ(KX_CC_GetAllMatchInfo(sdk, &request), 0);
+    EXPECT_EQ(net.netRecvFrameCount, stats.produced + stats.incomplete) << "received, whole or not";
+    EXPECT_EQ(match.netRecvFrameCount, net.netRecvFrameCount);
+    EXPECT_EQ(net.throwFrameCount, static_cast<int32_t>(stats.dropped)) << "the grab strategy's alone";
+    EXPECT_EQ(match.lostFrameCount, stats.dropped + stats.incomplete + stats.underruns);
+    EXPECT_GE(uint64_t(net.receiveDataSize), stats.produced * kFrameBytes);
+    EXPECT_EQ(match.receiveDataSize, net.receiveDataSize);
+    EXPECT_EQ(match.lostPacketCount, 0) << "the in-process camera has no packets";
+}
+
+// Frames carry the camera's exposure time and gain (the fake camera sends no chunk data, so its
+// node values): as they read when the grab started, then as the last write through the SDK left
+// them, from the first frame that arrives after it on.
+TEST_F(AravisFakeCameraGrab, FramesCarryTheExposureAndGainTheCameraWasSetTo) {
+    const struct {
+        const char* node;
+        float atStart, written;
+        float KX_FRAME_OUT_INFO::*field;
+    } kCases[] = {{"ExposureTime", 2500.0f, 4000.0f, &KX_FRAME_OUT_INFO::exposureTime},
+                  {"Gain", 5.0f, 7.0f, &KX_FRAME_OUT_INFO::gain}};
+    constexpr int kFramesBefore = 8;  // at most the pool's nodes and the frame waiting for one
+    std::vector<uint8_t> buffer(kFrameWidth * kFrameHeight);
+    KX_FRAME_OUT_INFO info{};
+    for (const auto& c : kCases) {
+        ASSERT_EQ(SetFloat(handle, c.node, c.atStart), 0) << c.node;
+        ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_EQ(info.*c.field, c.atStart) << c.node;
+        ASSERT_EQ(SetFloat(handle, c.node, c.written), 0) << c.node;
+        int before = 0;
+        for (;; ++before) {
+            ASSERT_LE(before, kFramesBefore) << c.node << ": the write does not reach the frames";
+            ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+            if (info.*c.field != c.atStart) break;
+        }
+        EXPECT_EQ(info.*c.field, c.written) << c.node;
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
+        EXPECT_EQ(info.*c.field, c.written) << c.node << ": every later frame";
+        ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    }
 }
 
 // The camera's register space through the SDK's memory calls: the fake camera keeps Width

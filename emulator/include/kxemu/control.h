@@ -181,6 +181,15 @@ KXEMU_API int KxEmu_SoftwareTrigger(void* handle);
 typedef struct KXEMU_STREAM_STATS {
     uint64_t produced;  /* frames made since grabbing started */
     uint64_t dropped;   /* frames the grab strategy discarded because the pool was full */
+    /* Frame bytes the SDK copied as they are: a frame into a buffer of its own when the camera's
+     * buffer cannot be lent on, a raw fetch into the caller's buffer, a lent buffer that needs an
+     * address of its own. A conversion (KX_CC_GetImageForRGB/BGR) writes and does not count. */
+    uint64_t copiedBytes;
+    /* Of a camera through Aravis, as Aravis measured them (0 for the virtual cameras, which deliver
+     * every frame they make): frames that arrived incomplete and were not delivered, and frames the
+     * camera sent while the host had no buffer to receive them in. */
+    uint64_t incomplete;
+    uint64_t underruns;
 } KXEMU_STREAM_STATS;
 KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
 
@@ -265,7 +274,13 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
  * control connection drops the device as KxEmu_SetDeviceConnected does. Grabbing feeds the
  * camera's stream buffers to the handle's acquisition engine (callbacks, fetches, lent buffers,
  * strategies, drop counts, KxEmu_GetStreamStats); a frame that arrives incomplete is not
- * delivered. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
+ * delivered and is counted. Their transfer statistics (KX_GIGE_GetNetTransInfo,
+ * KX_CC_GetAllMatchInfo) are what Aravis measured: frames received, complete or not; bytes
+ * received; lost frames, those the grab strategy discarded and those that arrived incomplete or
+ * found no buffer; the error frames of a USB3 camera, those that arrived incomplete; packets lost
+ * for good, asked again and resent. A frame's exposureTime and gain are those its chunk data
+ * carries (ChunkExposureTime, ChunkGain), else the camera's ExposureTime and Gain as they read
+ * when the grab started or after the last successful node or memory write through the SDK. KX_GIGE_ForceIpEx, KX_GIGE_SetIpConfig, KX_GIGE_SetTransmissionType,
  * KX_CC_OpenDeviceForUpgrade, KX_CC_LocalUpgrade, the event notifications, the feature files and
  * the device file access answer KXCC_E_NOT_SUPPORTED on such a handle; KX_CC_ReadMemory and
  * KX_CC_WriteMemory reach the camera's own register space.

@@ -66,7 +66,7 @@ KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats) {
         stream = kxemu::AcquisitionOf(r).CurrentStream();
         return KXCC_OK;
     });
-    if (status == KXCC_OK) *stats = stream ? stream->Stats() : KXEMU_STREAM_STATS{0, 0};
+    if (status == KXCC_OK) *stats = stream ? stream->Stats() : KXEMU_STREAM_STATS{};
     return status;
 }
 

@@ -65,9 +65,10 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     }
     stream->PopHead();
     int converted = KXCC_OK;
-    if (out == Output::Raw)
+    if (out == Output::Raw) {
         std::memcpy(buf, node->data, needed);
-    else
+        stream->CountCopy(needed);
+    } else
         converted = ConvertInto(SourceImage{FormatCode(frame.pixelType), frame.ExtendWidth,
                                             frame.ExtendHeight, node->data, frame.frameLen},
                                 static_cast<uint32_t>(deliveredFormat), display.Options(), buf);
@@ -115,9 +116,13 @@ int KX_CC_GetImageBuffer(void* h, KX_FRAME_OUT* frame, unsigned int ms) {
     FrameNode* node = stream->Wait(ms, true, lock);
     if (node == nullptr) return KXCC_E_NO_DATA;
     node->lent = true;  // its chunk records stay put while it is lent
-    if (node->data != node->own.data()) node->own.assign(node->data, node->data + node->info.frameLen);
-    node->data = node->own.data();
-    frame->bufAddr = node->own.data();
+    // A source's buffer is the node's alone; a prepared image is shared, so it is copied.
+    if (node->sourceBuffer == nullptr && node->data != node->own.data()) {
+        node->own.assign(node->data, node->data + node->info.frameLen);
+        node->data = node->own.data();
+        stream->CountCopy(node->info.frameLen);
+    }
+    frame->bufAddr = const_cast<unsigned char*>(node->data);
     frame->kxFrameOutInfo = node->info;
     return KXCC_OK;
 }

@@ -40,6 +40,8 @@ ReceiveTotals& ReceiveTotals::operator+=(const ReceiveTotals& o) {
     lostPackets += o.lostPackets;
     damagedFrames += o.damagedFrames;
     resendRequests += o.resendRequests;
+    resentPackets += o.resentPackets;
+    lostFrames += o.lostFrames;
     return *this;
 }
 
@@ -59,6 +61,11 @@ Stream::Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strateg
         else
             FillPattern(settings.pixelFormat, settings.width, settings.height, p, prepared_.back().data());
     }
+}
+
+// Buffers still held by lent nodes go back with the last share of the grab: the handle is gone.
+Stream::~Stream() {
+    for (auto& n : nodes_) GiveBack(*n);
 }
 
 void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
@@ -97,6 +104,7 @@ FrameNode* Stream::TakeFreeNode() {
     FrameNode* oldest = queue_.front();
     queue_.pop_front();
     ++dropped_;
+    GiveBack(*oldest);
     return oldest;
 }
 
@@ -104,9 +112,16 @@ void Stream::Produce(FrameNode& node) {
     node.chunkCount = 0;
     node.described = false;
     if (source_) {
-        node.own.swap(arrived_);  // the node's old bytes take the next frame
-        node.data = node.own.data();
-        node.info = arrivedInfo_;
+        if (arrived_.buffer != nullptr) {
+            node.data = arrived_.data;
+            node.sourceBuffer = arrived_.buffer;
+            arrived_.buffer = nullptr;
+        } else {
+            node.own.swap(arrived_.copy);  // the node's old bytes take the next frame
+            node.data = node.own.data();
+            copied_ += node.own.size();
+        }
+        node.info = arrived_.info;
         node.info.hostTimeStamp = static_cast<int64_t>(NowNs(CLOCK_REALTIME) / 1000000u);
         frameNum_ = node.info.frameNum;
         ++produced_;
@@ -173,8 +188,9 @@ bool Stream::Pace(std::chrono::steady_clock::time_point& next, std::unique_lock<
     using Clock = std::chrono::steady_clock;
     if (source_) {
         lock.unlock();
-        bool arrived = source_->Next(arrived_, arrivedInfo_);
+        bool arrived = source_->Next(arrived_);
         lock.lock();
+        if (arrived && !running_) GiveBack(arrived_);
         return arrived && running_;
     }
     if (settings_.triggerMode) {
@@ -205,8 +221,7 @@ void Stream::Run() {
                 callbacks_->RaiseFrameEvents(node->info, running_);
                 lock.lock();
                 if (delivered) {
-                    free_.push_back(node);
-                    changed_.notify_all();
+                    Recycle(node);
                     continue;
                 }
                 Enqueue(node);
@@ -219,7 +234,8 @@ void Stream::Run() {
             if (settings_.frameRate > 0 || settings_.triggerMode || source_) {
                 ++produced_;  // made and dropped: the pool is full
                 ++dropped_;
-                frameNum_ = source_ ? arrivedInfo_.frameNum : frameNum_ + 1;
+                frameNum_ = source_ ? arrived_.info.frameNum : frameNum_ + 1;
+                GiveBack(arrived_);
                 RaiseEvents(made, lock);
                 continue;
             }
@@ -236,6 +252,11 @@ void Stream::Run() {
             // Latest-image strategies without a rate: pace the replacement of unread frames.
             changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return !running_; });
         }
+    }
+    // The queue is read only while grabbing: its frames' buffers go back before the source ends.
+    while (!queue_.empty()) {
+        Recycle(queue_.front());
+        queue_.pop_front();
     }
     lock.unlock();
     if (source_) source_->Finish();
@@ -282,18 +303,37 @@ uint32_t Stream::QueueLimit() const {
 void Stream::Enqueue(FrameNode* node) {
     queue_.push_back(node);
     while (queue_.size() > QueueLimit()) {
-        free_.push_back(queue_.front());
+        Recycle(queue_.front());
         queue_.pop_front();
         ++dropped_;
     }
     changed_.notify_all();
 }
 
+void Stream::Recycle(FrameNode* node) {
+    GiveBack(*node);
+    free_.push_back(node);
+    changed_.notify_all();
+}
+
+void Stream::GiveBack(FrameNode& node) {
+    if (node.sourceBuffer == nullptr) return;
+    source_->Return(node.sourceBuffer);
+    node.sourceBuffer = nullptr;
+    node.data = nullptr;
+}
+
+void Stream::GiveBack(SourceFrame& frame) {
+    if (frame.buffer == nullptr) return;
+    source_->Return(frame.buffer);
+    frame.buffer = nullptr;
+}
+
 FrameNode* Stream::Wait(unsigned int timeoutMs, bool pop, std::unique_lock<std::mutex>& lock) {
     if (strategy_ == KXCC_GRAB_UPCOMING_IMAGE) {
         // Only a frame that arrives after the call counts.
         while (!queue_.empty() && !queue_.front()->described) {
-            free_.push_back(queue_.front());
+            Recycle(queue_.front());
             queue_.pop_front();
         }
         changed_.notify_all();
@@ -318,8 +358,11 @@ void Stream::PopHead() {
 void Stream::Release(FrameNode* node) {
     node->lent = false;
     node->described = false;
-    free_.push_back(node);
-    changed_.notify_all();
+    Recycle(node);
+}
+
+void Stream::CountCopy(uint64_t bytes) {
+    copied_ += bytes;
 }
 
 FrameNode* Stream::FindLent(const uint8_t* address) {
@@ -354,7 +397,7 @@ void Stream::TriggerAt(SteadyClock::time_point when) {
 void Stream::Clear() {
     std::lock_guard<std::mutex> lock(mutex);
     while (!queue_.empty()) {
-        free_.push_back(queue_.front());
+        Recycle(queue_.front());
         queue_.pop_front();
     }
     changed_.notify_all();
@@ -367,14 +410,27 @@ uint32_t Stream::QueuedCount() {
 
 KXEMU_STREAM_STATS Stream::Stats() {
     std::lock_guard<std::mutex> lock(mutex);
-    return KXEMU_STREAM_STATS{produced_, dropped_};
+    SourceCounts m;
+    if (source_) source_->Measure(&m);
+    return KXEMU_STREAM_STATS{produced_, dropped_, copied_, m.incomplete, m.underruns};
 }
 
 ReceiveTotals Stream::Totals(bool resend) {
     std::lock_guard<std::mutex> lock(mutex);
     ReceiveTotals t;
-    t.frames = produced_;
     t.dropped = dropped_;
+    SourceCounts m;
+    if (source_ && source_->Measure(&m)) {
+        t.frames = produced_ + m.incomplete;  // received, complete or not
+        t.bytes = m.bytes;
+        t.lostPackets = m.lostPackets;
+        t.damagedFrames = m.incomplete;
+        t.resendRequests = m.resendRequests;
+        t.resentPackets = m.resentPackets;
+        t.lostFrames = m.incomplete + m.underruns;
+        return t;
+    }
+    t.frames = produced_;
     t.bytes = prepared_.empty() ? 0 : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;

@@ -79,11 +79,20 @@ typedef struct KxArvFrame {
     uint64_t timestampNs;       /* the device's */
     uint64_t systemTimestampNs; /* the host's, on the real-time clock */
     void* token;                /* the module's, handed back with the frame */
+    uint32_t chunkValues;       /* which values below the frame's chunk data carried: KXARV_CHUNK_* */
+    double exposureTime, gain;
 } KxArvFrame;
 
-/* Counts of a stream since it started. */
+#define KXARV_CHUNK_EXPOSURE_TIME 0x1u /* ChunkExposureTime */
+#define KXARV_CHUNK_GAIN 0x2u          /* ChunkGain */
+
+/* Counts of a stream since it started: frames delivered, and as Aravis measured them, frames that
+ * arrived incomplete (not delivered) and frames that found no buffer; bytes delivered. Then what
+ * Aravis measured of the transfer, 0 where its stream does not measure it (the packets are GigE
+ * Vision's): bytes received, packets lost for good, packets asked again and packets resent. */
 typedef struct KxArvStreamStats {
     uint64_t completed, failures, underruns, bytes;
+    uint64_t transferredBytes, missingPackets, resendRequests, resentPackets;
 } KxArvStreamStats;
 
 typedef void (*KxArvLostFn)(void* user);
@@ -115,7 +124,8 @@ typedef struct KxArvModule {
     int (*nextFrame)(KxArvStream* stream, unsigned int timeoutMs, KxArvFrame* frame);
     void (*returnFrame)(KxArvStream* stream, const KxArvFrame* frame);
     void (*streamStats)(KxArvStream* stream, KxArvStreamStats* stats);
-    /* Stops acquisition and frees the stream; every lent frame must have been given back. */
+    /* Stops acquisition; frames still lent stay valid, and the stream is freed once the last of
+     * them is given back. */
     void (*stopStream)(KxArvStream* stream);
     /* What the open device tells beyond discovery, written over `info`: a GigE camera's versions,
      * IP configuration, manufacturer information and user name from its bootstrap; another

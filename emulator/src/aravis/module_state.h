@@ -30,11 +30,16 @@ struct KxArvDevice {
 
 // A stream lives until it was stopped and every frame it lent came back.
 struct KxArvStream {
+    ~KxArvStream() {
+        if (chunks != nullptr) g_object_unref(chunks);
+    }
     KxArvDevice* device = nullptr;
     ArvStream* stream = nullptr;
+    ArvChunkParser* chunks = nullptr;  // reads the frames' chunk data, on the grab's thread only
     std::mutex mutex;
     unsigned int lent = 0;  // frames popped and not given back
     bool stopped = false;
+    int infos[4] = {-1, -1, -1, -1};  // where Aravis keeps the transfer counts of KxArvStreamStats
     std::atomic<uint64_t> completed{0}, failures{0}, bytes{0};
 };
 

@@ -1,5 +1,6 @@
 // Streaming: Aravis's stream buffers, lent to the SDK's acquisition engine one frame at a time.
 #include <cstring>
+#include <iterator>
 
 #include "aravis/module_state.h"
 
@@ -26,6 +27,47 @@ void TuneGigEStream(ArvStream* stream) {
         g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
 }
 
+// Aravis's names of the transfer counts, in the order of KxArvStreamStats.
+constexpr const char* kTransferInfos[] = {"n_transferred_bytes", "n_missing_packets", "n_resend_requests",
+                                          "n_resent_packets"};
+
+// Each stream type keeps counts of its own: those it has are found once, by name.
+void FindTransferInfos(KxArvStream* s) {
+    for (guint id = 0; id < arv_stream_get_n_infos(s->stream); ++id) {
+        if (arv_stream_get_info_type(s->stream, id) != G_TYPE_UINT64) continue;
+        const char* name = arv_stream_get_info_name(s->stream, id);
+        for (size_t i = 0; i < std::size(kTransferInfos); ++i)
+            if (name != nullptr && strcmp(name, kTransferInfos[i]) == 0) s->infos[i] = int(id);
+    }
+}
+
+uint64_t TransferInfo(const KxArvStream* s, size_t i) {
+    return s->infos[i] < 0 ? 0 : arv_stream_get_info_uint64(s->stream, guint(s->infos[i]));
+}
+
+// A chunk's number, a float or an integer as the camera's description has it.
+bool ReadChunk(ArvChunkParser* parser, ArvBuffer* buffer, const char* chunk, double* value) {
+    Error error;
+    *value = arv_chunk_parser_get_float_value(parser, buffer, chunk, error.out());
+    if (!error) return true;
+    Error again;
+    *value = double(arv_chunk_parser_get_integer_value(parser, buffer, chunk, again.out()));
+    return !again;
+}
+
+// The frame values that the buffer's chunk data carries.
+void ReadChunks(KxArvStream* s, ArvBuffer* buffer, KxArvFrame* frame) {
+    if (s->chunks == nullptr || !arv_buffer_has_chunks(buffer)) return;
+    const struct {
+        const char* chunk;
+        uint32_t bit;
+        double KxArvFrame::*value;
+    } kChunks[] = {{"ChunkExposureTime", KXARV_CHUNK_EXPOSURE_TIME, &KxArvFrame::exposureTime},
+                   {"ChunkGain", KXARV_CHUNK_GAIN, &KxArvFrame::gain}};
+    for (const auto& c : kChunks)
+        if (ReadChunk(s->chunks, buffer, c.chunk, &(frame->*c.value))) frame->chunkValues |= c.bit;
+}
+
 }  // namespace
 
 int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
@@ -50,6 +92,8 @@ int StartStream(KxArvDevice* d, unsigned int buffers, KxArvStream** out) {
     auto* s = new KxArvStream;
     s->device = d;
     s->stream = stream;
+    s->chunks = arv_device_create_chunk_parser(d->device);
+    FindTransferInfos(s);
     *out = s;
     return KXCC_OK;
 }
@@ -86,6 +130,7 @@ int NextFrame(KxArvStream* s, unsigned int timeoutMs, KxArvFrame* frame) {
         frame->timestampNs = arv_buffer_get_timestamp(buffer);
         frame->systemTimestampNs = arv_buffer_get_system_timestamp(buffer);
         frame->token = buffer;
+        ReadChunks(s, buffer, frame);
         ++s->completed;
         s->bytes += size;
         return KXCC_OK;
@@ -111,7 +156,14 @@ void ReturnFrame(KxArvStream* s, const KxArvFrame* frame) {
 void StreamStats(KxArvStream* s, KxArvStreamStats* stats) {
     guint64 completed = 0, failures = 0, underruns = 0;
     std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->stream != nullptr) arv_stream_get_statistics(s->stream, &completed, &failures, &underruns);
+    memset(stats, 0, sizeof *stats);
+    if (s->stream != nullptr) {
+        arv_stream_get_statistics(s->stream, &completed, &failures, &underruns);
+        stats->transferredBytes = TransferInfo(s, 0);
+        stats->missingPackets = TransferInfo(s, 1);
+        stats->resendRequests = TransferInfo(s, 2);
+        stats->resentPackets = TransferInfo(s, 3);
+    }
     stats->completed = s->completed;
     stats->failures = failures;
     stats->underruns = underruns;

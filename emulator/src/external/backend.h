@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,24 @@ class BackendDevice {
     const KxArvModule& module() const { return module_; }
     KxArvDevice* get() const { return device_; }
 
+    // Writes through the module; one that succeeds reads the frame values again, since it may
+    // have changed them (external/grab_calls.cpp).
+    int WriteNode(const char* name, const KxArvWrite& value);
+    int WriteMemory(uint64_t address, const void* buffer, uint32_t size);
+
+    // The camera's exposure time and gain as its nodes read when a grab started or after the
+    // last write, for frames whose chunk data carries none.
+    struct FrameValues {
+        float exposureTime = 0, gain = 0;
+    };
+    void ReadFrameValues();
+    FrameValues frameValues() const;
+
   private:
     const KxArvModule& module_;
     KxArvDevice* const device_;
+    mutable std::mutex valuesMutex_;
+    FrameValues values_;
 };
 
 namespace external {

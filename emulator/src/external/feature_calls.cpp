@@ -126,7 +126,7 @@ int ApplyLine(BackendDevice& b, bool monitor, const FileLine& line) {
     KxArvWrite w{};
     if (int status = WriteOf(n.interfaceType, line.value, &w)) return status;
     if (monitor) return KXCC_E_ACCESS_MODE;
-    return b.module().writeNode(b.get(), line.name.c_str(), &w);
+    return b.WriteNode(line.name.c_str(), w);
 }
 
 int Load(void* h, const char* path, KXCC_FEATURE_LOAD_RESULT* result, bool firstFailure) {

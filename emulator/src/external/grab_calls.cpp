@@ -1,6 +1,6 @@
 // Grabbing from a backend device: each grab's frames come from the module's stream through a
 // frame source, so the handle's acquisition engine serves callbacks, fetches, lent buffers,
-// strategies and drop counts as for any other camera.
+// strategies and drop counts as for any other camera; and the values its frames carry.
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -10,42 +10,72 @@
 namespace kxemu::external {
 namespace {
 
-// Buffers beyond the pool's nodes, so that the camera always has one to fill while every node
-// holds a frame the consumer has not taken.
-constexpr unsigned int kSpareBuffers = 2;
+// Buffers beyond the pool's nodes, each of which may hold one: the frame that arrived and waits
+// for a node, and two for the camera to fill (the one it fills and the next), so that a full
+// pool drops frames by the grab strategy and the camera never runs out.
+constexpr unsigned int kSpareBuffers = 3;
 constexpr unsigned int kPollMs = 200;  // how soon an interrupt is seen while no frame comes
 
 class BackendFrames final : public FrameSource {
   public:
     BackendFrames(std::shared_ptr<BackendDevice> device, KxArvStream* stream)
-        : device_(std::move(device)), stream_(stream) {}
+        : module_(device->module()), device_(std::move(device)), stream_(stream) {}
     ~BackendFrames() override { Finish(); }
 
-    // The frame is copied out of the camera's buffer, which goes back to the camera at once: the
-    // one copy a frame costs in the SDK.
-    bool Next(std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) override {
-        const KxArvModule& m = device_->module();
+    // The camera's buffer itself is lent on, until the engine gives it back.
+    bool Next(SourceFrame& frame) override {
         while (!interrupted_) {
             KxArvFrame f;
-            int status = m.nextFrame(stream_, kPollMs, &f);
+            int status = module_.nextFrame(stream_, kPollMs, &f);
             if (status == KXCC_E_NO_DATA) continue;
             if (status != KXCC_OK) return false;  // the camera is gone; its loss is told on its own way
-            data.assign(f.data, f.data + f.size);
-            Describe(f, info);
-            m.returnFrame(stream_, &f);
+            frame.data = f.data;
+            frame.buffer = f.token;
+            Describe(f, frame.info);
             return true;
         }
         return false;
     }
 
+    void Return(void* buffer) override {
+        KxArvFrame f{};
+        f.token = buffer;  // all the module needs to take it back
+        module_.returnFrame(stream_, &f);
+    }
+
     void Interrupt() override { interrupted_ = true; }
 
+    // Aravis's counts: live while the stream runs, then as they were when it stopped.
+    bool Measure(SourceCounts* counts) override {
+        std::lock_guard<std::mutex> lock(measuring_);
+        KxArvStreamStats s = last_;
+        if (!stopped_) module_.streamStats(stream_, &s);
+        counts->incomplete = s.failures;
+        counts->underruns = s.underruns;
+        counts->bytes = s.transferredBytes != 0 ? s.transferredBytes : s.bytes;
+        counts->lostPackets = s.missingPackets;
+        counts->resendRequests = s.resendRequests;
+        counts->resentPackets = s.resentPackets;
+        return true;
+    }
+
+    // Ends the stream, whose lent buffers stay valid until they come back, and lets go of the
+    // device, so that a closed handle leaves the camera free for another.
     void Finish() override {
-        std::call_once(finished_, [this] { device_->module().stopStream(stream_); });
+        std::call_once(finished_, [this] {
+            {
+                std::lock_guard<std::mutex> lock(measuring_);
+                module_.streamStats(stream_, &last_);
+                stopped_ = true;  // the module may free the stream from here on
+            }
+            module_.stopStream(stream_);
+            device_.reset();
+        });
     }
 
   private:
     void Describe(const KxArvFrame& f, KX_FRAME_OUT_INFO& info) {
+        const BackendDevice::FrameValues values = device_->frameValues();
         std::memset(&info, 0, sizeof info);
         info.width = static_cast<uint16_t>(f.width);
         info.height = static_cast<uint16_t>(f.height);
@@ -59,19 +89,37 @@ class BackendFrames final : public FrameSource {
         info.frameCounter = info.frameNum;
         info.devTimeStampHigh = static_cast<uint32_t>(f.timestampNs >> 32);
         info.devTimeStampLow = static_cast<uint32_t>(f.timestampNs);
+        info.secondCount = static_cast<uint32_t>(f.timestampNs / 1000000000u);
+        info.cycleCount = static_cast<uint32_t>(f.timestampNs % 1000000000u / 125000u);  // 8 kHz cycles
+        info.exposureTime = f.chunkValues & KXARV_CHUNK_EXPOSURE_TIME ? static_cast<float>(f.exposureTime)
+                                                                      : values.exposureTime;
+        info.gain = f.chunkValues & KXARV_CHUNK_GAIN ? static_cast<float>(f.gain) : values.gain;
     }
 
+    const KxArvModule& module_;
     std::shared_ptr<BackendDevice> device_;  // open until the stream is finished
     KxArvStream* const stream_;
     std::atomic<bool> interrupted_{false};
     std::once_flag finished_;
+    std::mutex measuring_;  // Measure on any thread, against Finish
+    KxArvStreamStats last_{};
+    bool stopped_ = false;
     uint32_t frames_ = 0;
 };
+
+// A number node's value, or `otherwise` where the camera has none readable.
+float NumberOf(const KxArvModule& m, KxArvDevice* d, const char* name, float otherwise) {
+    KxArvNode node;
+    if (m.readNode(d, name, &node) != KXCC_OK) return otherwise;
+    if (node.interfaceType == KXCC_XML_IFLOAT) return static_cast<float>(node.floatValue);
+    return node.interfaceType == KXCC_XML_IINTEGER ? static_cast<float>(node.intValue) : otherwise;
+}
 
 }  // namespace
 
 int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes,
                 std::shared_ptr<FrameSource>* source) {
+    device->ReadFrameValues();  // what frames without chunk data carry
     KxArvStream* stream = nullptr;
     if (int status = device->module().startStream(device->get(), nodes + kSpareBuffers, &stream))
         return status;
@@ -80,3 +128,32 @@ int StartFrames(const std::shared_ptr<BackendDevice>& device, uint32_t nodes,
 }
 
 }  // namespace kxemu::external
+
+namespace kxemu {
+
+int BackendDevice::WriteNode(const char* name, const KxArvWrite& value) {
+    int status = module_.writeNode(device_, name, &value);
+    if (status == KXCC_OK) ReadFrameValues();
+    return status;
+}
+
+int BackendDevice::WriteMemory(uint64_t address, const void* buffer, uint32_t size) {
+    int status = module_.writeMemory(device_, address, buffer, size);
+    if (status == KXCC_OK) ReadFrameValues();
+    return status;
+}
+
+void BackendDevice::ReadFrameValues() {
+    FrameValues was = frameValues();
+    FrameValues now{external::NumberOf(module_, device_, "ExposureTime", was.exposureTime),
+                    external::NumberOf(module_, device_, "Gain", was.gain)};
+    std::lock_guard<std::mutex> lock(valuesMutex_);
+    values_ = now;
+}
+
+BackendDevice::FrameValues BackendDevice::frameValues() const {
+    std::lock_guard<std::mutex> lock(valuesMutex_);
+    return values_;
+}
+
+}  // namespace kxemu

@@ -27,7 +27,7 @@ int KX_CC_WriteMemory(void* h, const void* buffer, int64_t address, int64_t leng
     return external::WithBackend(h, external::Use::Read, [&](BackendDevice& b, bool monitor) {
         if (monitor) return KXCC_E_ACCESS_DENIED;  // as the virtual cameras answer a monitor
         if (length == 0) return KXCC_OK;
-        return b.module().writeMemory(b.get(), uint64_t(address), buffer, uint32_t(length));
+        return b.WriteMemory(uint64_t(address), buffer, uint32_t(length));
     });
 }
 

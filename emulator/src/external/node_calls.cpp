@@ -16,7 +16,7 @@ using external::Use;
 int WriteNode(void* h, const char* name, KxArvWrite w) {
     if (name == nullptr) return KXCC_E_PARAMETER;
     return external::WithBackend(
-        h, Use::Write, [&](BackendDevice& b, bool) { return b.module().writeNode(b.get(), name, &w); });
+        h, Use::Write, [&](BackendDevice& b, bool) { return b.WriteNode(name, w); });
 }
 
 // A monitoring handle sees every node it could write as read-only.

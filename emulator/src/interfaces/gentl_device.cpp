@@ -162,7 +162,8 @@ class GenTLFrames final : public FrameSource {
         return started == KXCC_E_NOT_FOUND ? KXCC_OK : started;  // a device without the node streams at once
     }
 
-    bool Next(std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) override {
+    // The producer's buffers are announced once and requeued at once: each frame is copied out.
+    bool Next(SourceFrame& frame) override {
         while (!interrupted_) {
             EVENT_NEW_BUFFER_DATA arrived{};
             size_t size = sizeof arrived;
@@ -170,8 +171,9 @@ class GenTLFrames final : public FrameSource {
             GC_ERROR error = gc_.EventGetData(event_, &arrived, &size, 200);
             if (error == GC_ERR_TIMEOUT) continue;
             if (error != GC_ERR_SUCCESS) return false;
-            bool described = Describe(arrived.BufferHandle, data, info);
+            bool described = Describe(arrived.BufferHandle, frame.copy, frame.info);
             gc_.DSQueueBuffer(ds_, arrived.BufferHandle);
+            frame.data = frame.copy.data();
             if (described) return true;
         }
         return false;

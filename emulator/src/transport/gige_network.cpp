@@ -62,10 +62,10 @@ bool IsValid(const KX_TRANSMISSION_TYPE& t) {
 void FillNet(KX_MATCH_INFO_NET_DETECT& r, const ReceiveTotals& t) {
     r.receiveDataSize = static_cast<int64_t>(t.bytes);
     r.lostPacketCount = static_cast<int64_t>(t.lostPackets);
-    r.lostFrameCount = static_cast<uint32_t>(t.dropped);
+    r.lostFrameCount = static_cast<uint32_t>(t.dropped + t.lostFrames);
     r.netRecvFrameCount = static_cast<uint32_t>(t.frames);
     r.requestResendPacketCount = static_cast<int64_t>(t.resendRequests);
-    r.resendPacketCount = 0;  // the virtual camera answers no resend request: a lost packet stays lost
+    r.resendPacketCount = static_cast<int64_t>(t.resentPackets);  // none from the virtual camera
 }
 
 // USB3 has no packets: a frame with injected loss arrives as an error frame.
@@ -145,7 +145,7 @@ int KX_GIGE_GetNetTransInfo(void* h, KX_NETTRANS_INFO* info) {
         info->throwFrameCount = static_cast<int32_t>(t.dropped);
         info->netRecvFrameCount = static_cast<uint32_t>(t.frames);
         info->requestResendPacketCount = static_cast<int64_t>(t.resendRequests);
-        info->resendPacketCount = 0;  // the virtual camera answers no resend request
+        info->resendPacketCount = static_cast<int64_t>(t.resentPackets);  // none from the virtual camera
         return KXCC_OK;
     });
 }
