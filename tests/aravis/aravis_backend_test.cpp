@@ -2,6 +2,7 @@
 // access, node values through the binding, node metadata, the camera's own description, and the
 // module's register access. The fake camera is a camera no one here wrote: what it answers is
 // its own GenICam description's.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -757,6 +758,132 @@ TEST_F(AravisFeatureFile, ASaveOfListedNodesWritesThoseOrRefusesAsTheVirtualCame
     EXPECT_NE(Text().find("\nWidth = "), std::string::npos) << Text();
     Write("Width = 256\n");
     KXCC_FEATURE_LOAD_RESULT result;
+    ASSERT_EQ(KX_CC_FeatureLoadEx(Sdk(monitor), path.c_str(), &result), 0);
+    ASSERT_EQ(result.nFailedNum, 1u);
+    EXPECT_EQ(result.entries[0].nStatus, KXCC_E_ACCESS_MODE);
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
+}
+
+// Features under a selector. The fake camera's trigger registers follow TriggerSelector through
+// pIndex, but its description names no selected features; a copy of it that lists TriggerMode and
+// TriggerSource as TriggerSelector's serves the handle, through Aravis's own switch of the fake
+// camera's description.
+class AravisSelectedFeatures : public AravisFeatureFile {
+  protected:
+    using SetDescription = void (*)(const char*);
+
+    void SetUp() override {
+        AravisFeatureFile::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        void* aravis = dlopen("libaravis-0.8.so.0", RTLD_NOW | RTLD_NOLOAD);  // the module's
+        ASSERT_NE(aravis, nullptr) << dlerror();
+        setDescription =
+            reinterpret_cast<SetDescription>(dlsym(aravis, "arv_set_fake_camera_genicam_filename"));
+        dlclose(aravis);
+        ASSERT_NE(setDescription, nullptr);
+        jobject xml = CallObject("KX_XML_GetGenICamXMLEx", "(" KX_HANDLE_SIG ")Ljava/lang/String;", handle);
+        ASSERT_NE(xml, nullptr);
+        std::string text = Utf(static_cast<jstring>(xml));
+        size_t at = text.find("</Enumeration>", text.find("<Enumeration Name=\"TriggerSelector\""));
+        ASSERT_NE(at, std::string::npos) << "the fake camera has no TriggerSelector";
+        text.insert(at, "<pSelected>TriggerMode</pSelected><pSelected>TriggerSource</pSelected>");
+        std::ofstream(xmlPath) << text;
+        setDescription(xmlPath.c_str());
+        EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, handle), 0);
+        handle = OpenFirst(KXCC_ACCESS_CONTROL);
+        ASSERT_NE(handle, nullptr);
+        sdk = Sdk(handle);
+    }
+    void TearDown() override {
+        if (setDescription != nullptr) setDescription(nullptr);
+        std::remove(xmlPath.c_str());
+        AravisFeatureFile::TearDown();
+    }
+
+    int64_t EnumValue(const char* node) { return Int(Get(handle, node, "KXCC_ENUMVALUE"), "curValue"); }
+    void SetTriggers(const char* entry, const char* mode, const char* source) {
+        ASSERT_EQ(SetEnum(handle, "TriggerSelector", entry), 0) << entry;
+        ASSERT_EQ(SetEnum(handle, "TriggerMode", mode), 0) << entry;
+        ASSERT_EQ(SetEnum(handle, "TriggerSource", source), 0) << entry;
+    }
+
+    static constexpr int64_t kFrameStart = 0, kAcquisitionStart = 1;  // TriggerSelector's entries
+    std::string xmlPath = testing::TempDir() + "kx_aravis_selected_" + std::to_string(getpid()) + ".xml";
+    SetDescription setDescription = nullptr;
+};
+
+TEST_F(AravisSelectedFeatures, ASaveWritesEachEntrysValueAndALoadRestoresThem) {
+    SetTriggers("AcquisitionStart", "Off", "Line0");
+    SetTriggers("FrameStart", "On", "Software");
+    // Whichever entry a save visits last, the selector is left at the one selected before.
+    const struct {
+        const char* entry;
+        int64_t value;
+    } selected[] = {{"AcquisitionStart", kAcquisitionStart}, {"FrameStart", kFrameStart}};
+    for (const auto& s : selected) {
+        ASSERT_EQ(SetEnum(handle, "TriggerSelector", s.entry), 0);
+        ASSERT_EQ(SaveThroughBinding(), 0);
+        EXPECT_EQ(EnumValue("TriggerSelector"), s.value) << "a save leaves the selector at " << s.entry;
+    }
+    const std::string text = Text();
+    for (const char* line :
+         {"\nTriggerSelector = FrameStart\n", "\nTriggerMode[FrameStart] = On\n",
+          "\nTriggerMode[AcquisitionStart] = Off\n", "\nTriggerSource[FrameStart] = Software\n",
+          "\nTriggerSource[AcquisitionStart] = Line0\n", "\nTriggerActivation = RisingEdge\n", "\nWidth = "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    EXPECT_EQ(text.find("\nTriggerMode = "), std::string::npos) << text;
+
+    SetTriggers("FrameStart", "Off", "Line0");
+    SetTriggers("AcquisitionStart", "On", "Software");
+    KXCC_FEATURE_LOAD_RESULT result;
+    ASSERT_EQ(KX_CC_FeatureLoadEx(sdk, path.c_str(), &result), 0);
+    EXPECT_EQ(result.nFailedNum, 0u) << (result.nEntryNum > 0 ? result.entries[0].Name : "");
+    EXPECT_EQ(EnumValue("TriggerSelector"), kFrameStart) << "as the file's own line says";
+    const struct {
+        const char* entry;
+        int64_t mode, source;  // On 1, Off 0; Software 1, Line0 0
+    } saved[] = {{"FrameStart", 1, 1}, {"AcquisitionStart", 0, 0}};
+    for (const auto& s : saved) {
+        ASSERT_EQ(SetEnum(handle, "TriggerSelector", s.entry), 0);
+        EXPECT_EQ(EnumValue("TriggerMode"), s.mode) << s.entry;
+        EXPECT_EQ(EnumValue("TriggerSource"), s.source) << s.entry;
+    }
+}
+
+TEST_F(AravisSelectedFeatures, EachLineLeavesTheSelectorAndRefusalsAnswerAsTheVirtualCamerasDo) {
+    SetTriggers("FrameStart", "Off", "Line0");
+    SetTriggers("AcquisitionStart", "Off", "Line0");
+    Write(
+        "TriggerMode[FrameStart] = On\nTriggerMode[NoSuchEntry] = On\nTriggerActivation[FrameStart] = "
+        "RisingEdge\n"
+        "NoSuchNode[FrameStart] = 1\nTriggerSource[FrameStart] = Sideways\n");
+    KXCC_FEATURE_LOAD_RESULT result;
+    ASSERT_EQ(KX_CC_FeatureLoadEx(sdk, path.c_str(), &result), 0);
+    EXPECT_EQ(EnumValue("TriggerSelector"), kAcquisitionStart) << "each line puts the selector back";
+    EXPECT_EQ(EnumValue("TriggerMode"), 0) << "AcquisitionStart's is untouched";
+    const struct {
+        const char* key;
+        int status;
+    } expected[] = {{"TriggerMode[NoSuchEntry]", KXCC_E_NOT_FOUND},
+                    {"TriggerActivation[FrameStart]", KXCC_E_NOT_FOUND},
+                    {"NoSuchNode[FrameStart]", KXCC_E_NOT_FOUND},
+                    {"TriggerSource[FrameStart]", KXCC_E_NOT_FOUND}};
+    ASSERT_EQ(result.nEntryNum, std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_STREQ(result.entries[i].Name, expected[i].key) << i;
+        EXPECT_EQ(result.entries[i].nStatus, expected[i].status) << expected[i].key;
+    }
+    ASSERT_EQ(SetEnum(handle, "TriggerSelector", "FrameStart"), 0);
+    EXPECT_EQ(EnumValue("TriggerMode"), 1) << "FrameStart's was loaded";
+
+    // A monitor does not turn the selector of the camera it watches: it saves the entry selected
+    // now. (Each opening of the in-process fake camera makes a camera of its own, at its defaults.)
+    jobject monitor = OpenFirst(KXCC_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(KX_CC_FeatureSave(Sdk(monitor), path.c_str()), 0);
+    EXPECT_NE(Text().find("\nTriggerMode[FrameStart] = Off\n"), std::string::npos) << Text();
+    EXPECT_EQ(Text().find("TriggerMode[AcquisitionStart]"), std::string::npos) << Text();
+    Write("TriggerMode[FrameStart] = Off\n");
     ASSERT_EQ(KX_CC_FeatureLoadEx(Sdk(monitor), path.c_str(), &result), 0);
     ASSERT_EQ(result.nFailedNum, 1u);
     EXPECT_EQ(result.entries[0].nStatus, KXCC_E_ACCESS_MODE);

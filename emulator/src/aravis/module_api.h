@@ -15,7 +15,7 @@
 
 #include "kxcc.h"
 
-#define KXARV_MODULE_VERSION 3
+#define KXARV_MODULE_VERSION 4
 #define KXARV_MODULE_ENTRY "KxArv_Module"
 #define KXARV_MODULE_FILE "libKxAravis.so"
 
@@ -97,6 +97,7 @@ typedef struct KxArvStreamStats {
 
 typedef void (*KxArvLostFn)(void* user);
 typedef void (*KxArvEachFeature)(const char* category, const char* name, void* user);
+typedef void (*KxArvEachSelected)(const char* selector, const char* feature, void* user);
 
 typedef struct KxArvModule {
     uint32_t version; /* KXARV_MODULE_VERSION */
@@ -137,6 +138,9 @@ typedef struct KxArvModule {
     int (*packetSize)(KxArvDevice* device, int negotiate, unsigned int* size);
     /* A GigE camera's IP configuration, one KXCC_IPCFG_*; persistent keeps its current address. */
     int (*setIpConfig)(KxArvDevice* device, unsigned int mode);
+    /* Each selector among featureNames' features with each feature it selects (its pSelected
+     * links), in the description's order. The same waiting rule as featureNames. */
+    int (*selectedFeatures)(KxArvDevice* device, KxArvEachSelected each, void* user);
 } KxArvModule;
 
 typedef const KxArvModule* (*KxArvModuleFn)(void);

@@ -85,6 +85,7 @@ int ReadNode(KxArvDevice* device, const char* name, KxArvNode* node);
 int WriteNode(KxArvDevice* device, const char* name, const KxArvWrite* value);
 const char* Xml(KxArvDevice* device, size_t* size);
 int FeatureNames(KxArvDevice* device, KxArvEachFeature each, void* user);
+int SelectedFeatures(KxArvDevice* device, KxArvEachSelected each, void* user);
 int ReadMemory(KxArvDevice* device, uint64_t address, void* buffer, uint32_t size);
 int WriteMemory(KxArvDevice* device, uint64_t address, const void* buffer, uint32_t size);
 int Describe(KxArvDevice* device, KX_CC_DEVICE_INFO* info);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "aravis/module_state.h"
 
@@ -283,6 +284,27 @@ int FeatureNames(KxArvDevice* d, KxArvEachFeature each, void* user) {
     ArvGc* gc = arv_device_get_genicam(d->device);
     std::set<std::string> seen;
     Walk(gc, "Root", seen, each, user);
+    return KXCC_OK;
+}
+
+int SelectedFeatures(KxArvDevice* d, KxArvEachSelected each, void* user) {
+    if (each == nullptr) return KXCC_E_PARAMETER;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    ArvGc* gc = arv_device_get_genicam(d->device);
+    std::vector<std::string> names;
+    auto collect = [](const char*, const char* name, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(name);
+    };
+    std::set<std::string> seen;
+    Walk(gc, "Root", seen, collect, &names);
+    for (const std::string& name : names) {
+        ArvGcNode* n = arv_gc_get_node(gc, name.c_str());
+        if (!ARV_IS_GC_SELECTOR(n) || !arv_gc_selector_is_selector(ARV_GC_SELECTOR(n))) continue;
+        for (const GSList* it = arv_gc_selector_get_selected_features(ARV_GC_SELECTOR(n)); it != nullptr;
+             it = it->next)
+            if (IsFeature(static_cast<ArvGcNode*>(it->data)))
+                each(name.c_str(), arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(it->data)), user);
+    }
     return KXCC_OK;
 }
 
