@@ -87,6 +87,7 @@ def main():
             shutil.copy2(lib, native_dir)
             shutil.copy2(lib, a.out)
         for lib in a.modules:
+            shutil.copy2(lib, native_dir)  # extracted beside the SDK, which looks for them there
             shutil.copy2(lib, a.out)
         manifest = os.path.join(work, "MANIFEST.MF")
         with open(manifest, "w") as f:

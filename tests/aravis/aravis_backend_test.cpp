@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -396,6 +397,83 @@ TEST_F(AravisFakeCameraGrab, FetchedFramesHaveItsGeometryAndPattern) {
     ASSERT_EQ(CallStatus("KX_CC_StopGrabbing", kGrabSig, handle), 0);
     EXPECT_EQ(KX_CC_FreeImageBuffer(sdk, &second), 0) << "a buffer lent before the stop comes back after it";
     EXPECT_EQ(Fetch(buffer, info), KXCC_E_CALL_ORDER);
+}
+
+// The SDK's image functions take a frame of an Aravis camera, on its handle, as any other.
+TEST_F(AravisFakeCameraGrab, TheImageFunctionsWorkOnItsFrames) {
+    ASSERT_EQ(CallStatus("KX_CC_StartGrabbing", kGrabSig, handle), 0);
+    KX_FRAME_OUT lent{};
+    ASSERT_EQ(KX_CC_GetImageBuffer(sdk, &lent, kWaitMs), 0);
+    const uint32_t w = kFrameWidth, h = kFrameHeight, size = w * h;
+    std::vector<uint8_t> frame(lent.bufAddr, lent.bufAddr + size);
+    ASSERT_EQ(KX_CC_FreeImageBuffer(sdk, &lent), 0);
+    ASSERT_EQ(CallStatus("KX_CC_StopGrabbing", kGrabSig, handle), 0);
+    ASSERT_TRUE(IsFakePattern(frame.data(), w, h));
+
+    std::vector<uint8_t> rgb(3 * size);
+    KX_CC_PIXEL_CONVERT_PARAM convert{};
+    convert.nWidth = static_cast<uint16_t>(w);
+    convert.nHeight = static_cast<uint16_t>(h);
+    convert.enSrcPixelType = KXCC_PIXEL_MONO8;
+    convert.pSrcData = frame.data();
+    convert.nSrcDataLen = size;
+    convert.enDstPixelType = KXCC_PIXEL_RGB8;
+    convert.pDstBuffer = rgb.data();
+    convert.nDstBufferSize = static_cast<uint32_t>(rgb.size());
+    ASSERT_EQ(KX_CC_ConvertPixelType(sdk, &convert), 0);
+    EXPECT_EQ(convert.nDstLen, 3 * size);
+    for (uint32_t i : {0u, w + 1, size - 1})
+        EXPECT_TRUE(rgb[3 * i] == frame[i] && rgb[3 * i + 1] == frame[i] && rgb[3 * i + 2] == frame[i]) << i;
+
+    std::vector<uint8_t> turned(size);
+    KX_CC_ROTATE_IMAGE_PARAM rotate{};
+    rotate.enPixelType = KXCC_PIXEL_MONO8;
+    rotate.nWidth = w;
+    rotate.nHeight = h;
+    rotate.pSrcData = frame.data();
+    rotate.nSrcDataLen = size;
+    rotate.pDstBuf = turned.data();
+    rotate.nDstBufSize = size;
+    rotate.enRotationAngle = KXCC_ROTATE_180;
+    ASSERT_EQ(KX_CC_RotateImage(sdk, &rotate), 0);
+    EXPECT_TRUE(std::equal(frame.rbegin(), frame.rend(), turned.begin())) << "a half turn reverses the pixels";
+
+    std::vector<uint8_t> bmp(size + 4096);
+    KX_SAVE_IMAGE_PARAM save{};
+    save.pData = frame.data();
+    save.nDataLen = size;
+    save.enPixelType = KXCC_PIXEL_MONO8;
+    save.nWidth = static_cast<uint16_t>(w);
+    save.nHeight = static_cast<uint16_t>(h);
+    save.pImageBuffer = bmp.data();
+    save.nBufferSize = static_cast<uint32_t>(bmp.size());
+    save.enImageType = KXCC_IMAGE_BMP;
+    ASSERT_EQ(KX_CC_SaveImageEx2(sdk, &save), 0);
+    EXPECT_TRUE(save.nImageLen > size && bmp[0] == 'B' && bmp[1] == 'M');
+
+    char path[] = "/tmp/kx-aravis-record-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    KX_CC_RECORD_PARAM record{};
+    record.enPixelType = KXCC_PIXEL_MONO8;
+    record.nWidth = static_cast<uint16_t>(w);
+    record.nHeight = static_cast<uint16_t>(h);
+    record.fFrameRate = 10.0f;
+    record.enRecordFmtType = KXCC_RECORD_AVI;
+    record.strFilePath = path;
+    ASSERT_EQ(KX_CC_StartRecord(sdk, &record), 0);
+    KX_CC_INPUT_FRAME_INFO input{};
+    input.pData = frame.data();
+    input.nDataLen = size;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(KX_CC_InputOneFrame(sdk, &input), 0);
+    EXPECT_EQ(KX_CC_StopRecord(sdk), 0);
+    std::ifstream avi(path, std::ios::binary);
+    std::string head(12, '\0');
+    avi.read(&head[0], 12);
+    EXPECT_EQ(head.substr(0, 4), "RIFF");
+    EXPECT_EQ(head.substr(8, 4), "AVI ");
+    unlink(path);
 }
 
 TEST_F(AravisFakeCameraGrab, FramesReachTheImageCallbackOnTheEnginesThread) {

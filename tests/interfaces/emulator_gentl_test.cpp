@@ -202,6 +202,26 @@ TEST_F(EmulatorGenTL, FramesOfTheProducersStreamReachTheFetches) {
     EXPECT_EQ(KX_CC_DestroyHandle(h), KXCC_OK);
 }
 
+// The switch that makes virtual cameras' frames on the fetching thread leaves a producer's
+// stream as it is: its frames still come from the producer.
+TEST_F(EmulatorGenTL, InlineFetchesStillTakeTheProducersFrames) {
+    void* h = OpenFirstCamera();
+    ASSERT_EQ(KX_CC_SetIntValueEx(h, "Width", 64), KXCC_OK);
+    ASSERT_EQ(KX_CC_SetIntValueEx(h, "Height", 32), KXCC_OK);
+    KxEmu_SetInlineFetch(1);
+    ASSERT_EQ(KX_CC_StartGrabbing(h), KXCC_OK);
+    std::vector<uint8_t> frame(64 * 32);
+    for (int i = 0; i < 2; ++i) {
+        KX_FRAME_OUT_INFO info{};
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(h, frame.data(), frame.size(), &info, 5000), KXCC_OK);
+        EXPECT_EQ(info.frameLen, 64u * 32u);
+        EXPECT_TRUE(IsPattern(frame.data(), 64, 32, info.frameNum)) << "frame " << info.frameNum;
+    }
+    EXPECT_EQ(KX_CC_StopGrabbing(h), KXCC_OK);
+    KxEmu_SetInlineFetch(0);
+    EXPECT_EQ(KX_CC_DestroyHandle(h), KXCC_OK);
+}
+
 struct Received {
     std::mutex mutex;
     std::vector<uint8_t> frame;

@@ -51,10 +51,12 @@ for target in x86_64 i386; do
   check "$target: it lists, opens and grabs" "$([ "$(cat "$away/run.out")" = "$expected" ]; echo $?)"
   ls "$away/cache/$platform-"*/libKxCameraControlWrapper.so >/dev/null 2>&1
   check "$target: the natives went into the cache given" $?
+  ls "$away/cache/$platform-"*/libKxAravis.so >/dev/null 2>&1
+  check "$target: the Aravis module went beside them, where the SDK looks for it" $?
 
   "$jdk/bin/jar" tf "$jar" >"$away/content"
-  check "$target: the jar holds the three natives of $platform" \
-    "$([ "$(grep -c "^natives/$platform/lib.*\.so$" "$away/content")" -eq 3 ]; echo $?)"
+  check "$target: the jar holds the three natives of $platform and the Aravis module" \
+    "$([ "$(grep -c "^natives/$platform/lib.*\.so$" "$away/content")" -eq 4 ]; echo $?)"
   check "$target: the jar holds nothing of the tests" "$(! grep -q -i -E 'test|bench|gtest' "$away/content"; echo $?)"
   # Read whole before matching: grep -q stops reading at its match, and under pipefail the
   # writer's broken pipe would fail the check.

@@ -73,7 +73,9 @@ void Stream::Start(std::shared_ptr<HandleCallbacks> callbacks, void* handle) {
         std::lock_guard<std::mutex> lock(mutex);
         callbacks_ = std::move(callbacks);
         running_ = true;
-        inline_ = inlineFetch && settings_.frameRate <= 0 && !settings_.triggerMode;
+        // Only the emulator's own frames can be made on the fetching thread; a source's arrive
+        // when its device sends them.
+        inline_ = inlineFetch && !source_ && settings_.frameRate <= 0 && !settings_.triggerMode;
     }
     if (inline_) return;  // each fetch makes its frame on the calling thread
     StartThread(

@@ -44,7 +44,10 @@ public final class NativeLoader {
     /** The system property that names the base folder of the extracted libraries. */
     public static final String CACHE_PROPERTY = "kx.cache.dir";
 
-    private static final String[] JAR_LIBRARIES = {WRAPPER, SDK, EMULATOR_CONTROL};
+    /** The SDK's Aravis module, which the SDK loads from its own folder when asked to. */
+    public static final String ARAVIS_MODULE = "libKxAravis.so";
+
+    private static final String[] JAR_LIBRARIES = {WRAPPER, SDK, EMULATOR_CONTROL, ARAVIS_MODULE};
 
     /** What the loader loaded, and from where. */
     public static final class Loaded {
