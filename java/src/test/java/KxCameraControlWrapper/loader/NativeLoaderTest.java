@@ -101,9 +101,10 @@ class NativeLoaderTest {
             files = s.map(f -> f.getFileName().toString()).sorted().collect(Collectors.toList());
         }
         assertTrue(files.stream().noneMatch(f -> f.startsWith(".")), "temporary files left: " + files);
-        assertEquals(List.of(NativeLoader.SDK, NativeLoader.WRAPPER, NativeLoader.EMULATOR_CONTROL).stream().sorted()
-                         .collect(Collectors.toList()), files);
-        for (String lib : List.of(NativeLoader.WRAPPER, NativeLoader.SDK, NativeLoader.EMULATOR_CONTROL))
+        List<String> libraries =
+                List.of(NativeLoader.WRAPPER, NativeLoader.SDK, NativeLoader.EMULATOR_CONTROL, NativeLoader.ARAVIS_MODULE);
+        assertEquals(libraries.stream().sorted().collect(Collectors.toList()), files);
+        for (String lib : libraries)
             assertArrayEquals(Files.readAllBytes(distDir().resolve(lib)), Files.readAllBytes(folders.get(0).resolve(lib)),
                               lib);
     }
