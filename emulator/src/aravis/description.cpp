@@ -116,11 +116,12 @@ std::map<std::string, Description>& Known() {
     return *known;
 }
 
-// GVCP: a memory read of the whole bootstrap block, which every GigE Vision camera answers
-// without being controlled.
+// GVCP: memory reads, which every GigE Vision camera answers without being controlled.
 constexpr uint16_t kGvcpPort = 3956, kReadMemCmd = 0x0084, kReadMemAck = 0x0085;
 constexpr uint32_t kBlockSize = 0xF8;
-constexpr auto kBootstrapWait = std::chrono::milliseconds(150);  // all cameras together
+// At most what one acknowledge may carry.
+constexpr uint32_t kMaxRead = 512;
+constexpr auto kGvcpWait = std::chrono::milliseconds(150);  // all cameras together
 constexpr auto kResendEvery = std::chrono::milliseconds(50);
 
 class UdpSocket {
@@ -137,23 +138,15 @@ class UdpSocket {
     int fd_;
 };
 
-void SendRead(const UdpSocket& s, uint32_t ip, uint16_t requestId) {
-    const uint8_t packet[16] = {0x42,
-                                0x01,
-                                kReadMemCmd >> 8,
-                                kReadMemCmd & 0xFF,
-                                0,
-                                8,
-                                uint8_t(requestId >> 8),
-                                uint8_t(requestId),
-                                0,
-                                0,
-                                0,
-                                0,  // address 0
-                                0,
-                                0,
-                                0,
-                                uint8_t(kBlockSize)};
+void Put32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (24 - 8 * i));
+}
+
+void SendRead(const UdpSocket& s, uint32_t ip, uint16_t requestId, uint32_t address, uint32_t size) {
+    uint8_t packet[16] = {0x42, 0x01, kReadMemCmd >> 8,        kReadMemCmd & 0xFF,
+                          0,    8,    uint8_t(requestId >> 8), uint8_t(requestId)};
+    Put32(packet + 8, address);
+    Put32(packet + 12, size);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(kGvcpPort);
@@ -161,37 +154,58 @@ void SendRead(const UdpSocket& s, uint32_t ip, uint16_t requestId) {
     sendto(s.fd(), packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
+// The read an acknowledge answers, when it is one of ours: a success carries the data, a
+// refusal only its status.
+GvcpRead* Answered(std::vector<GvcpRead>& reads, const uint8_t* ack, ssize_t n, const sockaddr_in& from,
+                   uint32_t size) {
+    if (n < 8 || ((ack[2] << 8) | ack[3]) != kReadMemAck) return nullptr;
+    size_t i = size_t((ack[6] << 8) | ack[7]) - 1;
+    if (i >= reads.size() || reads[i].answered || ntohl(from.sin_addr.s_addr) != reads[i].ip) return nullptr;
+    const uint16_t status = uint16_t((ack[0] << 8) | ack[1]);
+    if (status == 0 && (n != ssize_t(12 + size) || ((ack[4] << 8) | ack[5]) != int(4 + size))) return nullptr;
+    reads[i].status = status;
+    if (status == 0) memcpy(reads[i].data, ack + 12, size);
+    return &reads[i];
+}
+
 }  // namespace
 
-void ReadBootstraps(std::vector<BootstrapRead>& reads) {
+void ReadMemories(std::vector<GvcpRead>& reads, uint32_t address, uint32_t size) {
     UdpSocket s;
-    if (s.fd() < 0 || reads.empty()) return;
+    if (s.fd() < 0 || reads.empty() || size == 0 || size > kMaxRead || size % 4 != 0) return;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + kBootstrapWait;
+    const Clock::time_point until = Clock::now() + kGvcpWait;
     size_t waiting = reads.size();
     Clock::time_point nextSend = Clock::now();
     while (waiting > 0 && Clock::now() < until) {
         if (Clock::now() >= nextSend) {
             for (size_t i = 0; i < reads.size(); ++i)
-                if (!reads[i].answered) SendRead(s, reads[i].ip, uint16_t(i + 1));
+                if (!reads[i].answered) SendRead(s, reads[i].ip, uint16_t(i + 1), address, size);
             nextSend += kResendEvery;
         }
         auto left = std::min(until, nextSend) - Clock::now();
         pollfd p{s.fd(), POLLIN, 0};
         int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
         if (poll(&p, 1, ms) <= 0) continue;
-        uint8_t ack[8 + 4 + kBlockSize];
+        uint8_t ack[12 + kMaxRead];
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
         ssize_t n = recvfrom(s.fd(), ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (n != ssize_t(sizeof ack) || ack[0] != 0 || ack[1] != 0) continue;  // short, or not a success
-        if (((ack[2] << 8) | ack[3]) != kReadMemAck || ((ack[4] << 8) | ack[5]) != 4 + kBlockSize) continue;
-        size_t i = size_t((ack[6] << 8) | ack[7]) - 1;
-        if (i >= reads.size() || reads[i].answered || ntohl(from.sin_addr.s_addr) != reads[i].ip) continue;
-        memcpy(reads[i].block, ack + 12, kBlockSize);
-        reads[i].answered = true;
-        --waiting;
+        if (GvcpRead* read = Answered(reads, ack, n, from, size)) {
+            read->answered = true;
+            --waiting;
+        }
     }
+}
+
+void ReadBootstraps(std::vector<BootstrapRead>& reads) {
+    std::vector<GvcpRead> gvcp(reads.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        gvcp[i].ip = reads[i].ip;
+        gvcp[i].data = reads[i].block;
+    }
+    ReadMemories(gvcp, 0, kBlockSize);
+    for (size_t i = 0; i < reads.size(); ++i) reads[i].answered = gvcp[i].answered && gvcp[i].status == 0;
 }
 
 void DescribeFromBootstrap(const uint8_t* block, KX_CC_DEVICE_INFO& r) {

@@ -32,7 +32,28 @@ void FreeShare(gpointer data, GClosure*) {
     delete static_cast<LostShare*>(data);
 }
 
+// The control channel privilege register of the bootstrap, and its bits.
+constexpr uint32_t kControlPrivilege = 0x0A00;
+constexpr uint32_t kExclusiveAccess = 0x1, kControlAccess = 0x2;
+constexpr uint16_t kGvcpAccessDenied = 0x8006;  // what a camera held exclusively answers others
+
 }  // namespace
+
+int LeftByOthers(uint32_t ip, unsigned int accessMode) {
+    uint8_t value[4];
+    std::vector<GvcpRead> reads(1);
+    reads[0].ip = ip;
+    reads[0].data = value;
+    ReadMemories(reads, kControlPrivilege, sizeof value);
+    const GvcpRead& read = reads[0];
+    if (read.answered && read.status == kGvcpAccessDenied) return 0;
+    if (!read.answered || read.status != 0) return -1;
+    const uint32_t privilege =
+        (uint32_t(value[0]) << 24) | (uint32_t(value[1]) << 16) | (uint32_t(value[2]) << 8) | value[3];
+    if (privilege & kExclusiveAccess) return 0;
+    if (privilege & kControlAccess) return accessMode == KXCC_ACCESS_MONITOR ? 1 : 0;
+    return 1;
+}
 
 int Open(const char* id, unsigned int accessMode, KxArvDevice** out) {
     if (id == nullptr || out == nullptr) return KXCC_E_PARAMETER;

@@ -15,7 +15,7 @@
 
 #include "kxcc.h"
 
-#define KXARV_MODULE_VERSION 4
+#define KXARV_MODULE_VERSION 5
 #define KXARV_MODULE_ENTRY "KxArv_Module"
 #define KXARV_MODULE_FILE "libKxAravis.so"
 
@@ -141,6 +141,10 @@ typedef struct KxArvModule {
     /* Each selector among featureNames' features with each feature it selects (its pSelected
      * links), in the description's order. The same waiting rule as featureNames. */
     int (*selectedFeatures)(KxArvDevice* device, KxArvEachSelected each, void* user);
+    /* Whether the GigE camera at `ip` (the record's form) can be opened in `accessMode` beside the
+     * application that controls it now, as its control channel privilege tells, read without
+     * taking control and waited for about 150 ms: 1 or 0, or -1 when the camera did not answer. */
+    int (*leftByOthers)(uint32_t ip, unsigned int accessMode);
 } KxArvModule;
 
 typedef const KxArvModule* (*KxArvModuleFn)(void);

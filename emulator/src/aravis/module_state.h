@@ -65,6 +65,18 @@ void CopyText(char (&field)[N], const char* text) {
     field[n] = '\0';
 }
 
+// One GVCP memory read of a GigE camera at its address: once answered, the acknowledge's status
+// and, when that is a success, the bytes read into `data`.
+struct GvcpRead {
+    uint32_t ip = 0;
+    uint8_t* data = nullptr;
+    bool answered = false;
+    uint16_t status = 0;
+};
+// Reads `size` bytes at `address` (a multiple of 4, at most 512) of every camera at once and
+// waits a bounded time for their answers; needs no control of the cameras.
+void ReadMemories(std::vector<GvcpRead>& reads, uint32_t address, uint32_t size);
+
 // A GigE camera's bootstrap registers, asked at its address.
 struct BootstrapRead {
     uint32_t ip = 0;
@@ -79,6 +91,7 @@ void DescribeFromLastOpening(const char* id, KX_CC_DEVICE_INFO& record);
 
 int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
 int Open(const char* id, unsigned int accessMode, KxArvDevice** device);
+int LeftByOthers(uint32_t ip, unsigned int accessMode);
 void Close(KxArvDevice* device);
 void SetLostCallback(KxArvDevice* device, KxArvLostFn lost, void* user);
 int ReadNode(KxArvDevice* device, const char* name, KxArvNode* node);

@@ -1,6 +1,7 @@
 // The SDK's device calls: enumeration, handle creation and the device queries.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,17 @@ int KX_CC_CreateHandleWithoutLog(void** h, const KX_CC_DEVICE_INFO* info) {
 
 int KX_CC_IsDeviceAccessible(const KX_CC_DEVICE_INFO* info, unsigned int mode) {
     if (info == nullptr) return 0;
-    Registry::Locked registry = Registry::Lock();
-    Device* d = Match(registry, *info);
-    return d != nullptr && d->connected && registry.CheckAccess(d->id, mode, nullptr) == KXCC_OK ? 1 : 0;
+    bool here;
+    std::optional<uint32_t> ask;
+    {
+        Registry::Locked registry = Registry::Lock();
+        Device* d = Match(registry, *info);
+        here = d != nullptr && d->connected && registry.CheckAccess(d->id, mode, nullptr) == KXCC_OK;
+        if (here) ask = external::AccessToAsk(registry, *d);
+    }
+    // A camera that does not answer is judged by what this process holds of it.
+    const int camera = ask ? external::LeftByOthers(*ask, mode) : -1;
+    return here && camera != 0 ? 1 : 0;
 }
 
 }  // namespace impl

@@ -190,6 +190,26 @@ void Merge(Registry::Locked& registry, const Discovery& discovery) {
     g_backendDevices = count;
 }
 
+std::optional<uint32_t> AccessToAsk(Registry::Locked& registry, const Device& device) {
+    const uint32_t ip = device.info.gigEInfo.currentIp;
+    if (device.backendInterface != KXARV_LIST_GIGE || ip == 0) return std::nullopt;
+    // A handle here that controls the camera makes this process the one the camera names; its
+    // monitors leave the camera's privilege to others.
+    bool controlledHere = false;
+    registry.ForEachHandle([&](void*, const HandleRecord& r) {
+        controlledHere =
+            controlledHere || (r.deviceId == device.id && !r.remote && !r.lost &&
+                               r.state != HandleState::Created && r.accessMode != KXCC_ACCESS_MONITOR);
+    });
+    if (controlledHere) return std::nullopt;
+    return ip;
+}
+
+int LeftByOthers(uint32_t ip, unsigned int accessMode) {
+    const KxArvModule* m = Module();
+    return m == nullptr ? -1 : m->leftByOthers(ip, accessMode);
+}
+
 bool IsBackendHandle(void* handle) {
     if (g_backendDevices == 0) return false;
     Registry::Locked registry = Registry::Lock();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,12 @@ Discovery Discover(unsigned int transportMask);
 // The devices found join the device list (once each, by the module's id); those of the asked
 // interfaces that were not found leave it.
 void Merge(Registry::Locked& registry, const Discovery& discovery);
+
+// Access to a GigE camera of the module that no handle here controls is also the camera's to
+// tell, since another application may control it: its address then, to ask outside the
+// registry's lock with LeftByOthers (1 or 0, -1 when it does not answer).
+std::optional<uint32_t> AccessToAsk(Registry::Locked& registry, const Device& device);
+int LeftByOthers(uint32_t ip, unsigned int accessMode);
 
 // Whether `handle` is a live handle of a backend device; cheap while there is none.
 bool IsBackendHandle(void* handle);

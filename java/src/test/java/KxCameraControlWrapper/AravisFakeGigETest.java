@@ -5,8 +5,12 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 import java.io.IOException;
+import java.net.DatagramPacket;
+import java.net.DatagramSocket;
+import java.net.InetAddress;
 import java.net.NetworkInterface;
 import java.net.SocketException;
+import java.nio.ByteBuffer;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -40,6 +44,8 @@ class AravisFakeGigETest extends CameraTestBase {
     private static final int FRAMES = 100;
     private static final int WIDTH = 320;
     private static final int HEIGHT = 240;
+    /** The camera's control channel privilege register. */
+    private static final int CONTROL_PRIVILEGE = 0x0A00;
 
     private Process camera;
     private final String serial = "KX" + ProcessHandle.current().pid();
@@ -189,6 +195,57 @@ class AravisFakeGigETest extends CameraTestBase {
             assertEquals(config[3] & 0x7, own.gigEInfo.ipCfgCurrent, mode + " in the record");
             assertEquals("127.0.0.1", own.gigEInfo.currentIp);
         }
+    }
+
+    private static final int[] MODES = {
+        KxCameraControlDefines.KX_ACCESS_EXCLUSIVE, KxCameraControlDefines.KX_ACCESS_CONTROL, KxCameraControlDefines.KX_ACCESS_MONITOR,
+    };
+
+    /** What KX_CC_IsDeviceAccessible answers for each of MODES, in their order. */
+    private static List<Integer> accessible(KX_CC_DEVICE_INFO info) {
+        List<Integer> answers = new ArrayList<>();
+        for (int mode : MODES) {
+            answers.add(KxCameraControl.KX_CC_IsDeviceAccessible(info, mode));
+        }
+        return answers;
+    }
+
+    /** Another application: a GVCP register write of its own to the camera, which it acknowledges. */
+    private static void writeRegister(DatagramSocket other, int address, int value) throws IOException {
+        ByteBuffer packet = ByteBuffer.allocate(16).put((byte) 0x42).put((byte) 0x01).putShort((short) 0x0082)
+            .putShort((short) 8).putShort((short) 1).putInt(address).putInt(value);
+        other.send(new DatagramPacket(packet.array(), 16, InetAddress.getLoopbackAddress(), 3956));
+        byte[] ack = new byte[12];
+        other.receive(new DatagramPacket(ack, ack.length));
+        ByteBuffer a = ByteBuffer.wrap(ack);
+        assertEquals(0, a.getShort(0), "the camera acknowledges 0x" + Integer.toHexString(address) + " = " + value);
+        assertEquals(0x0083, a.getShort(2));
+    }
+
+    /** The control another application holds of the camera, told by the camera before this process opens it. */
+    @Test
+    void isAccessibleAsAnotherControllerLeavesIt() throws Exception {
+        KX_CC_DEVICE_INFO info = find();
+        assertEquals(List.of(1, 1, 1), accessible(info), "no one controls the camera");
+        try (DatagramSocket other = new DatagramSocket()) {
+            other.setSoTimeout((int) TimeUnit.SECONDS.toMillis(WAIT_S));
+            writeRegister(other, CONTROL_PRIVILEGE, 2);  // control access
+            // Its heartbeats stop: a long heartbeat time-out keeps its control while the test runs.
+            writeRegister(other, 0x0938, (int) TimeUnit.SECONDS.toMillis(WAIT_S));
+            assertEquals(List.of(0, 0, 1), accessible(info), "another application controls the camera");
+
+            // A monitor here leaves the camera's privilege to the other application.
+            Handle monitor = openedIn(info, KxCameraControlDefines.KX_ACCESS_MONITOR);
+            assertEquals(List.of(0, 0, 1), accessible(info), "controlled elsewhere, monitored here");
+
+            writeRegister(other, CONTROL_PRIVILEGE, 1);  // exclusive access
+            assertEquals(List.of(0, 0, 0), accessible(info), "another application holds the camera exclusively");
+            ok(KxCameraControl.KX_CC_CloseDevice(monitor), "close the monitor");
+            assertEquals(List.of(0, 0, 0), accessible(info), "held exclusively, not open here");
+
+            writeRegister(other, CONTROL_PRIVILEGE, 0);
+        }
+        assertEquals(List.of(1, 1, 1), accessible(info), "the other application let the camera go");
     }
 
     /** Aravis's fake camera draws (x + y + n) modulo 255 at each pixel of its frame n (at 10 ms and no gain). */
