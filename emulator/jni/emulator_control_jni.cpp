@@ -2,6 +2,8 @@
 // its own so that the wrapper exports only the SDK's natives. The control functions are looked up
 // in the SDK that Java loaded, so a vendor's SDK is told apart from the emulator rather than
 // failing to load. Device records cross with the wrapper's own conversion.
+#include <iterator>
+#include <algorithm>
 #include <dlfcn.h>
 #include <jni.h>
 
@@ -116,12 +118,15 @@ void* SdkHandle(jlong handle) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
 }
 
-// Fills {produced, dropped}.
+// Fills {produced, dropped, copiedBytes, incomplete, underruns}, as far as the array reaches.
 jint StreamStats(JNIEnv* env, jclass, jlong handle, jlongArray out) {
     KXEMU_STREAM_STATS stats{};
     jint status = control.KxEmu_GetStreamStats(SdkHandle(handle), &stats);
-    const jlong values[] = {static_cast<jlong>(stats.produced), static_cast<jlong>(stats.dropped)};
-    if (status == 0) env->SetLongArrayRegion(out, 0, 2, values);
+    const jlong values[] = {static_cast<jlong>(stats.produced), static_cast<jlong>(stats.dropped),
+                            static_cast<jlong>(stats.copiedBytes), static_cast<jlong>(stats.incomplete),
+                            static_cast<jlong>(stats.underruns)};
+    const jsize n = std::min<jsize>(env->GetArrayLength(out), static_cast<jsize>(std::size(values)));
+    if (status == 0) env->SetLongArrayRegion(out, 0, n, values);
     return status;
 }
 

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import KxCameraControlWrapper.emulator.KxEmulator;
 import java.io.IOException;
 import java.net.DatagramPacket;
 import java.net.DatagramSocket;
@@ -130,6 +131,9 @@ class AravisFakeGigETest extends CameraTestBase {
         ok(KxCameraControl.KX_CC_StartGrabbing(h), "start grabbing");
         assertTrue(enough.await(WAIT_S, TimeUnit.SECONDS), FRAMES + " frames, " + frames.get() + " came");
         assertEquals(List.of(), new ArrayList<>(wrong));
+        KxEmulator.StreamStats stats = KxEmulator.streamStats(h);
+        assertEquals(0, stats.copiedBytes(), "the callback reads Aravis's buffer as it arrived: " + stats);
+        assertTrue(stats.produced() >= FRAMES, stats.toString());
 
         camera.destroy();
         assertTrue(camera.waitFor(WAIT_S, TimeUnit.SECONDS), "the fake camera ends");

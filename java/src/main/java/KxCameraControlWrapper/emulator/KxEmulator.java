@@ -69,14 +69,43 @@ public final class KxEmulator {
     private KxEmulator() {
     }
 
-    /** Frames a grabbing handle's stream made and dropped since grabbing started. */
+    /**
+     * Frames a grabbing handle's stream made and dropped since grabbing started, the bytes the SDK
+     * copied of them, and for a camera served through Aravis the frames that arrived incomplete or
+     * found no buffer.
+     */
     public static final class StreamStats {
         private final long produced;
         private final long dropped;
+        private final long copiedBytes;
+        private final long incomplete;
+        private final long underruns;
 
-        StreamStats(long produced, long dropped) {
-            this.produced = produced;
-            this.dropped = dropped;
+        StreamStats(long[] counts) {
+            this.produced = counts[0];
+            this.dropped = counts[1];
+            this.copiedBytes = counts[2];
+            this.incomplete = counts[3];
+            this.underruns = counts[4];
+        }
+
+        /**
+         * @return bytes the SDK copied of the stream's frames: none for a frame it lends as it
+         *         arrived (an Aravis camera's to an image callback or a lent buffer), one frame's
+         *         for each synchronous fetch of a raw frame
+         */
+        public long copiedBytes() {
+            return copiedBytes;
+        }
+
+        /** @return frames that arrived incomplete and were not delivered (Aravis cameras) */
+        public long incomplete() {
+            return incomplete;
+        }
+
+        /** @return frames the camera sent while it had no buffer to fill (Aravis cameras) */
+        public long underruns() {
+            return underruns;
         }
 
         /** @return frames the camera made, those dropped included */
@@ -96,7 +125,8 @@ public final class KxEmulator {
 
         @Override
         public String toString() {
-            return produced + " produced, " + dropped + " dropped";
+            return produced + " produced, " + dropped + " dropped, " + copiedBytes + " bytes copied, " + incomplete
+                    + " incomplete, " + underruns + " without a buffer";
         }
     }
 
@@ -280,9 +310,9 @@ public final class KxEmulator {
      */
     public static StreamStats streamStats(Handle handle) {
         requireEmulator();
-        long[] counts = new long[2];
+        long[] counts = new long[5];
         check(counts(handle.handle, counts), "stream counts");
-        return new StreamStats(counts[0], counts[1]);
+        return new StreamStats(counts);
     }
 
     /**
