@@ -17,6 +17,7 @@ else echo "skipped the cases that mount: unshare -m is not permitted here"; fi
 # mounts are marked "mounts".
 cases=$(cat <<'EOF'
 xml into a full device        | 1 | ^kxcam: write the output: no space left on device$ | kxcam xml GE0001 >/dev/full |
+help into a full device       | 1 | ^kxcam: write the output: no space left on device$ | kxcam --help >/dev/full |
 list with no standard output  | 1 | ^kxcam: the standard output is closed$ | kxcam list >&- |
 a negative time-out           | 2 | ^--timeout must be 0 or more milliseconds$ | kxcam grab GE0001 --timeout -1 --out f | [ ! -e f ]
 the longest time-out          | 0 |    | kxcam stats GE0001 --count 2 --timeout 9223372036854775807 >out | grep -q '^stream .*: [0-9]* frames, 0 dropped' out

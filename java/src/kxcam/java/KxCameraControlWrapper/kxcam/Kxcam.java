@@ -48,7 +48,7 @@ import picocli.CommandLine.Parameters;
 /**
  * kxcam: cameras from the command line. Exit codes: 0 success, 1 a camera status (printed in
  * words) or another failure, 2 a usage error. Each failure is one line on the standard error, in
- * words; a failed write of the standard output is one of them.
+ * words; a failed write of the standard output is one of them, told when the command ends.
  */
 @Command(name = "kxcam", mixinStandardHelpOptions = true, version = "kxcam 1.0.1",
          description = "Lists, inspects, configures and grabs from cameras of the camera SDK.%n"
@@ -77,23 +77,15 @@ public final class Kxcam implements Callable<Integer> {
         CommandLine cli = new CommandLine(new Kxcam());
         CheckedOutput stdout = new CheckedOutput(new FileOutputStream(FileDescriptor.out));
         cli.setOut(new PrintWriter(new OutputStreamWriter(stdout, stdoutCharset()), true));
-        boolean[] told = {false};
         cli.setExecutionExceptionHandler((e, command, parsed) -> {
-            told[0] |= e instanceof OutputFailed;
             command.getErr().println("kxcam: " + inWords(e));
             return e instanceof IllegalArgumentException || e instanceof UnsupportedOperationException ? USAGE
                                                                                                           : FAILED;
         });
-        int exit;
-        try {
-            exit = cli.execute(args);
-            cli.getOut().flush();
-        } catch (OutputFailed e) {  // while picocli itself printed, or at the last flush
-            exit = FAILED;
-        }
+        int exit = cli.execute(args);
+        cli.getOut().flush();
         if (stdout.failure != null) {
-            if (!told[0])
-                cli.getErr().println("kxcam: " + new OutputFailed(stdout.failure).getMessage());
+            cli.getErr().println("kxcam: write the output: " + reason(stdout.failure));
             if (exit == 0)
                 exit = FAILED;
         }
@@ -124,17 +116,9 @@ public final class Kxcam implements Callable<Integer> {
         }
     }
 
-    /** The standard output could not be written: the command stops there. */
-    static final class OutputFailed extends RuntimeException {
-        private static final long serialVersionUID = 1L;
-
-        OutputFailed(IOException cause) {
-            super("write the output: " + reason(cause), cause);
-        }
-    }
-
-    // The standard output, which remembers why a write failed (PrintWriter keeps only that one did)
-    // and stops the command at the first failure.
+    // The standard output, which remembers why the first write failed (PrintWriter keeps only that
+    // one did) and drops what comes after it, so that the command ends as it would and the failure
+    // is told once, at its end.
     static final class CheckedOutput extends FilterOutputStream {
         IOException failure;
 
@@ -144,10 +128,12 @@ public final class Kxcam implements Callable<Integer> {
 
         @Override
         public void write(byte[] b, int off, int len) {
+            if (failure != null)
+                return;
             try {
                 out.write(b, off, len);
             } catch (IOException e) {
-                throw failed(e);
+                failure = e;
             }
         }
 
@@ -158,17 +144,13 @@ public final class Kxcam implements Callable<Integer> {
 
         @Override
         public void flush() {
+            if (failure != null)
+                return;
             try {
                 out.flush();
             } catch (IOException e) {
-                throw failed(e);
-            }
-        }
-
-        private OutputFailed failed(IOException e) {
-            if (failure == null)
                 failure = e;
-            return new OutputFailed(failure);
+            }
         }
     }
 
