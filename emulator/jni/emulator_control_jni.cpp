@@ -11,6 +11,7 @@
 
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
+#include "core/paths.h"
 #include "devices/device_info.h"
 #include "kxemu/control.h"
 
@@ -40,11 +41,12 @@ struct Control {
 };
 Control control;
 
+// The failure, without the path: Java names it, and its UTF-8 is no text for NewStringUTF.
 jstring Bind(JNIEnv* env, jclass, jstring sdkPath) {
-    kx::ScopedUtfChars path(env, sdkPath);
-    if (path.c_str() == nullptr) return env->NewStringUTF("no SDK path");
+    kx::ScopedPath path(env, sdkPath);  // the bytes the dynamic linker knows the file by
+    if (path.c_str() == nullptr) return env->NewStringUTF("its path names no file");
     void* sdk = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);  // kept: the SDK stays loaded
-    if (sdk == nullptr) return env->NewStringUTF((std::string(path.c_str()) + " is not loaded").c_str());
+    if (sdk == nullptr) return env->NewStringUTF("it is not loaded");
     Control found;
     std::string missing;
 #define KX_FIND(name)                                                       \

@@ -11,6 +11,7 @@
 #include "core/enums.h"
 #include "core/fields.h"
 #include "core/jni_helpers.h"
+#include "core/paths.h"
 #include "core/status.h"
 
 namespace kx::fwd {
@@ -57,6 +58,11 @@ struct String {
     jstring v;
     bool Valid() const { return v != nullptr; }
 };
+// A String that names a host file, as the platform's bytes (ScopedPath); null gives ERR_PARAMETER.
+struct Path {
+    jstring v;
+    bool Valid() const { return v != nullptr; }
+};
 // An enum constant of the named class, as its getnValue().
 struct Enum {
     const char* className;
@@ -79,6 +85,14 @@ struct Prepared<String> {
     ScopedUtfChars chars;  // released after the SDK call: the SDK reads string arguments during the call only
     jint status;
     const char* Sdk() const { return chars.c_str(); }
+};
+
+template <>
+struct Prepared<Path> {
+    Prepared(JNIEnv* env, const Path& a) : path(env, a.v), status(path.status()) {}
+    ScopedPath path;
+    jint status;
+    const char* Sdk() const { return path.c_str(); }
 };
 
 template <>

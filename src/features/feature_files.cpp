@@ -85,23 +85,22 @@ jobject CopyLoadResultToJava(JNIEnv* env, const KXCC_FEATURE_LOAD_RESULT& result
 
 using kx::ERR_HANDLE;
 using kx::ERR_PARAMETER;
-using kx::ERR_UNKNOWN;
 using namespace kx::fwd;
 
 jint kx::natives::FeatureSave(JNIEnv* env, jclass, jobject h, jstring file) {
-    return ForwardWithHandle(env, h, KX_CC_FeatureSave, String{file});
+    return ForwardWithHandle(env, h, KX_CC_FeatureSave, Path{file});
 }
 
 jint kx::natives::FeatureLoad(JNIEnv* env, jclass, jobject h, jstring file) {
-    return ForwardWithHandle(env, h, KX_CC_FeatureLoad, String{file});
+    return ForwardWithHandle(env, h, KX_CC_FeatureLoad, Path{file});
 }
 
 jint kx::natives::FeatureSaveEx(JNIEnv* env, jclass, jobject h, jstring file, jobjectArray nodes) {
     if (h == nullptr) return ERR_HANDLE;
     if (file == nullptr) return ERR_PARAMETER;
     void* sdkHandle = kx::GetSdkHandle(env, h);
-    kx::ScopedUtfChars fileName(env, file);
-    if (fileName.c_str() == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError is pending
+    kx::ScopedPath fileName(env, file);
+    if (jint refused = fileName.status()) return refused;
     KXCC_NODE_LIST list;
     std::memset(&list, 0, sizeof list);
     if (jint refused = kx::BuildNodeList(env, nodes, &list)) return refused;
@@ -118,8 +117,11 @@ jobject kx::natives::FeatureLoadEx(JNIEnv* env, jclass, jobject h, jstring file)
     std::memset(&result, 0, sizeof result);
     int status;
     {
-        kx::ScopedUtfChars fileName(env, file);
-        if (fileName.c_str() == nullptr) return nullptr;  // OutOfMemoryError is pending
+        kx::ScopedPath fileName(env, file);
+        if (jint refused = fileName.status()) {
+            kx::ThrowCameraControlException(env, refused, kx::kLoadExFailed);
+            return nullptr;
+        }
         status = KX_CC_FeatureLoadEx(sdkHandle, fileName.c_str(), &result);
     }
     if (status != 0) {

@@ -6,6 +6,7 @@
 #include "core/fields.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
+#include "core/paths.h"
 #include "core/status.h"
 #include "core/trace.h"
 #include "kxcc.h"
@@ -38,6 +39,25 @@ class FieldText {
     ScopedUtfChars chars_;
 };
 
+// A String field of a holder that names a host file, as the platform's bytes (ScopedPath).
+class FieldPath {
+  public:
+    FieldPath(JNIEnv* env, jobject holder, const char* name)
+        : string_(env, static_cast<jstring>(GetObjectFieldValue(env, holder, name, java::kStringSig))),
+          lookupFailed_(ClearLookupFailure(env)),
+          path_(env, lookupFailed_ ? nullptr : string_.get()) {}
+
+    // 0, or ERR_PARAMETER for a null String, a holder without the field (its error cleared) or a
+    // path ScopedPath refuses, or ERR_RESOURCE when the bytes cannot be had.
+    jint status() const { return lookupFailed_ ? ERR_PARAMETER : path_.status(); }
+    const char* c_str() const { return path_.c_str(); }
+
+  private:
+    ScopedLocalRef<jstring> string_;
+    bool lookupFailed_;
+    ScopedPath path_;
+};
+
 // The holder's byte array and, once obtained, its elements, released with copy-back.
 class FieldBytes {
   public:
@@ -65,7 +85,7 @@ jint FileAccess(JNIEnv* env, jobject h, jobject holder, int (*sdk)(void*, const 
     if (h == nullptr) return ERR_HANDLE;
     if (holder == nullptr) return ERR_PARAMETER;
     void* sdkHandle = GetSdkHandle(env, h);
-    FieldText user(env, holder, "userFileName");
+    FieldPath user(env, holder, "userFileName");
     if (jint status = user.status()) return status;
     FieldText device(env, holder, "devFileName");
     if (jint status = device.status()) return status;

@@ -7,6 +7,7 @@
 #include "core/enums.h"
 #include "core/ids.h"
 #include "core/jni_helpers.h"
+#include "core/paths.h"
 
 namespace kx::imaging {
 
@@ -29,10 +30,11 @@ struct LentArray : Lent::Item {
     ScopedByteArrayRW elements;
 };
 
-struct LentChars : Lent::Item {
-    LentChars(JNIEnv* env, jstring s) : ref(env, s), chars(env, s) {}
+// A path's bytes for the platform, kept until the record is done with.
+struct LentPath : Lent::Item {
+    LentPath(JNIEnv* env, jstring s) : ref(env, s), path(env, s) {}
     ScopedLocalRef<jstring> ref;
-    ScopedUtfChars chars;
+    ScopedPath path;
 };
 
 // What the filling learns on the way: array lengths by field, and the lengths Java states.
@@ -137,18 +139,17 @@ class Filler {
         auto s = static_cast<jstring>(obj.GetObject(f.name, f.signature));
         if (ClearLookupFailure(env_)) return ERR_PARAMETER;
         if (s == nullptr) return ERR_PARAMETER;
-        auto item = std::make_unique<LentChars>(env_, s);
-        const char* chars = item->chars.c_str();
-        if (chars == nullptr) return ERR_UNKNOWN;  // OutOfMemoryError is pending
+        auto item = std::make_unique<LentPath>(env_, s);
+        if (jint refused = item->path.status()) return refused;
+        const char* bytes = item->path.c_str();
         if (f.from == From::PathChars) {
             lent_.items.push_back(std::move(item));
-            std::memcpy(at, &chars, sizeof chars);
+            std::memcpy(at, &bytes, sizeof bytes);
             return 0;
         }
         // The whole path with its zero, or nothing: a cut path would name another file.
-        size_t length = static_cast<size_t>(env_->GetStringUTFLength(s));
-        if (length >= f.width) return ERR_PARAMETER;
-        std::memcpy(at, chars, length);
+        if (item->path.size() >= f.width) return ERR_PARAMETER;
+        std::memcpy(at, bytes, item->path.size());
         return 0;
     }
 

@@ -25,8 +25,8 @@ enum class From {
     Enum,           // getnValue() of the enum class `detail`, sign-extended to `width` bytes
     Array,          // the address of a "[B" array's elements; a null array is refused
     OptionalArray,  // the same; a null array leaves the address and its capacity zero
-    PathCopy,   // a String's modified UTF-8 and its zero in the `width`-byte field; null or longer refused
-    PathChars,  // the address of a String's modified-UTF-8 characters; a null String is refused
+    PathCopy,   // a path's bytes (ScopedPath) and its zero in the `width`-byte field; null or longer refused
+    PathChars,  // the address of a path's bytes (ScopedPath); a null String or a refused path is refused
     Nested,     // an object whose fields `nested` fill the record from `offset`; null refused
 };
 
@@ -118,7 +118,7 @@ class Lent {
 
 // Fills the zeroed `record` from the request by the table, lending its arrays and strings to
 // `lent`. 0, or the status of the first refusal (ERR_PARAMETER; ERR_UNKNOWN with a Java exception
-// pending; ERR_BUFFER when the JVM cannot lend an array).
+// pending; ERR_BUFFER when the JVM cannot lend an array; ERR_RESOURCE when a path's bytes cannot be had).
 jint FillRecord(JNIEnv* env, jobject request, const RecordTable& table, uint8_t* record, Lent& lent);
 jint WriteBackRecord(JNIEnv* env, jobject request, const RecordTable& table, const uint8_t* record);
 

@@ -8,6 +8,7 @@
 #include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
+#include "core/paths.h"
 #include "core/status.h"
 #include "core/trace.h"
 #include "interfaces/objects.h"
@@ -141,9 +142,14 @@ jobject kx::natives::EnumInterfacesByGenTL(JNIEnv* env, jclass, jstring path) {
     std::memset(&list, 0, sizeof list);
     int status;
     {
-        kx::ScopedUtfChars chars(env, path);
-        if (chars.c_str() == nullptr) return nullptr;  // OutOfMemoryError is pending
-        status = KX_CC_EnumInterfacesByGenTL(&list, chars.c_str());
+        kx::ScopedPath file(env, path);
+        if (jint refused = file.status()) {
+            kx::ThrowCameraControlException(env, refused, refused == ERR_PARAMETER
+                                                              ? "A NUL or an unpaired surrogate in the path"
+                                                              : "No memory for the path");
+            return nullptr;
+        }
+        status = KX_CC_EnumInterfacesByGenTL(&list, file.c_str());
     }
     if (status != 0) {
         kx::ThrowCameraControlException(env, status, "EnumInterfacesByGenTL error");

@@ -81,6 +81,15 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
  * destroyed. Programs that do all their work in callbacks rely on this.</li>
  * </ul>
  *
+ * <h2 id="paths">Paths</h2>
+ * A path of a host file (a method's argument or a request's field) reaches the SDK as its bytes in
+ * standard UTF-8, zero-terminated: the bytes Java's own file methods name the file by in a UTF-8
+ * locale, a character beyond U+FFFF (an emoji) as its four bytes. Every other String keeps the JVM's
+ * modified UTF-8. A path with a NUL character (which would end the name early) or an unpaired
+ * surrogate (which has no UTF-8 form) names no file faithfully: it is refused with
+ * {@link #ERR_PARAMETER} before the SDK is called, or, by a method that returns an object, thrown
+ * as a {@link CameraControlException} with that code.
+ *
  * <h2 id="aravis">Cameras served through Aravis</h2>
  * Where the SDK lists GigE Vision and USB3 Vision cameras through its Aravis module (see the
  * README), their records hold what the camera reports: a GigE camera's versions, manufacturer
@@ -182,21 +191,23 @@ public final class KxCameraControl {
     public static native int KX_GIGE_SetDiscoveryMode(int mode);
 
     /**
-     * Sets the folder the SDK writes its log files to. The path reaches the SDK in the GBK
-     * encoding; characters GBK cannot represent become {@code ?}.
+     * Sets the folder the SDK writes its log files to. The path reaches the SDK as UTF-8 bytes, as
+     * every other path (see <a href="#paths">Paths</a>); an empty one reaches it as a null path.
      *
      * @param path the folder; an empty String restores the SDK's default folder
      * @return 0 on success; {@link #ERR_HANDLE} (not {@code ERR_PARAMETER}) if {@code path} is
-     *         null; otherwise the SDK's status
+     *         null; {@link #ERR_PARAMETER} if it holds a NUL or an unpaired surrogate; otherwise the
+     *         SDK's status
      */
     public static native int KX_CC_SetSDKLogPath(String path);
 
     /**
-     * Unloads a GenTL producer that the SDK loaded.
+     * Unloads a GenTL producer that the SDK loaded. The path reaches the SDK as UTF-8 bytes (see
+     * <a href="#paths">Paths</a>).
      *
      * @param producerPath the producer file's path, as it was loaded
-     * @return 0 on success; {@link #ERR_PARAMETER} if {@code producerPath} is null; otherwise the
-     *         SDK's status
+     * @return 0 on success; {@link #ERR_PARAMETER} if {@code producerPath} is null or holds a NUL
+     *         or an unpaired surrogate; otherwise the SDK's status
      */
     public static native int KX_CC_UnloadGenTLLibrary(String producerPath);
 
@@ -365,11 +376,13 @@ public final class KxCameraControl {
 
     /**
      * Writes a firmware file to the device. {@link #KX_CC_GetUpgradeProcess} reports the progress.
+     * The path reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>).
      *
      * @param handle a device opened by {@link #KX_CC_OpenDeviceForUpgrade}
      * @param firmwarePath the firmware file
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
-     *         if {@code firmwarePath} is null; otherwise the SDK's status
+     *         if {@code firmwarePath} is null or holds a NUL or an unpaired surrogate; otherwise the
+     *         SDK's status
      */
     public static native int KX_CC_LocalUpgrade(Handle handle, String firmwarePath);
 
@@ -1585,23 +1598,27 @@ public final class KxCameraControl {
     // ---- Features: files, description and node metadata ----
 
     /**
-     * Saves the device's features to a file on the host.
+     * Saves the device's features to a file on the host. The file name reaches the SDK as UTF-8
+     * bytes (see <a href="#paths">Paths</a>).
      *
      * @param handle an opened device
-     * @param fileName the file to write, in modified UTF-8 for the SDK
+     * @param fileName the file to write
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
-     *         if {@code fileName} is null; otherwise the SDK's status
+     *         if {@code fileName} is null or holds a NUL or an unpaired surrogate; otherwise the
+     *         SDK's status
      */
     public static native int KX_CC_FeatureSave(Handle handle, String fileName);
 
     /**
      * Loads the device's features from a file that {@link #KX_CC_FeatureSave} wrote, restoring
      * every node it can. {@link #KX_CC_FeatureLoadEx} also tells which nodes could not be restored.
+     * The file name reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>).
      *
      * @param handle an opened device
      * @param fileName the file to read
      * @return 0 when every node was restored; {@link #ERR_HANDLE} if {@code handle} is null;
-     *         {@link #ERR_PARAMETER} if {@code fileName} is null; otherwise the SDK's status: the
+     *         {@link #ERR_PARAMETER} if {@code fileName} is null or holds a NUL or an unpaired
+     *         surrogate; otherwise the SDK's status: the
      *         file could not be read or parsed, or (for the emulated cameras) the reason the first
      *         node could not be restored
      */
@@ -1614,19 +1631,21 @@ public final class KxCameraControl {
      * object with a String field {@code Name}. Null elements and null or empty names are skipped;
      * the SDK receives the other names in array order, the first 256 of them, each cut to 79 bytes
      * of modified UTF-8 at a character boundary. A null or empty array, or one with no name, saves
-     * no feature.
+     * no feature. The file name reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>);
+     * the node names keep modified UTF-8.
      *
      * @param handle an opened device
      * @param fileName the file to write
      * @param nodes the nodes to save, or null
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
-     *         if {@code fileName} is null or an element has no String field {@code Name} (the SDK is
-     *         not called); otherwise the SDK's status
+     *         if {@code fileName} is null or holds a NUL or an unpaired surrogate, or an element has
+     *         no String field {@code Name} (the SDK is not called); otherwise the SDK's status
      */
     public static native int KX_CC_FeatureSaveEx(Handle handle, String fileName, Object[] nodes);
 
     /**
-     * Loads the device's features from a file and tells which nodes could not be restored.
+     * Loads the device's features from a file and tells which nodes could not be restored. The
+     * file name reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>).
      *
      * @param handle an opened device
      * @param fileName the file to read
@@ -1634,7 +1653,8 @@ public final class KxCameraControl {
      *         order (the SDK reports at most 64); empty when every node was restored
      * @throws CameraControlException with {@code errMsg} "FeatureLoadEx Failed!" and
      *         {@code errCode} {@link #ERR_HANDLE} if {@code handle} is null, {@link #ERR_PARAMETER}
-     *         if {@code fileName} is null (the SDK is not called), or the SDK's status when the
+     *         if {@code fileName} is null or holds a NUL or an unpaired surrogate (the SDK is not
+     *         called), or the SDK's status when the
      *         file cannot be read or parsed
      */
     public static native ArrayList<KxCameraControlDefines.KX_FEATURE_LOAD_ERROR> KX_CC_FeatureLoadEx(
@@ -1734,16 +1754,20 @@ public final class KxCameraControl {
 
     /**
      * Encodes an image into the file {@code param.imagePath}. The file appears whole or not at all.
+     * The path reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>), copied with its
+     * zero into the request's 256-byte field.
      *
      * @param handle the handle the SDK works for
      * @param param the request; nothing is written back
-     * @return 0; {@link #ERR_PARAMETER} also for a path longer than 255 bytes of modified UTF-8;
+     * @return 0; {@link #ERR_PARAMETER} also for a path longer than 255 bytes of UTF-8 or one
+     *         holding a NUL or an unpaired surrogate;
      *         the SDK's status, for example when the file cannot be written
      */
     public static native int KX_CC_SaveImageToFile(Handle handle, KxCameraControlDefines.KX_SAVE_IMAGE_TO_FILE_PARAM param);
 
     /**
-     * As {@link #KX_CC_SaveImageToFile} with 32-bit sizes and a path of any length.
+     * As {@link #KX_CC_SaveImageToFile} with 32-bit sizes and a path of any length, which reaches
+     * the SDK as UTF-8 bytes by address (see <a href="#paths">Paths</a>).
      *
      * @param handle the handle the SDK works for
      * @param param the request; nothing is written back
@@ -1882,11 +1906,13 @@ public final class KxCameraControl {
 
     /**
      * Starts recording the frames that {@link #KX_CC_InputOneFrame} feeds into an AVI file of
-     * Motion-JPEG frames; {@link #KX_CC_StopRecord} finishes it. The path is read during the call only.
+     * Motion-JPEG frames; {@link #KX_CC_StopRecord} finishes it. The path {@code strFilePath}
+     * reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>) and is read during the call only.
      *
      * @param handle an opened device
      * @param param the request; nothing is written back
-     * @return 0; otherwise as above, or the SDK's status (a recording already running, a file that
+     * @return 0; otherwise as above ({@link #ERR_PARAMETER} also for a path holding a NUL or an
+     *         unpaired surrogate), or the SDK's status (a recording already running, a file that
      *         cannot be made)
      */
     public static native int KX_CC_StartRecord(Handle handle, KxCameraControlDefines.KX_CC_RECORD_PARAM param);
@@ -2117,16 +2143,18 @@ public final class KxCameraControl {
     /**
      * Lists the interfaces of a GenTL producer, loading the producer file first (once: a loaded
      * producer is used again until {@link #KX_CC_UnloadGenTLLibrary}). Each record's
-     * {@code ctiIndex} names the loaded producer in later calls.
+     * {@code ctiIndex} names the loaded producer in later calls. The path reaches the SDK as UTF-8
+     * bytes (see <a href="#paths">Paths</a>).
      *
      * @param ctiPath the producer file (a {@code .cti} shared library)
      * @return a new list of new records in the producer's order; empty when it has no interface
      * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"
-     *         if {@code ctiPath} is null (the SDK is not called); with the SDK's status and
-     *         {@code errMsg} "EnumInterfacesByGenTL error" when the SDK fails, for example for a
-     *         file that is not a GenTL producer; with {@link #ERR_LOOKUP} or {@link #ERR_RESOURCE}
-     *         and {@code errMsg} "Add KX_GENTL_IF_INFO to list failed" when the list cannot be
-     *         built (no partial list is returned)
+     *         if {@code ctiPath} is null, or "A NUL or an unpaired surrogate in the path" (the SDK is
+     *         not called in either case); with {@link #ERR_RESOURCE} and "No memory for the path";
+     *         with the SDK's status and {@code errMsg} "EnumInterfacesByGenTL error" when the SDK
+     *         fails, for example for a file that is not a GenTL producer; with {@link #ERR_LOOKUP}
+     *         or {@link #ERR_RESOURCE} and {@code errMsg} "Add KX_GENTL_IF_INFO to list failed"
+     *         when the list cannot be built (no partial list is returned)
      */
     public static native ArrayList<KxCameraControlDefines.KX_GENTL_IF_INFO> KX_CC_EnumInterfacesByGenTL(String ctiPath)
         throws CameraControlException;
@@ -2166,24 +2194,28 @@ public final class KxCameraControl {
 
     /**
      * Copies a file of the device's file store to a file on the host. The transfer runs inside the
-     * call; {@link #KX_CC_GetFileAccessProgress} on another thread follows it.
+     * call; {@link #KX_CC_GetFileAccessProgress} on another thread follows it. The host file's name
+     * {@code userFileName} reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>); the
+     * device file's name keeps modified UTF-8.
      *
      * @param handle an opened device
      * @param access the device file to read and the host file to write
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
-     *         {@code access} or either of its names is null (the SDK is not called); otherwise the
-     *         SDK's status
+     *         {@code access} or either of its names is null, or the host file's name holds a NUL or
+     *         an unpaired surrogate (the SDK is not called); otherwise the SDK's status
      */
     public static native int KX_CC_FileAccessRead(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS access);
 
     /**
-     * Copies a file on the host into the device's file store.
+     * Copies a file on the host into the device's file store. The host file's name
+     * {@code userFileName} reaches the SDK as UTF-8 bytes (see <a href="#paths">Paths</a>); the
+     * device file's name keeps modified UTF-8.
      *
      * @param handle an opened device
      * @param access the host file to read and the device file to write
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER} if
-     *         {@code access} or either of its names is null (the SDK is not called); otherwise the
-     *         SDK's status
+     *         {@code access} or either of its names is null, or the host file's name holds a NUL or
+     *         an unpaired surrogate (the SDK is not called); otherwise the SDK's status
      */
     public static native int KX_CC_FileAccessWrite(Handle handle, KxCameraControlDefines.KX_CC_FILE_ACCESS access);
 

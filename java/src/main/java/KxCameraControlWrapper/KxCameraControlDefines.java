@@ -1810,7 +1810,7 @@ public final class KxCameraControlDefines {
 
     /**
      * An image to encode into a file, for {@link KxCameraControl#KX_CC_SaveImageToFile}. The path
-     * travels in a 256-byte field: at most 255 bytes of modified UTF-8, a longer one is refused.
+     * travels in a 256-byte field: at most 255 bytes of UTF-8, a longer one is refused.
      */
     public static class KX_SAVE_IMAGE_TO_FILE_PARAM {
         /** Format of the source pixels. Required. */

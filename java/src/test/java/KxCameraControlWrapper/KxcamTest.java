@@ -226,6 +226,10 @@ class KxcamTest {
         "2 | grab GE0001 --set Width       | Value for option option '--set' (FEATURE=VALUE) should be in KEY=VALUE format",
         "2 | grab GE0001 --quality 0       | --quality must be 1 to 100",
         "1 | stats CL0001 --count 2        | kxcam: read the transport statistics of CL0001: KXCC_E_NOT_SUPPORTED",
+        "2 | grab GE0001 --timeout -1      | --timeout must be 0 or more milliseconds",
+        "2 | stats GE0001 --count 0        | --count must be 1 or more",
+        "1 | save-features GE0001 /        | kxcam: save the features of GE0001 to /: it is a folder",
+        "1 | load-features GE0001 /nothing/here | kxcam: load the features of GE0001 from /nothing/here: no such file",
     })
     void failuresEndWithTheirExitCodeAndSayWhy(int exit, String args, String message) throws Exception {
         Run r = kxcam(args.trim().split("\\s+"));

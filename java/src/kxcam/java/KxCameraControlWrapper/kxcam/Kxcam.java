@@ -1,10 +1,27 @@
 package KxCameraControlWrapper.kxcam;
 
 import java.awt.image.BufferedImage;
+import java.io.BufferedOutputStream;
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
+import java.io.FilterOutputStream;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
+import java.nio.channels.Channels;
+import java.nio.channels.FileChannel;
+import java.nio.charset.Charset;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.FileSystemException;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
+import java.security.SecureRandom;
 import java.time.Duration;
 import java.util.List;
 import java.util.Map;
@@ -30,7 +47,8 @@ import picocli.CommandLine.Parameters;
 
 /**
  * kxcam: cameras from the command line. Exit codes: 0 success, 1 a camera status (printed in
- * words) or another failure, 2 a usage error.
+ * words) or another failure, 2 a usage error. Each failure is one line on the standard error, in
+ * words; a failed write of the standard output is one of them, told when the command ends.
  */
 @Command(name = "kxcam", mixinStandardHelpOptions = true, version = "kxcam 1.0.1",
          description = "Lists, inspects, configures and grabs from cameras of the camera SDK.%n"
@@ -57,23 +75,156 @@ public final class Kxcam implements Callable<Integer> {
 
     static int run(String... args) {
         CommandLine cli = new CommandLine(new Kxcam());
+        CheckedOutput stdout = new CheckedOutput(new FileOutputStream(FileDescriptor.out));
+        cli.setOut(new PrintWriter(new OutputStreamWriter(stdout, stdoutCharset()), true));
         cli.setExecutionExceptionHandler((e, command, parsed) -> {
-            PrintWriter err = command.getErr();
-            if (e instanceof CameraException) {
-                err.println("kxcam: " + e.getMessage());
-                return FAILED;
-            }
-            if (e instanceof IllegalArgumentException || e instanceof UnsupportedOperationException) {
-                err.println("kxcam: " + e.getMessage());
-                return USAGE;
-            }
-            err.println("kxcam: " + e);
-            return FAILED;
+            command.getErr().println("kxcam: " + inWords(e));
+            return e instanceof IllegalArgumentException || e instanceof UnsupportedOperationException ? USAGE
+                                                                                                          : FAILED;
         });
         int exit = cli.execute(args);
         cli.getOut().flush();
+        if (stdout.failure != null) {
+            cli.getErr().println("kxcam: write the output: " + reason(stdout.failure));
+            if (exit == 0)
+                exit = FAILED;
+        }
         cli.getErr().flush();
         return exit;
+    }
+
+    // As picocli encodes its own standard output.
+    private static Charset stdoutCharset() {
+        String name = System.getProperty("sun.stdout.encoding");
+        try {
+            return name != null ? Charset.forName(name) : Charset.defaultCharset();
+        } catch (IllegalArgumentException e) {
+            return Charset.defaultCharset();
+        }
+    }
+
+    /** A failure told in words, for the one line kxcam prints about it. */
+    static final class Failure extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Failure(String what, IOException cause) {
+            super(what + ": " + reason(cause), cause);
+        }
+
+        Failure(String message) {
+            super(message);
+        }
+    }
+
+    // The standard output, which remembers why the first write failed (PrintWriter keeps only that
+    // one did) and drops what comes after it, so that the command ends as it would and the failure
+    // is told once, at its end.
+    static final class CheckedOutput extends FilterOutputStream {
+        IOException failure;
+
+        CheckedOutput(OutputStream out) {
+            super(out);
+        }
+
+        @Override
+        public void write(byte[] b, int off, int len) {
+            if (failure != null)
+                return;
+            try {
+                out.write(b, off, len);
+            } catch (IOException e) {
+                failure = e;
+            }
+        }
+
+        @Override
+        public void write(int b) {
+            write(new byte[] {(byte) b}, 0, 1);
+        }
+
+        @Override
+        public void flush() {
+            if (failure != null)
+                return;
+            try {
+                out.flush();
+            } catch (IOException e) {
+                failure = e;
+            }
+        }
+    }
+
+    static String inWords(Exception e) {
+        if (e instanceof IOException)
+            return reason((IOException) e);
+        String message = e.getMessage();
+        return message != null ? message : e.getClass().getSimpleName();
+    }
+
+    // What went wrong with a file, as the system says it.
+    static String reason(IOException e) {
+        if (e instanceof NoSuchFileException)
+            return "no such file or folder";
+        if (e instanceof AccessDeniedException)
+            return "permission denied";
+        if (e instanceof NotDirectoryException)
+            return "not a folder";
+        if (e instanceof FileAlreadyExistsException)
+            return "it exists and is no folder";
+        String reason = e instanceof FileSystemException ? ((FileSystemException) e).getReason() : e.getMessage();
+        if (reason == null || reason.isEmpty())
+            return e.getClass().getSimpleName();
+        return Character.toLowerCase(reason.charAt(0)) + reason.substring(1);
+    }
+
+    private static final SecureRandom RANDOM = new SecureRandom();
+
+    /** What writes a file's content. */
+    interface Content {
+        void writeTo(OutputStream out) throws IOException;
+    }
+
+    /**
+     * Writes a file whole or not at all: into a new file of a short name in the target's folder
+     * (whatever the target's own length), then renamed over the target once complete and on disk.
+     * A failure leaves the target as it was and removes the new file; a link at the target is
+     * replaced, never written through.
+     */
+    static void writeWhole(Path target, Content content) throws IOException {
+        Path folder = target.toAbsolutePath().getParent();
+        Path temporary = null;
+        FileChannel channel = null;
+        while (channel == null) {
+            temporary = folder.resolve(String.format(".kxcam-%010x.tmp", RANDOM.nextLong() & 0xFFFFFFFFFFL));
+            try {
+                channel = FileChannel.open(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+            } catch (FileAlreadyExistsException taken) {
+                // another name
+            }
+        }
+        boolean renamed = false;
+        try {
+            try (FileChannel written = channel) {
+                OutputStream out = new BufferedOutputStream(Channels.newOutputStream(written));
+                content.writeTo(out);
+                out.flush();
+                written.force(true);
+            }
+            Files.move(temporary, target, StandardCopyOption.ATOMIC_MOVE);
+            renamed = true;
+        } finally {
+            if (!renamed)
+                removeQuietly(temporary);
+        }
+    }
+
+    // Removes the file kxcam made, keeping the failure that is being told.
+    private static void removeQuietly(Path made) {
+        try {
+            Files.deleteIfExists(made);
+        } catch (IOException e) {
+            // the failure already on its way says more than this one
+        }
     }
 
     /** A command on one camera. */
@@ -90,10 +241,19 @@ public final class Kxcam implements Callable<Integer> {
 
         @Override
         public Integer call() throws Exception {
+            validate();
             try (Camera camera = Camera.open(device)) {
                 prepare(camera);
                 return on(camera);
             }
+        }
+
+        /** Refuses bad options with a usage error before the camera is opened. */
+        void validate() {
+        }
+
+        void usage(String message) {
+            throw new CommandLine.ParameterException(command.commandLine(), message);
         }
 
         void prepare(Camera camera) {
@@ -238,6 +398,12 @@ public final class Kxcam implements Callable<Integer> {
         long timeoutMs;
 
         @Override
+        void validate() {
+            if (timeoutMs < 0)
+                usage("--timeout must be 0 or more milliseconds");
+        }
+
+        @Override
         void prepare(Camera camera) {
             if (settings != null)
                 for (Map.Entry<String, String> s : settings.entrySet())
@@ -265,12 +431,22 @@ public final class Kxcam implements Callable<Integer> {
         int quality;
 
         @Override
-        int on(Camera camera) throws IOException {
+        void validate() {
+            super.validate();
             if (count < 1)
-                throw new CommandLine.ParameterException(command.commandLine(), "--count must be 1 or more");
+                usage("--count must be 1 or more");
             if (quality < 1 || quality > 100)
-                throw new CommandLine.ParameterException(command.commandLine(), "--quality must be 1 to 100");
-            Files.createDirectories(folder);
+                usage("--quality must be 1 to 100");
+        }
+
+        @Override
+        int on(Camera camera) {
+            try {
+                Files.createDirectories(folder);
+            } catch (IOException e) {
+                throw new Failure("make the folder " + folder, e);
+            }
+            ImageIO.setUseCache(false);  // no cache file elsewhere: the image is written where it is named
             Progress progress = new Progress(out(), count, System.console() != null);
             for (int i = 1; i <= count; i++) {
                 Frame frame = camera.grab(Duration.ofMillis(timeoutMs));
@@ -282,7 +458,7 @@ public final class Kxcam implements Callable<Integer> {
             return 0;
         }
 
-        private void write(Frame frame, Path file) throws IOException {
+        private void write(Frame frame, Path file) {
             switch (format) {
                 case jpg:
                     frame.save(file, KxCameraControlWrapper.camera.ImageFormat.JPEG, quality);
@@ -291,8 +467,15 @@ public final class Kxcam implements Callable<Integer> {
                     frame.save(file, KxCameraControlWrapper.camera.ImageFormat.TIFF, 0);
                     return;
                 default:
-                    if (!ImageIO.write(writable(frame.toBufferedImage(), format), format.name(), file.toFile()))
-                        throw new IOException("no " + format + " writer for " + frame.pixelFormat());
+                    BufferedImage image = writable(frame.toBufferedImage(), format);
+                    try {
+                        writeWhole(file, out -> {
+                            if (!ImageIO.write(image, format.name(), out))
+                                throw new Failure("no " + format + " writer for " + frame.pixelFormat());
+                        });
+                    } catch (IOException e) {
+                        throw new Failure("write " + file, e);
+                    }
             }
         }
 
@@ -312,14 +495,21 @@ public final class Kxcam implements Callable<Integer> {
         int count;
 
         @Override
-        int on(Camera camera) throws InterruptedException {
+        void validate() {
+            super.validate();
             if (count < 1)
-                throw new CommandLine.ParameterException(command.commandLine(), "--count must be 1 or more");
+                usage("--count must be 1 or more");
+        }
+
+        @Override
+        int on(Camera camera) throws InterruptedException {
             CountDownLatch arrived = new CountDownLatch(count);
             FrameStream stream = camera.stream(frame -> arrived.countDown());
+            // A time-out per frame of any size: the product saturates rather than going negative.
+            long total = timeoutMs > Long.MAX_VALUE / count ? Long.MAX_VALUE : timeoutMs * count;
             boolean all;
             try {
-                all = arrived.await(timeoutMs * count, TimeUnit.MILLISECONDS);
+                all = arrived.await(total, TimeUnit.MILLISECONDS);
             } finally {
                 stream.close();
             }
@@ -373,6 +563,13 @@ public final class Kxcam implements Callable<Integer> {
 
         @Override
         int on(Camera camera) {
+            // The SDK's status for these would not say what is wrong with the name.
+            if (Files.isDirectory(file))
+                throw new Failure("save the features of " + camera.serialNumber() + " to " + file + ": it is a folder");
+            Path folder = file.toAbsolutePath().getParent();
+            if (!Files.isDirectory(folder))
+                throw new Failure("save the features of " + camera.serialNumber() + " to " + file + ": no folder "
+                                  + folder);
             camera.saveFeatures(file);
             out().println("saved " + file);
             return 0;
@@ -386,6 +583,9 @@ public final class Kxcam implements Callable<Integer> {
 
         @Override
         int on(Camera camera) {
+            if (!Files.isRegularFile(file))
+                throw new Failure("load the features of " + camera.serialNumber() + " from " + file + ": "
+                                  + (Files.isDirectory(file) ? "it is a folder" : "no such file"));
             List<Feature.NotRestored> failed = camera.loadFeatures(file);
             for (Feature.NotRestored f : failed)
                 command.commandLine().getErr().println("not restored: " + f);
