@@ -158,6 +158,31 @@ char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed) {
     return out;
 }
 
+bool HasFaithfulGbkForm(JNIEnv* env, jstring s) {
+    if (s == nullptr) return false;
+    ScopedLocalRef<jclass> stringClass(env, ids::FindClass(env, java::kString));
+    jmethodID indexOf = stringClass ? ids::MethodId(env, stringClass.get(), "indexOf", "(I)I") : nullptr;
+    if (indexOf == nullptr || env->CallIntMethod(s, indexOf, 0) >= 0 || env->ExceptionCheck()) return false;
+    ScopedLocalRef<jclass> charsetClass(env, ids::FindClass(env, java::kCharset));
+    jmethodID forName =
+        charsetClass ? ids::StaticMethodId(env, charsetClass.get(), "forName", java::kCharsetForNameSig)
+                     : nullptr;
+    if (forName == nullptr) return false;
+    ScopedLocalRef<jstring> name(env, env->NewStringUTF("gbk"));
+    if (!name) return false;
+    ScopedLocalRef<jobject> charset(env,
+                                    env->CallStaticObjectMethod(charsetClass.get(), forName, name.get()));
+    if (env->ExceptionCheck() || !charset) return false;
+    jmethodID newEncoder = ids::MethodId(env, charsetClass.get(), "newEncoder", java::kNewEncoderSig);
+    if (newEncoder == nullptr) return false;
+    ScopedLocalRef<jobject> encoder(env, env->CallObjectMethod(charset.get(), newEncoder));
+    if (env->ExceptionCheck() || !encoder) return false;
+    ScopedLocalRef<jclass> encoderClass(env, env->GetObjectClass(encoder.get()));
+    jmethodID canEncode = ids::MethodId(env, encoderClass.get(), "canEncode", java::kCanEncodeSig);
+    if (canEncode == nullptr) return false;
+    return env->CallBooleanMethod(encoder.get(), canEncode, s) && !env->ExceptionCheck();
+}
+
 uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit) {
     if (src == nullptr) return 0;
     // strnlen: a source without a zero byte within the limit is never read past it.

@@ -206,6 +206,11 @@ void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, siz
 // Null for an empty String, and when conversion fails (then *failed is set).
 char* JavaStringToGbk(JNIEnv* env, jstring s, bool* failed = nullptr);
 
+// Whether the String can go to the SDK as a GBK path unchanged: every character has a GBK form
+// (getBytes would put '?' for one that has none) and none is NUL (which would cut the path).
+// False with an exception pending when Java threw.
+bool HasFaithfulGbkForm(JNIEnv* env, jstring s);
+
 // Copies at most `limit` bytes of `src` up to the first malformed or four-byte UTF-8 sequence
 // (terminated there); returns the bytes copied. A null dest asks only for min(strlen, limit).
 uint32_t CopyValidUtf8(char* dest, const char* src, uint32_t limit);

@@ -1,5 +1,7 @@
 // Plain and handle forwards, one routine per Java method, in the order of KxCameraControl.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "core/forward.h"
 #include "core/java_names.h"
@@ -10,6 +12,8 @@
 using namespace kx::fwd;
 using kx::ERR_HANDLE;
 using kx::ERR_PARAMETER;
+using kx::ERR_RESOURCE;
+using kx::ERR_UNKNOWN;
 
 // ---- Plain forwards: no Handle ----
 
@@ -37,9 +41,12 @@ jint kx::natives::GigeSetDiscoveryMode(JNIEnv* env, jclass, jint mode) {
 
 jint kx::natives::SetSDKLogPath(JNIEnv* env, jclass, jstring path) {
     if (path == nullptr) return ERR_HANDLE;
-    kx::ScopedPath folder(env, path);
-    if (jint refused = folder.status()) return refused;
-    return KX_CC_SetSDKLogPath(folder.size() != 0 ? folder.c_str() : nullptr);  // empty: the SDK's default
+    // A path GBK cannot carry would reach the SDK with '?' for some characters or cut at a NUL.
+    if (!kx::HasFaithfulGbkForm(env, path)) return env->ExceptionCheck() ? ERR_UNKNOWN : ERR_PARAMETER;
+    bool failed = false;
+    std::unique_ptr<char, decltype(&std::free)> gbk(kx::JavaStringToGbk(env, path, &failed), &std::free);
+    if (failed) return env->ExceptionCheck() ? ERR_UNKNOWN : ERR_RESOURCE;
+    return KX_CC_SetSDKLogPath(gbk.get());  // null for an empty path; freed after the call
 }
 
 jint kx::natives::UnloadGenTLLibrary(JNIEnv* env, jclass, jstring path) {

@@ -100,6 +100,7 @@ constexpr const char kArrayListSig[] = "Ljava/util/ArrayList;";
 constexpr const char kCollections[] = "java/util/Collections";
 constexpr const char kAddAllSig[] = "(Ljava/util/Collection;[Ljava/lang/Object;)Z";
 constexpr const char kByteArraySig[] = "[B";
+constexpr const char kCharset[] = "java/nio/charset/Charset";
 
 // Methods.
 constexpr const char kInit[] = "<init>";
@@ -110,5 +111,8 @@ constexpr const char kIntegerValueOfSig[] = "(I)Ljava/lang/Integer;";
 constexpr const char kGetnValueSig[] = "()I";
 constexpr const char kNameSig[] = "()Ljava/lang/String;";
 constexpr const char kGetBytesSig[] = "(Ljava/lang/String;)[B";
+constexpr const char kCharsetForNameSig[] = "(Ljava/lang/String;)Ljava/nio/charset/Charset;";
+constexpr const char kNewEncoderSig[] = "()Ljava/nio/charset/CharsetEncoder;";
+constexpr const char kCanEncodeSig[] = "(Ljava/lang/CharSequence;)Z";
 
 }  // namespace kx::java

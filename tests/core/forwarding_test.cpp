@@ -174,33 +174,31 @@ TEST_F(Forwarding, SetupCallsPassTheSdkAnswerThrough) {
     }
 }
 
-TEST_F(Forwarding, LogPathGoesAsUtf8BytesAndEmptyAsNull) {
+TEST_F(Forwarding, LogPathGoesAsGbkBytesAndEmptyAsNull) {
     KxEmu_Override_KX_CC_SetSDKLogPath(RecordText);
     const char* sig = "(Ljava/lang/String;)I";
     ExpectRefused("KX_CC_SetSDKLogPath", ERR_HANDLE, [&] { return CallStatus("KX_CC_SetSDKLogPath", sig, kNoObject); });
 
-    const jchar smile[] = {'/', 't', 'm', 'p', '/', 0xD83D, 0xDE00};  // U+1F600 as a surrogate pair
     const struct {
-        const char* utf;  // null: `smile`
+        const char* utf;
         bool sdkGetsNull;
-        const char* bytes;
+        const char* gbk;
     } cases[] = {
         {"", true, ""},
         {"/tmp/kx logs", false, "/tmp/kx logs"},
-        {"/var/log/\xE6\x97\xA5\xE5\xBF\x97", false, "/var/log/\xE6\x97\xA5\xE5\xBF\x97"},
-        {"/tmp/\xC4\x80", false, "/tmp/\xC4\x80"},  // a letter GBK lacks
-        {nullptr, false, "/tmp/\xF0\x9F\x98\x80"},
+        {"/var/log/\xE6\x97\xA5\xE5\xBF\x97", false, "/var/log/\xC8\xD5\xD6\xBE"},
+        {"\xE4\xB8\xAD\xE6\x96\x87", false, "\xD6\xD0\xCE\xC4"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        jstring path = c.utf != nullptr ? Str(c.utf) : env->NewString(smile, 7);
+        SCOPED_TRACE(c.utf);
+        jstring path = Str(c.utf);
         ExpectForwarded("KX_CC_SetSDKLogPath", nullptr, {}, [&] { return CallStatus("KX_CC_SetSDKLogPath", sig, path); });
         EXPECT_EQ(g_received.textIsNull, c.sdkGetsNull);
-        EXPECT_EQ(g_received.text, c.bytes);
+        EXPECT_EQ(g_received.text, c.gbk);
     }
-    // A path no file is named by is refused before the SDK hears of it: an embedded NUL (modified
-    // UTF-8 writes it as C0 80), an unpaired surrogate.
-    for (const char* utf : {"/tmp/a\xC0\x80" "b", "/tmp/\xED\xA0\xBD"}) {
+    // A path that GBK cannot carry whole is refused before the SDK hears of it: an emoji, a
+    // letter GBK lacks, an embedded NUL (modified UTF-8 writes it as C0 80).
+    for (const char* utf : {"/tmp/\xED\xA0\xBD\xED\xB8\x80", "/tmp/\xC4\x80", "/tmp/a\xC0\x80" "b"}) {
         SCOPED_TRACE(utf);
         jstring path = Str(utf);
         ExpectRefused("KX_CC_SetSDKLogPath", ERR_PARAMETER, [&] { return CallStatus("KX_CC_SetSDKLogPath", sig, path); });

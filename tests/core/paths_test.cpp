@@ -88,8 +88,6 @@ class Paths : public JniTest {
         using kxemu::Override;
         const char* const hs = "(" KX_HANDLE_SIG STRING_SIG ")I";
         return {
-            {"KX_CC_SetSDKLogPath", [] { KxEmu_Override_KX_CC_SetSDKLogPath(Keep); },
-             [=](jstring p) { return Status("KX_CC_SetSDKLogPath", "(" STRING_SIG ")I", p); }, 0, ERR_HANDLE},
             {"KX_CC_UnloadGenTLLibrary", [] { KxEmu_Override_KX_CC_UnloadGenTLLibrary(Keep); },
              [=](jstring p) { return Status("KX_CC_UnloadGenTLLibrary", "(" STRING_SIG ")I", p); }},
             {"KX_CC_LocalUpgrade",

@@ -82,7 +82,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
  * </ul>
  *
  * <h2 id="paths">Paths</h2>
- * A path of a host file (a method's argument or a request's field) reaches the SDK as its bytes in
+ * A path of a host file (a method's argument or a request's field; the SDK's log folder alone
+ * excepted, see {@link #KX_CC_SetSDKLogPath}) reaches the SDK as its bytes in
  * standard UTF-8, zero-terminated: the bytes Java's own file methods name the file by in a UTF-8
  * locale, a character beyond U+FFFF (an emoji) as its four bytes. Every other String keeps the JVM's
  * modified UTF-8. A path with a NUL character (which would end the name early) or an unpaired
@@ -191,13 +192,15 @@ public final class KxCameraControl {
     public static native int KX_GIGE_SetDiscoveryMode(int mode);
 
     /**
-     * Sets the folder the SDK writes its log files to. The path reaches the SDK as UTF-8 bytes, as
-     * every other path (see <a href="#paths">Paths</a>); an empty one reaches it as a null path.
+     * Sets the folder the SDK writes its log files to. Unlike every other path (see
+     * <a href="#paths">Paths</a>), this one reaches the SDK in the GBK encoding, which is what the
+     * SDK reads it as; an empty one reaches it as a null path.
      *
      * @param path the folder; an empty String restores the SDK's default folder
      * @return 0 on success; {@link #ERR_HANDLE} (not {@code ERR_PARAMETER}) if {@code path} is
-     *         null; {@link #ERR_PARAMETER} if it holds a NUL or an unpaired surrogate; otherwise the
-     *         SDK's status
+     *         null; {@link #ERR_PARAMETER} if it holds a NUL or a character GBK cannot represent
+     *         (an emoji, say), since the SDK would be given another folder than the one named;
+     *         otherwise the SDK's status
      */
     public static native int KX_CC_SetSDKLogPath(String path);
 
