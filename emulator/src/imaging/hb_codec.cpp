@@ -86,11 +86,6 @@ uint32_t FrameHash(const uint8_t* header, uint16_t version, const uint8_t* pixel
     return Fnv1a(pixels, length, Fnv1a(header + kValuesAt, sizeof(KX_CC_FRAME_SPEC_INFO), h));
 }
 
-// The position in the coded order (channel by channel) of sample i of the natural order.
-size_t CodedIndex(size_t i, size_t pixels, uint32_t c) {
-    return (i % c) * pixels + i / c;
-}
-
 void Put32(uint8_t* at, uint32_t v) {
     std::memcpy(at, &v, 4);
 }
@@ -125,22 +120,25 @@ void AppendSample(std::vector<uint8_t>* out, uint32_t v, uint32_t s) {
     if (s == 2) out->push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void EncodeRuns(const std::vector<uint32_t>& d, uint32_t s, std::vector<uint8_t>* out) {
+// The runs of the differences d(0) .. d(n - 1), each computed when it is needed.
+template <typename D>
+void EncodeRuns(size_t n, const D& d, uint32_t s, std::vector<uint8_t>* out) {
     size_t i = 0;
-    while (i < d.size()) {
+    while (i < n) {
+        const uint32_t first = d(i);
         size_t run = 1;
-        while (i + run < d.size() && run < 129 && d[i + run] == d[i]) ++run;
+        while (i + run < n && run < 129 && d(i + run) == first) ++run;
         if (run >= 2) {
             out->push_back(static_cast<uint8_t>(run + 126));
-            AppendSample(out, d[i], s);
+            AppendSample(out, first, s);
             i += run;
             continue;
         }
         // Literals up to the next run of two or more, at most 128.
-        size_t start = i, n = 0;
-        while (i < d.size() && n < 128 && !(i + 1 < d.size() && d[i + 1] == d[i])) ++i, ++n;
-        out->push_back(static_cast<uint8_t>(n - 1));
-        for (size_t k = start; k < start + n; ++k) AppendSample(out, d[k], s);
+        size_t start = i, count = 0;
+        while (i < n && count < 128 && !(i + 1 < n && d(i + 1) == d(i))) ++i, ++count;
+        out->push_back(static_cast<uint8_t>(count - 1));
+        for (size_t k = start; k < start + count; ++k) AppendSample(out, d(k), s);
     }
 }
 
@@ -166,16 +164,17 @@ bool HbEncode(const uint8_t* pixels, uint32_t format, uint32_t width, uint32_t h
     const size_t lineSamples = size_t(width) * c;
     const size_t count = lineSamples * height;
     const uint32_t mask = s == 1 ? 0xFFu : 0xFFFFu;
-    std::vector<uint32_t> differences(count);
     const size_t pixelCount = count / c;
-    for (size_t i = 0; i < count; ++i) {
-        size_t p = Predictor(i, lineSamples, c);
-        uint32_t predicted = p == SIZE_MAX ? 0 : Sample(pixels, p, s);
-        differences[CodedIndex(i, pixelCount, c)] = (Sample(pixels, i, s) - predicted) & mask;
-    }
+    // The difference at position j of the coded order (channel by channel), from the pixels.
+    auto difference = [&](size_t j) {
+        const size_t i = c == 1 ? j : (j % pixelCount) * c + j / pixelCount;
+        const size_t p = Predictor(i, lineSamples, c);
+        const uint32_t predicted = p == SIZE_MAX ? 0 : Sample(pixels, p, s);
+        return (Sample(pixels, i, s) - predicted) & mask;
+    };
     const uint32_t rawLength = static_cast<uint32_t>(count * s);
     out->assign(kHeaderSize, 0);
-    EncodeRuns(differences, s, out);
+    EncodeRuns(count, difference, s, out);
     uint8_t* h = out->data();
     std::memcpy(h, kMagic, 4);
     std::memcpy(h + 4, &kVersion, 2);
@@ -232,7 +231,7 @@ int HbDecode(const uint8_t* data, size_t length, HbFrame* frame, std::vector<uin
     // channel), then each sample adds its predictor, which comes before it.
     size_t done = 0;
     auto put = [&](uint32_t v) {
-        PutSample(pixels, (done % pixelCount) * c + done / pixelCount, s, v);
+        PutSample(pixels, c == 1 ? done : (done % pixelCount) * c + done / pixelCount, s, v);
         ++done;
     };
     const uint8_t* p = data + kHeaderSize;

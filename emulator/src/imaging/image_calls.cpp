@@ -1,6 +1,7 @@
 // The emulated camera's image functions: save into a buffer or a file, convert, decode HB frames,
 // and point clouds.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -146,7 +147,12 @@ struct Sink {
 
 void PutNumber(Sink* out, float v) {
     char text[32];
-    auto end = std::to_chars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
+    // A whole number below 100000 is its digits in the shortest form too; as an integer it is
+    // written several times faster (a depth image's points are all such numbers).
+    const bool whole = v > -100000.0f && v < 100000.0f && v == static_cast<float>(static_cast<int>(v)) &&
+                       !(v == 0 && std::signbit(v));
+    auto end = whole ? std::to_chars(text, text + sizeof text, static_cast<int>(v)).ptr
+                     : std::to_chars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
     out->Put(text, static_cast<size_t>(end - text));
 }
 
