@@ -45,7 +45,7 @@ constexpr Format kFormats[] = {{KXCC_PIXEL_MONO8, 1},     {KXCC_PIXEL_MONO12, 2}
 
 void AsItIs(void* h, const uint8_t* data, size_t size) {
     // As large as the most that any header of this length may make decode.
-    Decoded d = Decode(h, data, size, static_cast<uint32_t>(std::min<size_t>(size * 65, 1 << 24)));
+    Decoded d = Decode(h, data, size, static_cast<uint32_t>(std::clamp<size_t>(size * 65, 1, 1 << 24)));
     KX_FUZZ_REQUIRE(d.status == KXCC_OK || d.status == KXCC_E_BAD_DATA || d.status == KXCC_E_BUFFER_TOO_SMALL,
                     "status 0x%08X", unsigned(d.status));
     if (d.status == KXCC_E_BAD_DATA) KX_FUZZ_REQUIRE(Untouched(d.out), "a refused frame wrote its output");
