@@ -62,6 +62,7 @@ bool InChild(void* h, const Call& call, uint64_t legitimate, Report* report, std
     if (pid == 0) {
         close(pipeFds[0]);
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, SIG_DFL);  // not the JVM's
+        alarm(300);  // a child that hangs (a lock another thread held at the fork) fails its row
         Report r;
         rlimit cap{};
         getrlimit(RLIMIT_AS, &cap);
