@@ -306,6 +306,41 @@ TEST_F(SdkSizes, ImageFunctionsCheckTheGeometryBeforeTakingMemory) {
                         return KX_CC_RotateImage(h, &p);
                     },
                     KXCC_E_PARAMETER});
+    rows.push_back({"FlipImage 0xFFFFFFFF x 2 RGB8 of 16 bytes",
+                    [](void* h, std::string*) {
+                        static uint8_t out[16];
+                        KX_CC_FLIP_IMAGE_PARAM p{};
+                        p.enPixelType = KXCC_PIXEL_RGB8, p.nWidth = 0xFFFFFFFFu, p.nHeight = 2;
+                        p.pSrcData = const_cast<uint8_t*>(small.data()), p.nSrcDataLen = 16;
+                        p.pDstBuf = out, p.nDstBufSize = 16, p.enFlipType = KXCC_FLIP_VERTICAL;
+                        return KX_CC_FlipImage(h, &p);
+                    },
+                    KXCC_E_PARAMETER});
+    rows.push_back({"ConvertPixelType 65535 x 65535 BayerRG8 of 16 bytes to BGRA8",
+                    [](void* h, std::string*) {
+                        static uint8_t out[16];
+                        KX_CC_PIXEL_CONVERT_PARAM p{};
+                        p.nWidth = 65535, p.nHeight = 65535, p.enSrcPixelType = KXCC_PIXEL_BAYER_RG8;
+                        p.pSrcData = const_cast<uint8_t*>(small.data()), p.nSrcDataLen = 16;
+                        p.enDstPixelType = KXCC_PIXEL_BGRA8, p.pDstBuffer = out, p.nDstBufferSize = 16;
+                        return KX_CC_ConvertPixelType(h, &p);
+                    },
+                    KXCC_E_PARAMETER});
+    rows.push_back({"LSCCorrect by a calibration of 65536 x 65536 Mono8, 16 bytes",
+                    [](void* h, std::string*) {
+                        static uint8_t out[16];
+                        uint32_t header[7] = {0, 65536, 65536, KXCC_PIXEL_MONO8, 1, 1, 1};
+                        std::memcpy(header, "KXLS", 4);
+                        Bytes calib(sizeof header + 4);
+                        std::memcpy(calib.data(), header, sizeof header);
+                        KX_CC_LSC_CORRECT_PARAM p{};
+                        p.nWidth = 65536, p.nHeight = 65536, p.enPixelType = KXCC_PIXEL_MONO8;
+                        p.pSrcBuf = const_cast<uint8_t*>(small.data()), p.nSrcBufLen = 16;
+                        p.pDstBuf = out, p.nDstBufSize = 16;
+                        p.pCalibBuf = calib.data(), p.nCalibBufLen = static_cast<uint32_t>(calib.size());
+                        return KX_CC_LSCCorrect(h, &p);
+                    },
+                    KXCC_E_PARAMETER});
     rows.push_back({"ImageContrast 65536 x 65536 RGB8 of 16 bytes",
                     [](void* h, std::string*) {
                         static uint8_t out[16];
