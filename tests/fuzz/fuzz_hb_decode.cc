@@ -39,7 +39,7 @@ bool Untouched(const Bytes& out) {
 struct Format {
     uint32_t code, bytes;
 };
-constexpr Format kFormats[] = {{KXCC_PIXEL_MONO8, 1},     {KXCC_PIXEL_MONO12, 2},   {KXCC_PIXEL_MONO16, 2},
+constexpr Format kFormats[] = {{KXCC_PIXEL_MONO8, 1},     {KXCC_PIXEL_MONO12, 2},    {KXCC_PIXEL_MONO16, 2},
                                {KXCC_PIXEL_BAYER_RG8, 1}, {KXCC_PIXEL_BAYER_GB8, 1}, {KXCC_PIXEL_RGB8, 3},
                                {KXCC_PIXEL_BGR8, 3},      {KXCC_PIXEL_YUV422_8, 2}};
 

@@ -93,8 +93,10 @@ bool InChild(void* h, const Call& call, uint64_t legitimate, Report* report, std
     close(pipeFds[0]);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    if (WIFSIGNALED(wstatus)) return *failure = "killed by signal " + std::to_string(WTERMSIG(wstatus)), false;
-    if (got != sizeof *report) return *failure = "no report, exit " + std::to_string(WEXITSTATUS(wstatus)), false;
+    if (WIFSIGNALED(wstatus))
+        return *failure = "killed by signal " + std::to_string(WTERMSIG(wstatus)), false;
+    if (got != sizeof *report)
+        return *failure = "no report, exit " + std::to_string(WEXITSTATUS(wstatus)), false;
     return true;
 }
 
@@ -161,7 +163,8 @@ class SdkSizes : public kxtest::CameraTest {
             const auto start = std::chrono::steady_clock::now();
             if (!InChild(h, row.call, row.legitimate, &r, &failure)) {
                 const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count();
                 std::printf("[  sizes   ] %-64s %s, %.0f ms\n", row.label.c_str(), failure.c_str(), ms);
                 ADD_FAILURE() << failure;
                 continue;
@@ -238,7 +241,8 @@ Call PointCloud(const Bytes* data, uint32_t perLine, uint32_t lines, int type, u
         p.pDstBuf = out.data(), p.nDstBufSize = static_cast<uint32_t>(out.size());
         p.enPointCloudFileType = type;
         int status = KX_CC_SavePointCloudData(h, &p);
-        if (p.nDstLen != length) *note = "reported " + std::to_string(p.nDstLen) + ", not " + std::to_string(length);
+        if (p.nDstLen != length)
+            *note = "reported " + std::to_string(p.nDstLen) + ", not " + std::to_string(length);
         if (out[0] != 0xEE) *note += " the output was written";
         return status;
     };
@@ -291,8 +295,8 @@ TEST_F(SdkSizes, ImageFunctionsCheckTheGeometryBeforeTakingMemory) {
     // As long as a frame of 8192 x 8192 may be: too small a buffer learns the length undecoded, a
     // large enough one costs only the pixels it asked for, and the hash refuses it.
     static const Bytes plausible = HbFrame(2, 8192, 8192, (8192 * 8192 / 129 + 1) * 2);
-    rows.push_back({"HB_Decode of a plausible 8192 x 8192 frame into 4 KiB", Decode(&plausible, 4096, 8192 * 8192),
-                    KXCC_E_BUFFER_TOO_SMALL});
+    rows.push_back({"HB_Decode of a plausible 8192 x 8192 frame into 4 KiB",
+                    Decode(&plausible, 4096, 8192 * 8192), KXCC_E_BUFFER_TOO_SMALL});
     rows.push_back({"HB_Decode of a plausible 8192 x 8192 frame that fails its hash",
                     Decode(&plausible, 8192 * 8192, 0), KXCC_E_BAD_DATA, 2 * 8192 * 8192});
     // Transforms: the geometry beyond 32 bits or beyond the data.
@@ -361,8 +365,9 @@ TEST_F(SdkSizes, ImageFunctionsCheckTheGeometryBeforeTakingMemory) {
     }
     csv += points * 4;  // ",", ",0", "\n"
     obj += points * 6;  // "v ", " ", " 0", "\n"
-    const std::string plyHeader = "ply\nformat binary_little_endian 1.0\nelement vertex 67108864\nproperty float "
-                                  "x\nproperty float y\nproperty float z\nend_header\n";
+    const std::string plyHeader =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 67108864\nproperty float "
+        "x\nproperty float y\nproperty float z\nend_header\n";
     rows.push_back({"SavePointCloudData CSV 8192 x 8192 Mono8 into 64 KiB",
                     PointCloud(&depth, 8192, 8192, KXCC_POINT_CLOUD_CSV, csv), KXCC_E_BUFFER_TOO_SMALL});
     rows.push_back({"SavePointCloudData OBJ 8192 x 8192 Mono8 into 64 KiB",
@@ -430,7 +435,8 @@ TEST_F(SdkSizes, FilesAndRecordingsCheckTheGeometryBeforeTakingMemory) {
         {"SaveImageToFileEx 0xFFFFFFFF x 0xFFFFFFFF BayerRG8 of 16 bytes",
          [&](void* h, std::string*) {
              KX_SAVE_IMAGE_TO_FILE_PARAM_EX p{};
-             p.enPixelType = KXCC_PIXEL_BAYER_RG8, p.pData = const_cast<uint8_t*>(small.data()), p.nDataLen = 16;
+             p.enPixelType = KXCC_PIXEL_BAYER_RG8, p.pData = const_cast<uint8_t*>(small.data()),
+             p.nDataLen = 16;
              p.nWidth = 0xFFFFFFFFu, p.nHeight = 0xFFFFFFFFu, p.enImageType = KXCC_IMAGE_JPEG;
              p.pImagePath = image.c_str();
              return KX_CC_SaveImageToFileEx(h, &p);

@@ -48,8 +48,9 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     if (node == nullptr) return KXCC_E_NO_DATA;
     const KX_FRAME_OUT_INFO& frame = node->info;
     // In 64 bits, so that no geometry wraps to a size that fits; ImageBytes is 0 beyond 32 bits.
-    const uint32_t needed =
-        out == Output::Raw ? frame.frameLen : ImageBytes(KXCC_PIXEL_RGB8, frame.ExtendWidth, frame.ExtendHeight);
+    const uint32_t needed = out == Output::Raw
+                                ? frame.frameLen
+                                : ImageBytes(KXCC_PIXEL_RGB8, frame.ExtendWidth, frame.ExtendHeight);
     if (frame.frameLen == 0 || node->data == nullptr || needed == 0) {
         // No pixels, or more than a buffer can be told of: not a frame to hand out.
         stream->PopHead();

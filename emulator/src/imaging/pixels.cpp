@@ -223,7 +223,8 @@ FormatInfo DescribeFormat(uint32_t format) {
 
 uint32_t ImageBytes(uint32_t format, uint32_t width, uint32_t height) {
     uint64_t n = 0;
-    if (!Multiply(uint64_t(width) * height, DescribeFormat(format).bytesPerPixel, &n) || n > UINT32_MAX) return 0;
+    if (!Multiply(uint64_t(width) * height, DescribeFormat(format).bytesPerPixel, &n) || n > UINT32_MAX)
+        return 0;
     return static_cast<uint32_t>(n);
 }
 
