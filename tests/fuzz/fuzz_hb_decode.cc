@@ -1,8 +1,8 @@
 // The HB decoder of the emulated SDK from any bytes, through KX_CC_HB_Decode. The input is tried
 // as a frame as it is: a defined status, and on success as many pixels as its geometry states.
 // It is also taken as a geometry and pixels that the coder codes: that frame decodes back to the
-// pixels, and with any one bit of it flipped (the header included) it is refused with the output
-// left untouched.
+// pixels; with any one bit of its header flipped it is refused with the output left untouched, and
+// with one bit of its samples flipped it is refused or decodes to the same pixels.
 #include <algorithm>
 #include <vector>
 
@@ -81,9 +81,15 @@ void Coded(void* h, const uint8_t* data, size_t size) {
     const size_t at = bit % (damaged.size() * 8);
     damaged[at / 8] ^= static_cast<uint8_t>(1u << (at % 8));
     Decoded bad = Decode(h, damaged.data(), damaged.size(), capacity);
-    KX_FUZZ_REQUIRE(bad.status == KXCC_E_BAD_DATA, "bit %zu of %zu flipped decodes: 0x%08X", at,
-                    damaged.size() * 8, unsigned(bad.status));
-    KX_FUZZ_REQUIRE(Untouched(bad.out), "a damaged frame wrote its output");
+    if (at < 92 * 8 || bad.status != KXCC_OK) {
+        KX_FUZZ_REQUIRE(bad.status == KXCC_E_BAD_DATA, "bit %zu of %zu flipped decodes: 0x%08X", at,
+                        damaged.size() * 8, unsigned(bad.status));
+        KX_FUZZ_REQUIRE(Untouched(bad.out), "a damaged frame wrote its output");
+    } else {
+        // The runs can say the same twice (a run of two is two literals): such a flip is harmless.
+        KX_FUZZ_REQUIRE(bad.out == pixels, "bit %zu of %zu flipped decodes to other pixels", at,
+                        damaged.size() * 8);
+    }
     Decoded cut = Decode(h, frame.data(), frame.size() - 1 - bit % frame.size() % 64, capacity);
     KX_FUZZ_REQUIRE(cut.status == KXCC_E_BAD_DATA, "a cut frame decodes: 0x%08X", unsigned(cut.status));
 }
