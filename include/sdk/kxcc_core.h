@@ -43,6 +43,7 @@
 #define KXCC_E_NOT_CONNECTED       ((int)0x80000108) /* device gone */
 #define KXCC_E_ACCESS_MODE         ((int)0x80000109) /* node not readable or writable now */
 #define KXCC_E_BUFFER_TOO_SMALL    ((int)0x8000000A)
+#define KXCC_E_UNKNOWN             ((int)0x800001FF) /* a failure inside the SDK that no other status names */
 
 /* Access modes of KX_CC_OpenDevice. */
 #define KXCC_ACCESS_EXCLUSIVE      1

@@ -115,6 +115,37 @@ TEST_F(Engine, DamagedHbDataIsRefusedAndTheOutputLeftAlone) {
     EXPECT_EQ(std::count(out.begin(), out.end(), 0xEE), 511);
 }
 
+// The header is inside the hash: no single bit of it changes what a frame decodes to, not even
+// one that names another format of the same shape (byte 16, bit 3: Mono8 becomes BayerRG8).
+TEST_F(Engine, EveryBitOfTheHbHeaderIsChecked) {
+    KX_FRAME_OUT_INFO info{};
+    const Bytes hb = FirstFrame(32, 16, KXCC_PIXEL_MONO8, KXEMU_COMPRESSION_HB, &info);
+    Bytes out;
+    KX_CC_HB_DECODE_PARAM p;
+    ASSERT_EQ(Decode(hb, &out, &p), 0);
+    const Bytes plain(out.begin(), out.begin() + p.nDstBufLen);
+    for (size_t bit = 0; bit < 92 * 8; ++bit) {
+        Bytes bad = hb;
+        bad[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        ASSERT_EQ(Decode(bad, &out, &p), KXCC_E_BAD_DATA) << "byte " << bit / 8 << ", bit " << bit % 8;
+        ASSERT_EQ(std::count(out.begin(), out.end(), 0xEE), long(out.size()));
+    }
+    // A frame of the first version, whose hash leaves the header out, still decodes.
+    Bytes first = hb;
+    const uint16_t version = 1;
+    std::memcpy(first.data() + 4, &version, 2);
+    uint32_t hash = 2166136261u;
+    auto fnv = [&](const uint8_t* at, size_t n) {
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ at[i]) * 16777619u;
+    };
+    fnv(first.data() + 32, 60);
+    fnv(plain.data(), plain.size());
+    std::memcpy(first.data() + 28, &hash, 4);
+    ASSERT_EQ(Decode(first, &out, &p), 0);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin()));
+    EXPECT_EQ(p.stFrameSpecInfo.nFrameCounter, info.frameCounter);
+}
+
 TEST_F(Engine, HbFramesAreShownAsTheirPixels) {
     ASSERT_EQ(KX_CC_SetEnumValueByString(h, "ImageCompressionMode", "HB"), 0);
     ASSERT_EQ(KxEmu_GetImageSettings(h, &camera.settings), 0);

@@ -21,7 +21,8 @@ bool IsValid(const KXEMU_IMAGE_SETTINGS& s) {
            IsSupportedFormat(s.pixelFormat) && s.frameRate >= 0 &&
            (s.pattern == KXEMU_PATTERN_RAMP || s.pattern == KXEMU_PATTERN_BARS) &&
            (s.compression == KXEMU_COMPRESSION_OFF || s.compression == KXEMU_COMPRESSION_HB) &&
-           (s.pixelFormat != KXCC_PIXEL_YUV422_8 || s.width % 2 == 0);
+           (s.pixelFormat != KXCC_PIXEL_YUV422_8 || s.width % 2 == 0) &&
+           BytesPerFrame(s.pixelFormat, s.width, s.height) != 0;  // 0x10000 x 0x10000 is beyond 32 bits
 }
 
 }  // namespace

@@ -47,7 +47,16 @@ int Fetch(void* h, unsigned char* buf, unsigned int size, KX_FRAME_OUT_INFO* inf
     FrameNode* node = stream->Wait(ms, false, lock);
     if (node == nullptr) return KXCC_E_NO_DATA;
     const KX_FRAME_OUT_INFO& frame = node->info;
-    uint32_t needed = out == Output::Raw ? frame.frameLen : 3u * frame.ExtendWidth * frame.ExtendHeight;
+    // In 64 bits, so that no geometry wraps to a size that fits; ImageBytes is 0 beyond 32 bits.
+    const uint32_t needed = out == Output::Raw
+                                ? frame.frameLen
+                                : ImageBytes(KXCC_PIXEL_RGB8, frame.ExtendWidth, frame.ExtendHeight);
+    if (frame.frameLen == 0 || node->data == nullptr || needed == 0) {
+        // No pixels, or more than a buffer can be told of: not a frame to hand out.
+        stream->PopHead();
+        stream->Release(node);
+        return frame.frameLen == 0 || node->data == nullptr ? KXCC_E_NO_DATA : KXCC_E_NOT_SUPPORTED;
+    }
     int64_t deliveredFormat = out == Output::Raw   ? frame.pixelType
                               : out == Output::Rgb ? KXCC_PIXEL_RGB8
                                                    : KXCC_PIXEL_BGR8;
@@ -115,6 +124,10 @@ int KX_CC_GetImageBuffer(void* h, KX_FRAME_OUT* frame, unsigned int ms) {
     std::unique_lock<std::mutex> lock(stream->mutex);
     FrameNode* node = stream->Wait(ms, true, lock);
     if (node == nullptr) return KXCC_E_NO_DATA;
+    if (node->info.frameLen == 0 || node->data == nullptr) {  // no pixels to lend
+        stream->Release(node);
+        return KXCC_E_NO_DATA;
+    }
     node->lent = true;  // its chunk records stay put while it is lent
     // A source's buffer is the node's alone; a prepared image is shared, so it is copied.
     if (node->sourceBuffer == nullptr && node->data != node->own.data()) {

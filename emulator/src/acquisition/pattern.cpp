@@ -48,19 +48,23 @@ bool IsSupportedFormat(int64_t format) {
 }
 
 uint32_t BytesPerFrame(int64_t format, uint32_t width, uint32_t height) {
-    uint64_t pixels = uint64_t(width) * height;
+    const uint64_t pixels = uint64_t(width) * height;
+    uint64_t bytes = pixels;
     switch (format) {
         case KXCC_PIXEL_MONO10:
         case KXCC_PIXEL_MONO12:
         case KXCC_PIXEL_MONO16:
         case KXCC_PIXEL_YUV422_8:
-            return static_cast<uint32_t>(pixels * 2);
+            bytes = pixels * 2;  // no overflow: width and height are 32-bit
+            break;
         case KXCC_PIXEL_RGB8:
         case KXCC_PIXEL_BGR8:
-            return static_cast<uint32_t>(pixels * 3);
+            bytes = pixels * 3;
+            break;
         default:
-            return static_cast<uint32_t>(pixels);
+            break;
     }
+    return bytes > UINT32_MAX ? 0 : static_cast<uint32_t>(bytes);
 }
 
 void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase, uint8_t* out) {

@@ -12,6 +12,7 @@ namespace kxemu {
 constexpr unsigned kPatternPhases = 4;
 
 bool IsSupportedFormat(int64_t format);
+// The bytes of a frame; 0 for one beyond 32 bits, which no frame record can state.
 uint32_t BytesPerFrame(int64_t format, uint32_t width, uint32_t height);
 void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase, uint8_t* out);
 // The colour bars of KXEMU_PATTERN_BARS (see control.h), the same for every frame.

@@ -1,7 +1,8 @@
 // The exported SDK entry points, generated from sdk_functions.def. Each one counts the call,
 // answers an injected status or runs a test's override, and otherwise hands over to the
 // emulated camera in kxemu::impl, or, for a handle of a backend device and a function that
-// external/routes.def names, to kxemu::backend.
+// external/routes.def names, to kxemu::backend. No exception leaves one: the functions answer
+// their own failures, and what escapes them anyway becomes a status here.
 #include "core/dispatch.h"
 
 #include <atomic>
@@ -102,6 +103,26 @@ unsigned int CallCount(const char* name) {
     return e == nullptr ? 0 : e->calls.load();
 }
 
+// What an entry point answers when an exception reached it, which its C caller cannot take: the
+// resource status for memory, the unknown status for anything else; a function that answers
+// no status answers its zero.
+template <typename Ret>
+Ret Escaped() noexcept {
+    int status = KXCC_E_UNKNOWN;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        status = KXCC_E_RESOURCE;
+    } catch (const std::length_error&) {
+        status = KXCC_E_RESOURCE;
+    } catch (...) {
+    }
+    if constexpr (std::is_same_v<Ret, int>)
+        return status;
+    else
+        return Ret{};
+}
+
 }  // namespace kxemu
 
 #define KXEMU_FN(ret, name, params, args)                                                                    \
@@ -111,17 +132,21 @@ unsigned int CallCount(const char* name) {
         e.calls.fetch_add(1);                                                                                \
         int injected;                                                                                        \
         if (kxemu::TakeInjected(e, &injected)) return static_cast<ret>(injected);                            \
-        if (void* o = e.override.load()) return reinterpret_cast<KxEmu_##name##_Fn>(o) args;                 \
-        constexpr kxemu::Route route = kxemu::kRoute<kxemu::kId_##name>;                                     \
-        if constexpr (route != kxemu::Route::Core) {                                                         \
-            if (kxemu::external::IsBackendHandle(kxemu::HandleOf args)) {                                    \
-                if constexpr (route == kxemu::Route::Backend)                                                \
-                    return kxemu::backend::name args;                                                        \
-                else                                                                                         \
-                    return static_cast<ret>(KXCC_E_NOT_SUPPORTED);                                           \
+        try {                                                                                                \
+            if (void* o = e.override.load()) return reinterpret_cast<KxEmu_##name##_Fn>(o) args;             \
+            constexpr kxemu::Route route = kxemu::kRoute<kxemu::kId_##name>;                                 \
+            if constexpr (route != kxemu::Route::Core) {                                                     \
+                if (kxemu::external::IsBackendHandle(kxemu::HandleOf args)) {                                \
+                    if constexpr (route == kxemu::Route::Backend)                                            \
+                        return kxemu::backend::name args;                                                    \
+                    else                                                                                     \
+                        return static_cast<ret>(KXCC_E_NOT_SUPPORTED);                                       \
+                }                                                                                            \
             }                                                                                                \
+            return kxemu::impl::name args;                                                                   \
+        } catch (...) {                                                                                      \
+            return kxemu::Escaped<ret>();                                                                    \
         }                                                                                                    \
-        return kxemu::impl::name args;                                                                       \
     }                                                                                                        \
     extern "C" void KxEmu_Override_##name(KxEmu_##name##_Fn fn) {                                            \
         kxemu::g_entries[kxemu::kId_##name].override = reinterpret_cast<void*>(fn);                          \

@@ -11,6 +11,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "kxcc.h"
@@ -117,9 +118,16 @@ int EncodeJpeg(const Picture& p, int quality, std::vector<uint8_t>* out) {
     return status;
 }
 
+// Called from libpng's C code, which no exception may cross: a failure is libpng's error.
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
     auto out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    bool grown = true;
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::exception&) {
+        grown = false;
+    }
+    if (!grown) png_error(png, "out of memory");
 }
 void PngFlush(png_structp) {}
 
@@ -164,7 +172,11 @@ tsize_t TiffRead(thandle_t h, tdata_t data, tsize_t n) {
 }
 tsize_t TiffWrite(thandle_t h, tdata_t data, tsize_t n) {
     auto b = static_cast<TiffBuffer*>(h);
-    if (b->at + n > b->bytes->size()) b->bytes->resize(b->at + n);
+    try {  // libtiff's C code calls this: a failure is a short write
+        if (b->at + n > b->bytes->size()) b->bytes->resize(b->at + n);
+    } catch (const std::exception&) {
+        return 0;
+    }
     std::memcpy(b->bytes->data() + b->at, data, static_cast<size_t>(n));
     b->at += n;
     return n;

@@ -25,8 +25,9 @@ struct HbFrame {
     KX_CC_FRAME_SPEC_INFO values{};
 };
 
-// Reads the description of a coded frame without decoding it; KXCC_E_BAD_DATA when the data is
-// not the start of one.
+// Reads the description of a coded frame without decoding it; KXCC_E_BAD_DATA when the data
+// cannot be a whole one: its header does not add up, or its length is not the header's, or is too
+// short to make the pixels the header states. Nothing is sized from a header before this.
 int HbDescribe(const uint8_t* data, size_t length, HbFrame* frame);
 // Decodes a whole coded frame into `out` (frame.length bytes); KXCC_E_BAD_DATA, with `out` left
 // in an unspecified state, for data that is not a whole, intact frame.

@@ -1,6 +1,7 @@
 // The emulated camera's image functions: save into a buffer or a file, convert, decode HB frames,
 // and point clouds.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -51,12 +52,14 @@ int SaveIntoBuffer(void* h, P* p) {
                   p->enImageType,
                   p->nJpgQuality,
                   p->nMethodValue};
-    std::vector<uint8_t> file;
-    if (int status = Encode(h, q, &file)) return status;
-    p->nImageLen = static_cast<uint32_t>(file.size());
-    if (p->pImageBuffer == nullptr || p->nBufferSize < file.size()) return KXCC_E_BUFFER_TOO_SMALL;
-    std::memcpy(p->pImageBuffer, file.data(), file.size());
-    return KXCC_OK;
+    return OrOutOfMemory([&] {
+        std::vector<uint8_t> file;
+        if (int status = Encode(h, q, &file)) return status;
+        p->nImageLen = static_cast<uint32_t>(file.size());
+        if (p->pImageBuffer == nullptr || p->nBufferSize < file.size()) return KXCC_E_BUFFER_TOO_SMALL;
+        std::memcpy(p->pImageBuffer, file.data(), file.size());
+        return KXCC_OK;
+    });
 }
 
 template <typename P>
@@ -66,9 +69,11 @@ int SaveIntoFile(void* h, P* p, const char* path) {
                   p->enImageType,
                   p->nJpgQuality,
                   p->nMethodValue};
-    std::vector<uint8_t> file;
-    if (int status = Encode(h, q, &file)) return status;
-    return WriteWholeFile(path, file);
+    return OrOutOfMemory([&] {
+        std::vector<uint8_t> file;
+        if (int status = Encode(h, q, &file)) return status;
+        return WriteWholeFile(path, file);
+    });
 }
 
 template <typename P>
@@ -78,12 +83,13 @@ int Convert(void* h, P* p) {
     Conversion c;
     if (int status = HandleConversion(h, src, &c)) return status;
     if (!IsOutputFormat(dst) || DescribeFormat(src).layout == Layout::Unknown) return KXCC_E_NOT_SUPPORTED;
+    const SourceImage source{src, p->nWidth, p->nHeight, p->pSrcData, p->nSrcDataLen};
+    if (int status = CheckSource(source)) return status;
     const uint32_t needed = ImageBytes(dst, p->nWidth, p->nHeight);
     if (needed == 0) return KXCC_E_PARAMETER;
     p->nDstLen = needed;
     if (p->nDstBufferSize < needed) return KXCC_E_BUFFER_TOO_SMALL;
-    return ConvertInto(SourceImage{src, p->nWidth, p->nHeight, p->pSrcData, p->nSrcDataLen}, dst, c.Options(),
-                       p->pDstBuffer);
+    return OrOutOfMemory([&] { return ConvertInto(source, dst, c.Options(), p->pDstBuffer); });
 }
 
 // ---- Point clouds ----
@@ -92,7 +98,29 @@ struct Point {
     float x, y, z;
 };
 
-int ReadPoints(const KX_CC_SAVE_POINT_CLOUD_PARAM& p, std::vector<Point>* points) {
+// The points of the source, read one at a time: a file is made in the caller's buffer, never
+// through a copy of every point.
+struct PointSource {
+    const uint8_t* data;
+    uint32_t bytes;  // per point
+    uint32_t perLine;
+    uint64_t count;
+
+    Point At(uint64_t i) const {
+        Point pt;
+        if (bytes == 12) {
+            std::memcpy(&pt, data + 12 * i, 12);
+            return pt;
+        }
+        // A depth image: the point sits at its column and line.
+        pt.x = static_cast<float>(i % perLine);
+        pt.y = static_cast<float>(i / perLine);
+        pt.z = bytes == 1 ? data[i] : static_cast<float>(data[2 * i] | (data[2 * i + 1] << 8));
+        return pt;
+    }
+};
+
+int ReadPoints(const KX_CC_SAVE_POINT_CLOUD_PARAM& p, PointSource* points) {
     const uint32_t format = FormatCode(p.enSrcPixelType);
     const uint32_t bytes = format == KXCC_PIXEL_COORD3D_ABC32F                               ? 12
                            : format == KXCC_PIXEL_COORD3D_C16 || format == KXCC_PIXEL_MONO16 ? 2
@@ -102,59 +130,65 @@ int ReadPoints(const KX_CC_SAVE_POINT_CLOUD_PARAM& p, std::vector<Point>* points
     const uint64_t count = uint64_t(p.nLinePntNum) * p.nLineNum;
     if (count == 0 || count > (1u << 26) || p.pSrcData == nullptr || p.nSrcDataLen < count * bytes)
         return KXCC_E_PARAMETER;
-    points->resize(count);
-    const uint8_t* in = p.pSrcData;
-    for (uint64_t i = 0; i < count; ++i) {
-        Point& pt = (*points)[i];
-        if (bytes == 12) {
-            std::memcpy(&pt, in + 12 * i, 12);
-            continue;
-        }
-        // A depth image: the point sits at its column and line.
-        pt.x = static_cast<float>(i % p.nLinePntNum);
-        pt.y = static_cast<float>(i / p.nLinePntNum);
-        pt.z = bytes == 1 ? in[i] : static_cast<float>(in[2 * i] | (in[2 * i + 1] << 8));
-    }
+    *points = PointSource{p.pSrcData, bytes, p.nLinePntNum, count};
     return KXCC_OK;
 }
 
-void AppendNumber(std::string* out, float v) {
-    char text[32];
-    auto end = std::to_chars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
-    out->append(text, end);
-}
-
-std::string PointText(const std::vector<Point>& points, const char* start, char separator, const char* head) {
-    std::string text(head);
-    text.reserve(text.size() + points.size() * 24);
-    for (const Point& p : points) {
-        text += start;
-        AppendNumber(&text, p.x);
-        text += separator;
-        AppendNumber(&text, p.y);
-        text += separator;
-        AppendNumber(&text, p.z);
-        text += '\n';
+// Where a file's bytes go: counted only, or also written once they are known to fit.
+struct Sink {
+    uint8_t* to = nullptr;
+    uint64_t length = 0;
+    void Put(const void* bytes, size_t n) {
+        if (to != nullptr) std::memcpy(to + length, bytes, n);
+        length += n;
     }
-    text += '\0';  // the end of the output, which nothing else tells
-    return text;
+    void Put(const std::string& s) { Put(s.data(), s.size()); }
+};
+
+void PutNumber(Sink* out, float v) {
+    char text[32];
+    // A whole number below 100000 is its digits in the shortest form too; as an integer it is
+    // written several times faster (a depth image's points are all such numbers).
+    const bool whole = v > -100000.0f && v < 100000.0f && v == static_cast<float>(static_cast<int>(v)) &&
+                       !(v == 0 && std::signbit(v));
+    auto end = whole ? std::to_chars(text, text + sizeof text, static_cast<int>(v)).ptr
+                     : std::to_chars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
+    out->Put(text, static_cast<size_t>(end - text));
 }
 
-int PointCloudFile(const std::vector<Point>& points, int type, std::string* out) {
+void PointText(const PointSource& points, const char* start, char separator, Sink* out) {
+    const size_t startLength = std::strlen(start);
+    for (uint64_t i = 0; i < points.count; ++i) {
+        const Point p = points.At(i);
+        out->Put(start, startLength);
+        PutNumber(out, p.x);
+        out->Put(&separator, 1);
+        PutNumber(out, p.y);
+        out->Put(&separator, 1);
+        PutNumber(out, p.z);
+        out->Put("\n", 1);
+    }
+    out->Put("", 1);  // the end of the output, which nothing else tells
+}
+
+int PointCloudFile(const PointSource& points, int type, Sink* out) {
     switch (type) {
         case KXCC_POINT_CLOUD_PLY: {
-            *out = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(points.size()) +
-                   "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
-            const size_t header = out->size();
-            out->resize(header + points.size() * 12);
-            std::memcpy(&(*out)[header], points.data(), points.size() * 12);
+            out->Put("ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(points.count) +
+                     "\nproperty float x\nproperty float y\nproperty float z\nend_header\n");
+            for (uint64_t i = 0; i < points.count; ++i) {
+                const Point p = points.At(i);
+                out->Put(&p, 12);
+            }
             return KXCC_OK;
         }
         case KXCC_POINT_CLOUD_CSV:
-            *out = PointText(points, "", ',', "x,y,z\n");
+            out->Put("x,y,z\n");
+            PointText(points, "", ',', out);
             return KXCC_OK;
         case KXCC_POINT_CLOUD_OBJ:
-            *out = PointText(points, "v ", ' ', ("# " + std::to_string(points.size()) + " points\n").c_str());
+            out->Put("# " + std::to_string(points.count) + " points\n");
+            PointText(points, "v ", ' ', out);
             return KXCC_OK;
         default:
             return KXCC_E_NOT_SUPPORTED;
@@ -196,29 +230,38 @@ int KX_CC_HB_Decode(void* h, KX_CC_HB_DECODE_PARAM* p) {
     if (p == nullptr || p->pSrcBuf == nullptr || p->pDstBuf == nullptr) return KXCC_E_PARAMETER;
     if (int status = OnKnownHandle(h, [](HandleRecord&) { return KXCC_OK; })) return status;
     HbFrame frame;
-    std::vector<uint8_t> pixels;
-    if (int status = HbDecode(p->pSrcBuf, p->nSrcLen, &frame, &pixels)) return status;
-    p->nWidth = frame.width;
-    p->nHeight = frame.height;
-    p->nDstBufLen = frame.length;
-    p->enDstPixelType = frame.format;
-    p->stFrameSpecInfo = frame.values;
-    if (p->nDstBufSize < frame.length) return KXCC_E_BUFFER_TOO_SMALL;
-    std::memcpy(p->pDstBuf, pixels.data(), pixels.size());
-    return KXCC_OK;
+    if (int status = HbDescribe(p->pSrcBuf, p->nSrcLen, &frame)) return status;
+    if (p->nDstBufSize < frame.length) {
+        p->nDstBufLen = frame.length;
+        return KXCC_E_BUFFER_TOO_SMALL;
+    }
+    // Decoded apart from the caller's buffer, which a frame that fails its hash leaves untouched.
+    return OrOutOfMemory([&] {
+        std::vector<uint8_t> pixels;
+        if (int status = HbDecode(p->pSrcBuf, p->nSrcLen, &frame, &pixels)) return status;
+        p->nWidth = frame.width;
+        p->nHeight = frame.height;
+        p->nDstBufLen = frame.length;
+        p->enDstPixelType = frame.format;
+        p->stFrameSpecInfo = frame.values;
+        std::memcpy(p->pDstBuf, pixels.data(), pixels.size());
+        return KXCC_OK;
+    });
 }
 
 int KX_CC_SavePointCloudData(void* h, KX_CC_SAVE_POINT_CLOUD_PARAM* p) {
     if (p == nullptr || p->pDstBuf == nullptr) return KXCC_E_PARAMETER;
     if (int status = OnKnownHandle(h, [](HandleRecord&) { return KXCC_OK; })) return status;
-    std::vector<Point> points;
+    PointSource points;
     if (int status = ReadPoints(*p, &points)) return status;
-    std::string file;
-    if (int status = PointCloudFile(points, p->enPointCloudFileType, &file)) return status;
-    p->nDstLen = static_cast<uint32_t>(file.size());
-    if (p->nDstBufSize < file.size()) return KXCC_E_BUFFER_TOO_SMALL;
-    std::memcpy(p->pDstBuf, file.data(), file.size());
-    return KXCC_OK;
+    // Measured first, then written: a file that does not fit leaves the buffer as it was.
+    Sink measure;
+    if (int status = PointCloudFile(points, p->enPointCloudFileType, &measure)) return status;
+    if (measure.length > UINT32_MAX) return KXCC_E_NOT_SUPPORTED;  // no length field can tell it
+    p->nDstLen = static_cast<uint32_t>(measure.length);
+    if (p->nDstBufSize < measure.length) return KXCC_E_BUFFER_TOO_SMALL;
+    Sink write{p->pDstBuf};
+    return PointCloudFile(points, p->enPointCloudFileType, &write);
 }
 
 }  // namespace impl

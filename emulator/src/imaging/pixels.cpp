@@ -222,8 +222,25 @@ FormatInfo DescribeFormat(uint32_t format) {
 }
 
 uint32_t ImageBytes(uint32_t format, uint32_t width, uint32_t height) {
-    uint64_t n = uint64_t(width) * height * DescribeFormat(format).bytesPerPixel;
-    return n > UINT32_MAX ? 0 : static_cast<uint32_t>(n);
+    uint64_t n = 0;
+    if (!Multiply(uint64_t(width) * height, DescribeFormat(format).bytesPerPixel, &n) || n > UINT32_MAX)
+        return 0;
+    return static_cast<uint32_t>(n);
+}
+
+int CheckSource(const SourceImage& src) {
+    FormatInfo f = DescribeFormat(src.format);
+    if (f.layout == Layout::Unknown) return KXCC_E_NOT_SUPPORTED;
+    if (src.data == nullptr || src.width == 0 || src.height == 0) return KXCC_E_PARAMETER;
+    if (f.layout == Layout::Hb) {
+        HbFrame frame;
+        if (int status = HbDescribe(src.data, src.length, &frame)) return status;
+        return frame.width == src.width && frame.height == src.height ? KXCC_OK : KXCC_E_PARAMETER;
+    }
+    const uint32_t needed = ImageBytes(src.format, src.width, src.height);
+    if (needed == 0 || src.length < needed) return KXCC_E_PARAMETER;
+    if (f.layout == Layout::Yuyv && src.width % 2 != 0) return KXCC_E_PARAMETER;
+    return KXCC_OK;
 }
 
 int BayerSite(uint32_t format, uint32_t x, uint32_t y) {
@@ -242,19 +259,17 @@ bool IsOutputFormat(uint32_t format) {
 }
 
 int ConvertInto(const SourceImage& src, uint32_t dstFormat, const ConvertOptions& options, uint8_t* out) {
+    if (!IsOutputFormat(dstFormat)) return KXCC_E_NOT_SUPPORTED;
+    if (int status = CheckSource(src)) return status;
     FormatInfo f = DescribeFormat(src.format);
     if (f.layout == Layout::Hb) {
+        // The frame's description was checked against the geometry: its pixels are what it needs.
         HbFrame frame;
         std::vector<uint8_t> plain;
         if (int status = HbDecode(src.data, src.length, &frame, &plain)) return status;
-        if (frame.width != src.width || frame.height != src.height) return KXCC_E_PARAMETER;
         return ConvertInto(SourceImage{frame.format, frame.width, frame.height, plain.data(), plain.size()},
                            dstFormat, options, out);
     }
-    if (f.layout == Layout::Unknown || !IsOutputFormat(dstFormat)) return KXCC_E_NOT_SUPPORTED;
-    const uint32_t needed = ImageBytes(src.format, src.width, src.height);
-    if (needed == 0 || src.data == nullptr || src.length < needed) return KXCC_E_PARAMETER;
-    if (f.layout == Layout::Yuyv && src.width % 2 != 0) return KXCC_E_PARAMETER;
     Order o;
     if (dstFormat == KXCC_PIXEL_MONO8)
         ToMono(src, f, options, out);
@@ -272,6 +287,7 @@ int ConvertInto(const SourceImage& src, uint32_t dstFormat, const ConvertOptions
 int ConvertImage(const SourceImage& src, uint32_t dstFormat, const ConvertOptions& options,
                  std::vector<uint8_t>* out) {
     if (!IsOutputFormat(dstFormat)) return KXCC_E_NOT_SUPPORTED;
+    if (int status = CheckSource(src)) return status;
     const uint32_t length = ImageBytes(dstFormat, src.width, src.height);
     if (length == 0) return KXCC_E_PARAMETER;
     out->assign(length, 0);

@@ -23,8 +23,12 @@ inline uint32_t FormatCode(int64_t format) {
     return static_cast<uint32_t>(format);
 }
 FormatInfo DescribeFormat(uint32_t format);
+// a * b, false when the product does not fit in 64 bits.
+inline bool Multiply(uint64_t a, uint64_t b, uint64_t* product) {
+    return !__builtin_mul_overflow(a, b, product);
+}
 // The bytes an unpacked image of the format takes; 0 for coded or unknown formats, or a size
-// beyond 32 bits.
+// beyond 32 bits (no length field of the image functions can state one).
 uint32_t ImageBytes(uint32_t format, uint32_t width, uint32_t height);
 // Colour of a Bayer site: 0 red, 1 green, 2 blue.
 int BayerSite(uint32_t format, uint32_t x, uint32_t y);
@@ -43,6 +47,12 @@ struct SourceImage {
     const uint8_t* data;
     size_t length;
 };
+
+// Whether the source holds the whole image its geometry states, asked before any work is sized
+// from that geometry: KXCC_OK; KXCC_E_PARAMETER for data shorter than the geometry needs, or an HB
+// frame of another geometry; KXCC_E_NOT_SUPPORTED for an unknown format; KXCC_E_BAD_DATA for HB
+// data that cannot be a whole frame.
+int CheckSource(const SourceImage& src);
 
 // Whether the format is one of the conversions' outputs.
 bool IsOutputFormat(uint32_t format);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/dispatch.h"
+#include "imaging/hb_codec.h"
 #include "imaging/recorder.h"
 
 namespace kxemu {
@@ -42,8 +43,11 @@ int KX_CC_StartRecord(void* h, KX_CC_RECORD_PARAM* p) {
         if (p->enRecordFmtType != KXCC_RECORD_AVI) return KXCC_E_NOT_SUPPORTED;
         Layout layout = DescribeFormat(format).layout;
         if (layout == Layout::Unknown) return KXCC_E_NOT_SUPPORTED;
+        // A frame of the geometry must fit in a frame's 32-bit length, whatever its coding.
+        const uint32_t plain = PlainFormatOfHb(format);
         if (p->nWidth == 0 || p->nHeight == 0 || !(p->fFrameRate >= 0.1f && p->fFrameRate <= 1000.0f) ||
-            (layout == Layout::Yuyv && p->nWidth % 2 != 0))
+            (layout == Layout::Yuyv && p->nWidth % 2 != 0) ||
+            ImageBytes(plain != 0 ? plain : format, p->nWidth, p->nHeight) == 0)
             return KXCC_E_PARAMETER;
         Recorder::Format f{format, p->nWidth, p->nHeight, p->fFrameRate, QualityFor(*p)};
         return Recorder::Start(path, f, &state.recorder);
@@ -61,7 +65,7 @@ int KX_CC_InputOneFrame(void* h, KX_CC_INPUT_FRAME_INFO* frame) {
         return KXCC_OK;
     });
     if (status != KXCC_OK) return status;
-    return recorder->AddFrame(frame->pData, frame->nDataLen, conversion);
+    return OrOutOfMemory([&] { return recorder->AddFrame(frame->pData, frame->nDataLen, conversion); });
 }
 
 int KX_CC_StopRecord(void* h) {

@@ -64,9 +64,9 @@ uint32_t ChannelCount(const FormatInfo& f, bool single) {
     return f.layout == Layout::Bayer ? 4 : 3;
 }
 
-uint32_t ChannelOf(const FormatInfo& f, uint32_t channels, uint32_t x, uint32_t y, uint32_t component) {
+uint32_t ChannelOf(const FormatInfo& f, uint32_t channels, uint64_t x, uint64_t y, uint32_t component) {
     if (channels == 1) return 0;
-    return f.layout == Layout::Bayer ? (y & 1) * 2 + (x & 1) : component;
+    return f.layout == Layout::Bayer ? static_cast<uint32_t>((y & 1) * 2 + (x & 1)) : component;
 }
 
 bool LscFormat(const FormatInfo& f) {
@@ -95,15 +95,16 @@ int Calibrate(KX_CC_LSC_CALIB_PARAM* p) {
     const uint32_t components = f.layout == Layout::Mono || f.layout == Layout::Bayer ? 1 : 3;
     for (uint32_t sy = 0; sy < down; ++sy)
         for (uint32_t sx = 0; sx < across; ++sx) {
-            // The central share of the section, at least one pixel.
-            uint32_t x0 = sx * w / across, x1 = (sx + 1) * w / across;
-            uint32_t y0 = sy * hgt / down, y1 = (sy + 1) * hgt / down;
-            uint32_t mx = (x1 - x0) * (100 - share) / 200, my = (y1 - y0) * (100 - share) / 200;
-            for (uint32_t y = y0 + my; y < std::max(y0 + my + 1, y1 - my); ++y)
-                for (uint32_t x = x0 + mx; x < std::max(x0 + mx + 1, x1 - mx); ++x)
+            // The central share of the section, at least one pixel; in 64 bits, as a section's
+            // edge is its index times the image's size.
+            const uint64_t x0 = uint64_t(sx) * w / across, x1 = (uint64_t(sx) + 1) * w / across;
+            const uint64_t y0 = uint64_t(sy) * hgt / down, y1 = (uint64_t(sy) + 1) * hgt / down;
+            const uint64_t mx = (x1 - x0) * (100 - share) / 200, my = (y1 - y0) * (100 - share) / 200;
+            for (uint64_t y = y0 + my; y < std::max(y0 + my + 1, y1 - my); ++y)
+                for (uint64_t x = x0 + mx; x < std::max(x0 + mx + 1, x1 - mx); ++x)
                     for (uint32_t c = 0; c < components; ++c) {
                         size_t at = (size_t(sy) * across + sx) * channels + ChannelOf(f, channels, x, y, c);
-                        sum[at] += p->pSrcBuf[(size_t(y) * w + x) * components + c];
+                        sum[at] += p->pSrcBuf[(y * w + x) * components + c];
                         count[at] += 1;
                     }
         }
@@ -241,14 +242,14 @@ int KX_CC_SetBayerGammaParam(void* h, KX_CC_BAYER_GAMMA_PARAM* p) {
 int KX_CC_LSCCalib(void* h, KX_CC_LSC_CALIB_PARAM* p) {
     if (p == nullptr || p->pSrcBuf == nullptr || p->pCalibBuf == nullptr) return KXCC_E_PARAMETER;
     if (int status = Known(h)) return status;
-    return Calibrate(p);
+    return OrOutOfMemory([&] { return Calibrate(p); });
 }
 
 int KX_CC_LSCCorrect(void* h, KX_CC_LSC_CORRECT_PARAM* p) {
     if (p == nullptr || p->pSrcBuf == nullptr || p->pDstBuf == nullptr || p->pCalibBuf == nullptr)
         return KXCC_E_PARAMETER;
     if (int status = Known(h)) return status;
-    return Correct(p);
+    return OrOutOfMemory([&] { return Correct(p); });
 }
 
 }  // namespace impl

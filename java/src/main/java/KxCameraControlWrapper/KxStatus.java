@@ -120,6 +120,8 @@ public final class KxStatus {
     public static final int KXCC_E_IO = 0x80000120;
     /** Coded data that does not decode. */
     public static final int KXCC_E_BAD_DATA = 0x80000121;
+    /** A failure inside the SDK that no other status names. */
+    public static final int KXCC_E_UNKNOWN = 0x800001FF;
 
     private static final List<Code> CODES = List.of(
         new Code(KX_OK, "KX_OK", Origin.LIBRARY, "success"),
@@ -146,7 +148,8 @@ public final class KxStatus {
         new Code(KXCC_E_ACCESS_MODE, "KXCC_E_ACCESS_MODE", Origin.SDK, "the node is not readable or writable now"),
         new Code(KXCC_E_BUFFER_TOO_SMALL, "KXCC_E_BUFFER_TOO_SMALL", Origin.SDK, "the buffer is too small"),
         new Code(KXCC_E_IO, "KXCC_E_IO", Origin.SDK, "a file could not be written; nothing is left of it"),
-        new Code(KXCC_E_BAD_DATA, "KXCC_E_BAD_DATA", Origin.SDK, "coded data that does not decode"));
+        new Code(KXCC_E_BAD_DATA, "KXCC_E_BAD_DATA", Origin.SDK, "coded data that does not decode"),
+        new Code(KXCC_E_UNKNOWN, "KXCC_E_UNKNOWN", Origin.SDK, "a failure inside the SDK that no other status names"));
 
     /** @return every known status, the library's first, then the SDK's */
     public static List<Code> all() {
