@@ -118,13 +118,13 @@ void* SdkHandle(jlong handle) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
 }
 
-// Fills {produced, dropped, copiedBytes, incomplete, underruns}, as far as the array reaches.
+// Fills {produced, dropped, copiedBytes, incomplete, underruns, rejected}, as far as the array reaches.
 jint StreamStats(JNIEnv* env, jclass, jlong handle, jlongArray out) {
     KXEMU_STREAM_STATS stats{};
     jint status = control.KxEmu_GetStreamStats(SdkHandle(handle), &stats);
     const jlong values[] = {static_cast<jlong>(stats.produced), static_cast<jlong>(stats.dropped),
                             static_cast<jlong>(stats.copiedBytes), static_cast<jlong>(stats.incomplete),
-                            static_cast<jlong>(stats.underruns)};
+                            static_cast<jlong>(stats.underruns), static_cast<jlong>(stats.rejected)};
     const jsize n = std::min<jsize>(env->GetArrayLength(out), static_cast<jsize>(std::size(values)));
     if (status == 0) env->SetLongArrayRegion(out, 0, n, values);
     return status;

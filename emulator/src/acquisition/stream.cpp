@@ -414,7 +414,7 @@ KXEMU_STREAM_STATS Stream::Stats() {
     std::lock_guard<std::mutex> lock(mutex);
     SourceCounts m;
     if (source_) source_->Measure(&m);
-    return KXEMU_STREAM_STATS{produced_, dropped_, copied_, m.incomplete, m.underruns};
+    return KXEMU_STREAM_STATS{produced_, dropped_, copied_, m.incomplete, m.underruns, m.rejected};
 }
 
 ReceiveTotals Stream::Totals(bool resend) {
@@ -429,7 +429,7 @@ ReceiveTotals Stream::Totals(bool resend) {
         t.damagedFrames = m.incomplete;
         t.resendRequests = m.resendRequests;
         t.resentPackets = m.resentPackets;
-        t.lostFrames = m.incomplete + m.underruns;
+        t.lostFrames = m.incomplete + m.underruns + m.rejected;
         return t;
     }
     t.frames = produced_;
