@@ -1,0 +1,245 @@
+// A GenTL producer that lies, used through the binding: our own producer with answers the test
+// chooses (kxemu/producer.h). Payload sizes beyond what the device can fill are refused when
+// grabbing starts, before any buffer is taken; events of buffers never announced, empty or 0 x 0
+// buffers and buffers that state more than they hold are dropped and counted, and the grab
+// thread does not spin on them; texts without their zero are read within their room.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "interfaces/interface_support.h"
+#include "kxcc.h"
+#include "kxemu/control.h"
+#include "kxemu/producer.h"
+
+namespace {
+
+using namespace kxtest;
+using namespace kxtest::interfaces;
+
+#define KX_IF_SIG "L" KX_DEFINES "KX_GENTL_IF_INFO;"
+#define KX_DEV_SIG "L" KX_DEFINES "KX_GENTL_DEV_INFO;"
+
+// The process's peak resident size, in bytes; the kernel's count may lag a little behind.
+int64_t PeakResident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+class GenTLAnswers : public InterfaceFixture {
+  protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        // The SDK loads the same file; this reference only reaches the producer's own controls.
+        producer_ = dlopen(KX_PRODUCER_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(producer_, nullptr) << dlerror();
+        set_ = reinterpret_cast<decltype(set_)>(dlsym(producer_, "KxProd_SetAnswers"));
+        counts_ = reinterpret_cast<decltype(counts_)>(dlsym(producer_, "KxProd_GetCounts"));
+        ASSERT_NE(set_, nullptr);
+        ASSERT_NE(counts_, nullptr);
+    }
+    void TearDown() override {
+        if (set_ != nullptr) set_(nullptr);
+        KxEmu_Reset();  // handles and the SDK's hold on the producer go before this reference
+        if (producer_ != nullptr) dlclose(producer_);
+        InterfaceFixture::TearDown();
+    }
+
+    void Choose(const KXPROD_ANSWERS& a) { ASSERT_EQ(set_(&a), 0); }
+    KXPROD_COUNTS Counts() {
+        KXPROD_COUNTS c{};
+        counts_(&c);
+        return c;
+    }
+
+    // The producer's first camera, created and opened through the binding; its Java Handle.
+    jobject OpenThroughBinding() {
+        jobject interfaces = CallObject("KX_CC_EnumInterfacesByGenTL", "(Ljava/lang/String;)Ljava/util/ArrayList;",
+                                        Str(KX_PRODUCER_PATH));
+        if (TakeException() != nullptr || interfaces == nullptr || ListSize(interfaces) == 0) {
+            ADD_FAILURE() << "the producer lists no interface";
+            return nullptr;
+        }
+        jobject devices = CallObject("KX_CC_EnumDevicesByGenTL", "(" KX_IF_SIG ")Ljava/util/ArrayList;",
+                                     ListGet(interfaces, 0));
+        if (TakeException() != nullptr || devices == nullptr || ListSize(devices) == 0) {
+            ADD_FAILURE() << "the interface lists no camera";
+            return nullptr;
+        }
+        jobject handle = CallObject("KX_CC_CreateHandleByGenTL", "(" KX_DEV_SIG ")" KX_HANDLE_SIG,
+                                    ListGet(devices, 0));
+        if (TakeException() != nullptr || handle == nullptr) {
+            ADD_FAILURE() << "no handle";
+            return nullptr;
+        }
+        EXPECT_EQ(CallStatus("KX_CC_OpenDevice", "(" KX_HANDLE_SIG ")I", handle), KXCC_OK);
+        return handle;
+    }
+    jint Start(jobject h) { return CallStatus("KX_CC_StartGrabbing", "(" KX_HANDLE_SIG ")I", h); }
+    jint Stop(jobject h) { return CallStatus("KX_CC_StopGrabbing", "(" KX_HANDLE_SIG ")I", h); }
+    static void* Sdk(JNIEnv* env, jobject h) {
+        jclass cls = env->GetObjectClass(h);
+        jlong v = env->GetLongField(h, env->GetFieldID(cls, "handle", "J"));
+        env->DeleteLocalRef(cls);
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+    }
+    KXEMU_STREAM_STATS Stats(jobject h) {
+        KXEMU_STREAM_STATS s{};
+        EXPECT_EQ(KxEmu_GetStreamStats(Sdk(env, h), &s), KXCC_OK);
+        return s;
+    }
+
+    void* producer_ = nullptr;
+    int (*set_)(const KXPROD_ANSWERS*) = nullptr;
+    void (*counts_)(KXPROD_COUNTS*) = nullptr;
+};
+
+// The producer's cameras start at 640 x 480 Mono8.
+constexpr uint64_t kFrame = 640 * 480;
+
+TEST_F(GenTLAnswers, APayloadTheDeviceCannotFillIsRefusedBeforeAnyBufferIsTaken) {
+    const struct {
+        const char* label;
+        uint64_t payload;
+        jint status;
+    } cases[] = {
+        {"2^62", uint64_t(1) << 62, KXCC_E_NOT_SUPPORTED},
+        {"0xFFFFFFF0", 0xFFFFFFF0u, KXCC_E_NOT_SUPPORTED},
+        {"2^64 - 1", UINT64_MAX, KXCC_E_NOT_SUPPORTED},
+        {"one byte beyond the frame", kFrame + 1, KXCC_E_NOT_SUPPORTED},
+        {"the frame", kFrame, KXCC_OK},
+        {"none: the device's PayloadSize", 0, KXCC_OK},
+    };
+    jobject h = OpenThroughBinding();
+    ASSERT_NE(h, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LocalFrame frame(env);
+        Choose({KXPROD_PAYLOAD_SIZE, 0, c.payload, 0, 0, 0});
+        int64_t peak = PeakResident();
+        EXPECT_EQ(Start(h), c.status);
+        EXPECT_LT(PeakResident() - peak, int64_t(64) << 20) << "memory taken for the producer's size";
+        if (c.status != KXCC_OK) {
+            EXPECT_EQ(Stop(h), KXCC_E_CALL_ORDER) << "not grabbing";
+            continue;
+        }
+        std::vector<uint8_t> image(kFrame);
+        KX_FRAME_OUT_INFO info{};
+        EXPECT_EQ(KX_CC_GetOneFrameTimeout(Sdk(env, h), image.data(), image.size(), &info, 10000), KXCC_OK);
+        EXPECT_EQ(info.frameLen, kFrame);
+        EXPECT_EQ(Stop(h), KXCC_OK);
+    }
+    set_(nullptr);
+    EXPECT_EQ(Start(h), KXCC_OK) << "the device grabs again with the producer's own answers";
+    EXPECT_EQ(Stop(h), KXCC_OK);
+}
+
+// Each case: buffers whose stated frame cannot be delivered. None reaches a fetch; each event
+// is counted as rejected, and the memory the stated geometry would take is never taken.
+TEST_F(GenTLAnswers, BuffersWithoutADeliverableFrameAreDroppedAndCounted) {
+    const struct {
+        const char* label;
+        KXPROD_ANSWERS answers;
+    } cases[] = {
+        {"65535 x 65535", {KXPROD_BUFFER_GEOMETRY, 0, 0, 65535, 65535, 0}},
+        {"2^40 x 2^40", {KXPROD_BUFFER_GEOMETRY, 0, 0, uint64_t(1) << 40, uint64_t(1) << 40, 0}},
+        {"0 x 0", {KXPROD_BUFFER_GEOMETRY, 0, 0, 0, 0, 0}},
+        {"640 x 0", {KXPROD_BUFFER_GEOMETRY, 0, 0, 640, 0, 0}},
+        {"empty", {KXPROD_SIZE_FILLED, 0, 0, 0, 0, 0}},
+    };
+    jobject h = OpenThroughBinding();
+    ASSERT_NE(h, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Choose(c.answers);
+        int64_t peak = PeakResident();
+        ASSERT_EQ(Start(h), KXCC_OK);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Stats(h).rejected < 3 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<uint8_t> image(kFrame);
+        KX_FRAME_OUT_INFO info{};
+        EXPECT_EQ(KX_CC_GetOneFrameTimeout(Sdk(env, h), image.data(), image.size(), &info, 100), KXCC_E_NO_DATA);
+        KXEMU_STREAM_STATS stats = Stats(h);
+        EXPECT_GE(stats.rejected, 3u);
+        EXPECT_EQ(stats.produced, 0u) << "no frame delivered";
+        EXPECT_EQ(Stop(h), KXCC_OK);
+        EXPECT_LT(PeakResident() - peak, int64_t(64) << 20);
+    }
+}
+
+// Three events of buffers never announced before each real one: every real frame still arrives,
+// and every unknown event the producer handed out is counted.
+TEST_F(GenTLAnswers, EventsOfBuffersNeverAnnouncedAreDroppedAndCounted) {
+    jobject h = OpenThroughBinding();
+    ASSERT_NE(h, nullptr);
+    Choose({KXPROD_UNKNOWN_BUFFERS, 3, 0, 0, 0, 0});
+    ASSERT_EQ(Start(h), KXCC_OK);
+    std::vector<uint8_t> image(kFrame);
+    for (int i = 0; i < 3; ++i) {
+        KX_FRAME_OUT_INFO info{};
+        ASSERT_EQ(KX_CC_GetOneFrameTimeout(Sdk(env, h), image.data(), image.size(), &info, 10000), KXCC_OK);
+        EXPECT_EQ(info.frameLen, kFrame);
+        EXPECT_EQ(image[641], static_cast<uint8_t>(1 + 2 + 3 * (info.frameNum % 4))) << "the producer's pattern";
+    }
+    ASSERT_EQ(Stop(h), KXCC_OK);
+    KXEMU_STREAM_STATS stats = Stats(h);
+    KXPROD_COUNTS sent = Counts();
+    EXPECT_GE(sent.unknownEvents, 9u);
+    EXPECT_EQ(stats.rejected, sent.unknownEvents) << "each one counted";
+    EXPECT_GE(stats.produced, 3u);
+}
+
+// A producer that answers nothing but unknown buffers, at once: the grab thread pauses between
+// them instead of asking again at once. Spinning asks millions of times a second; the bound
+// allows a hundred asks a second and holds however slow the machine is.
+TEST_F(GenTLAnswers, AFloodOfUnknownBuffersDoesNotKeepTheGrabThreadSpinning) {
+    jobject h = OpenThroughBinding();
+    ASSERT_NE(h, nullptr);
+    Choose({KXPROD_UNKNOWN_BUFFERS, KXPROD_UNKNOWN_ONLY, 0, 0, 0, 0});
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Start(h), KXCC_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    KXEMU_STREAM_STATS during = Stats(h);
+    ASSERT_EQ(Stop(h), KXCC_OK) << "a stop ends the pause";
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    KXPROD_COUNTS asked = Counts();
+    EXPECT_GT(asked.eventWaits, 2u);
+    EXPECT_LT(static_cast<double>(asked.eventWaits), 20 + 100 * seconds) << "asks in " << seconds << " s";
+    EXPECT_GT(during.rejected, 2u);
+    EXPECT_EQ(during.produced, 0u);
+}
+
+// Every text the producer answers without its zero, filling the room it is given: the lists,
+// the records and the device's description still read as the producer's texts.
+TEST_F(GenTLAnswers, TextsWithoutTheirZeroAreReadWithinTheirRoom) {
+    Choose({KXPROD_UNTERMINATED, 0, 0, 0, 0, 0});
+    jobject interfaces = CallObject("KX_CC_EnumInterfacesByGenTL", "(Ljava/lang/String;)Ljava/util/ArrayList;",
+                                    Str(KX_PRODUCER_PATH));
+    ASSERT_EQ(TakeException(), nullptr);
+    ASSERT_EQ(ListSize(interfaces), 3);
+    jobject gev = ListGet(interfaces, 0);
+    EXPECT_EQ(Text(gev, "interfaceID"), "KxEmu-GEV-0");
+    EXPECT_EQ(Text(gev, "TLType"), "GEV");
+    jobject devices = CallObject("KX_CC_EnumDevicesByGenTL", "(" KX_IF_SIG ")Ljava/util/ArrayList;", gev);
+    ASSERT_EQ(TakeException(), nullptr);
+    ASSERT_EQ(ListSize(devices), 2);
+    jobject camera = ListGet(devices, 0);
+    EXPECT_EQ(Text(camera, "deviceID"), "KxEmu-GEV-0-Cam0");
+    EXPECT_EQ(Text(camera, "serialNumber"), "GT0001");
+    jobject h = CallObject("KX_CC_CreateHandleByGenTL", "(" KX_DEV_SIG ")" KX_HANDLE_SIG, camera);
+    ASSERT_EQ(TakeException(), nullptr);
+    ASSERT_EQ(CallStatus("KX_CC_OpenDevice", "(" KX_HANDLE_SIG ")I", h), KXCC_OK) << "the port's URL read";
+    KXCC_INTVALUE width{};
+    EXPECT_EQ(KX_CC_GetIntValueEx(Sdk(env, h), "Width", &width), KXCC_OK);
+    EXPECT_EQ(width.curValue, 640);
+}
+
+}  // namespace
