@@ -267,7 +267,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetLastError(GC_ERROR* code, char* text, si
 
 GC_API_EXPORT int KxProd_SetAnswers(const KXPROD_ANSWERS* answers) {
     const uint32_t known = KXPROD_PAYLOAD_SIZE | KXPROD_BUFFER_GEOMETRY | KXPROD_SIZE_FILLED |
-                           KXPROD_UNKNOWN_BUFFERS | KXPROD_UNTERMINATED;
+                           KXPROD_UNKNOWN_BUFFERS | KXPROD_UNTERMINATED | KXPROD_PORT_URL;
     if (answers != nullptr && (answers->chosen & ~known) != 0) return -1;
     std::lock_guard<std::mutex> lock(g_answersMutex);
     g_answers = answers != nullptr ? *answers : KXPROD_ANSWERS{};
@@ -503,6 +503,10 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetPortURL(PORT_HANDLE port, char* url, siz
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         if (FindPortDevice(s, port) == nullptr)
             return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
+        KXPROD_ANSWERS chosen = Chosen();
+        if (chosen.chosen & KXPROD_PORT_URL)
+            return AnswerText(nullptr, url, size,
+                              std::string(chosen.portUrl, strnlen(chosen.portUrl, sizeof chosen.portUrl)));
         return AnswerText(nullptr, url, size, DeviceXmlUrl());
     });
 }

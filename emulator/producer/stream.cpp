@@ -373,7 +373,8 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetInfo(DS_HANDLE stream, STREAM_INFO_CMD c
             case STREAM_INFO_PAYLOAD_SIZE: {
                 KXPROD_ANSWERS chosen = Chosen();
                 if (chosen.chosen & KXPROD_PAYLOAD_SIZE)
-                    return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64, chosen.payloadSize);
+                    return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64,
+                                                 chosen.payloadSize);
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET,
                                            ds.device->camera->Payload());
             }
@@ -403,13 +404,16 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetBufferInfo(DS_HANDLE stream, BUFFER_HAND
         if (b == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an announced buffer");
         auto sizeT = [&](size_t v) { return AnswerValue<size_t>(type, out, size, INFO_DATATYPE_SIZET, v); };
         auto flag = [&](bool v) { return AnswerValue<bool8_t>(type, out, size, INFO_DATATYPE_BOOL8, v); };
-        auto chosen = [&](uint64_t v) { return AnswerValue<uint64_t>(type, out, size, INFO_DATATYPE_UINT64, v); };
+        auto chosen = [&](uint64_t v) {
+            return AnswerValue<uint64_t>(type, out, size, INFO_DATATYPE_UINT64, v);
+        };
         KXPROD_ANSWERS answers = Chosen();
         if (answers.chosen & KXPROD_BUFFER_GEOMETRY) {
             if (cmd == BUFFER_INFO_WIDTH) return chosen(answers.width);
             if (cmd == BUFFER_INFO_HEIGHT) return chosen(answers.height);
         }
-        if ((answers.chosen & KXPROD_SIZE_FILLED) && cmd == BUFFER_INFO_SIZE_FILLED) return chosen(answers.filled);
+        if ((answers.chosen & KXPROD_SIZE_FILLED) && cmd == BUFFER_INFO_SIZE_FILLED)
+            return chosen(answers.filled);
         switch (cmd) {
             case BUFFER_INFO_BASE:
                 return AnswerValue<void*>(type, out, size, INFO_DATATYPE_PTR, b->base);

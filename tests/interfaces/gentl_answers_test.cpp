@@ -4,6 +4,7 @@
 // buffers and buffers that state more than they hold are dropped and counted, and the grab
 // thread does not spin on them; texts without their zero are read within their room.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "interfaces/interface_support.h"
 #include "kxcc.h"
@@ -61,8 +63,15 @@ class GenTLAnswers : public InterfaceFixture {
 
     // The producer's first camera, created and opened through the binding; its Java Handle.
     jobject OpenThroughBinding() {
-        jobject interfaces = CallObject("KX_CC_EnumInterfacesByGenTL", "(Ljava/lang/String;)Ljava/util/ArrayList;",
-                                        Str(KX_PRODUCER_PATH));
+        jobject handle = CreateThroughBinding();
+        if (handle != nullptr) {
+            EXPECT_EQ(CallStatus("KX_CC_OpenDevice", "(" KX_HANDLE_SIG ")I", handle), KXCC_OK);
+        }
+        return handle;
+    }
+    jobject CreateThroughBinding() {
+        jobject interfaces = CallObject("KX_CC_EnumInterfacesByGenTL",
+                                        "(Ljava/lang/String;)Ljava/util/ArrayList;", Str(KX_PRODUCER_PATH));
         if (TakeException() != nullptr || interfaces == nullptr || ListSize(interfaces) == 0) {
             ADD_FAILURE() << "the producer lists no interface";
             return nullptr;
@@ -73,13 +82,12 @@ class GenTLAnswers : public InterfaceFixture {
             ADD_FAILURE() << "the interface lists no camera";
             return nullptr;
         }
-        jobject handle = CallObject("KX_CC_CreateHandleByGenTL", "(" KX_DEV_SIG ")" KX_HANDLE_SIG,
-                                    ListGet(devices, 0));
+        jobject handle =
+            CallObject("KX_CC_CreateHandleByGenTL", "(" KX_DEV_SIG ")" KX_HANDLE_SIG, ListGet(devices, 0));
         if (TakeException() != nullptr || handle == nullptr) {
             ADD_FAILURE() << "no handle";
             return nullptr;
         }
-        EXPECT_EQ(CallStatus("KX_CC_OpenDevice", "(" KX_HANDLE_SIG ")I", handle), KXCC_OK);
         return handle;
     }
     jint Start(jobject h) { return CallStatus("KX_CC_StartGrabbing", "(" KX_HANDLE_SIG ")I", h); }
@@ -100,6 +108,18 @@ class GenTLAnswers : public InterfaceFixture {
     int (*set_)(const KXPROD_ANSWERS*) = nullptr;
     void (*counts_)(KXPROD_COUNTS*) = nullptr;
 };
+
+KXPROD_ANSWERS Answers(uint32_t chosen, uint32_t unknownEvents, uint64_t payload, uint64_t width,
+                       uint64_t height, uint64_t filled) {
+    KXPROD_ANSWERS a{};
+    a.chosen = chosen;
+    a.unknownEvents = unknownEvents;
+    a.payloadSize = payload;
+    a.width = width;
+    a.height = height;
+    a.filled = filled;
+    return a;
+}
 
 // The producer's cameras start at 640 x 480 Mono8.
 constexpr uint64_t kFrame = 640 * 480;
@@ -122,7 +142,7 @@ TEST_F(GenTLAnswers, APayloadTheDeviceCannotFillIsRefusedBeforeAnyBufferIsTaken)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         LocalFrame frame(env);
-        Choose({KXPROD_PAYLOAD_SIZE, 0, c.payload, 0, 0, 0});
+        Choose(Answers(KXPROD_PAYLOAD_SIZE, 0, c.payload, 0, 0, 0));
         int64_t peak = PeakResident();
         EXPECT_EQ(Start(h), c.status);
         EXPECT_LT(PeakResident() - peak, int64_t(64) << 20) << "memory taken for the producer's size";
@@ -148,11 +168,11 @@ TEST_F(GenTLAnswers, BuffersWithoutADeliverableFrameAreDroppedAndCounted) {
         const char* label;
         KXPROD_ANSWERS answers;
     } cases[] = {
-        {"65535 x 65535", {KXPROD_BUFFER_GEOMETRY, 0, 0, 65535, 65535, 0}},
-        {"2^40 x 2^40", {KXPROD_BUFFER_GEOMETRY, 0, 0, uint64_t(1) << 40, uint64_t(1) << 40, 0}},
-        {"0 x 0", {KXPROD_BUFFER_GEOMETRY, 0, 0, 0, 0, 0}},
-        {"640 x 0", {KXPROD_BUFFER_GEOMETRY, 0, 0, 640, 0, 0}},
-        {"empty", {KXPROD_SIZE_FILLED, 0, 0, 0, 0, 0}},
+        {"65535 x 65535", Answers(KXPROD_BUFFER_GEOMETRY, 0, 0, 65535, 65535, 0)},
+        {"2^40 x 2^40", Answers(KXPROD_BUFFER_GEOMETRY, 0, 0, uint64_t(1) << 40, uint64_t(1) << 40, 0)},
+        {"0 x 0", Answers(KXPROD_BUFFER_GEOMETRY, 0, 0, 0, 0, 0)},
+        {"640 x 0", Answers(KXPROD_BUFFER_GEOMETRY, 0, 0, 640, 0, 0)},
+        {"empty", Answers(KXPROD_SIZE_FILLED, 0, 0, 0, 0, 0)},
     };
     jobject h = OpenThroughBinding();
     ASSERT_NE(h, nullptr);
@@ -166,7 +186,8 @@ TEST_F(GenTLAnswers, BuffersWithoutADeliverableFrameAreDroppedAndCounted) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::vector<uint8_t> image(kFrame);
         KX_FRAME_OUT_INFO info{};
-        EXPECT_EQ(KX_CC_GetOneFrameTimeout(Sdk(env, h), image.data(), image.size(), &info, 100), KXCC_E_NO_DATA);
+        EXPECT_EQ(KX_CC_GetOneFrameTimeout(Sdk(env, h), image.data(), image.size(), &info, 100),
+                  KXCC_E_NO_DATA);
         KXEMU_STREAM_STATS stats = Stats(h);
         EXPECT_GE(stats.rejected, 3u);
         EXPECT_EQ(stats.produced, 0u) << "no frame delivered";
@@ -180,14 +201,15 @@ TEST_F(GenTLAnswers, BuffersWithoutADeliverableFrameAreDroppedAndCounted) {
 TEST_F(GenTLAnswers, EventsOfBuffersNeverAnnouncedAreDroppedAndCounted) {
     jobject h = OpenThroughBinding();
     ASSERT_NE(h, nullptr);
-    Choose({KXPROD_UNKNOWN_BUFFERS, 3, 0, 0, 0, 0});
+    Choose(Answers(KXPROD_UNKNOWN_BUFFERS, 3, 0, 0, 0, 0));
     ASSERT_EQ(Start(h), KXCC_OK);
     std::vector<uint8_t> image(kFrame);
     for (int i = 0; i < 3; ++i) {
         KX_FRAME_OUT_INFO info{};
         ASSERT_EQ(KX_CC_GetOneFrameTimeout(Sdk(env, h), image.data(), image.size(), &info, 10000), KXCC_OK);
         EXPECT_EQ(info.frameLen, kFrame);
-        EXPECT_EQ(image[641], static_cast<uint8_t>(1 + 2 + 3 * (info.frameNum % 4))) << "the producer's pattern";
+        EXPECT_EQ(image[641], static_cast<uint8_t>(1 + 2 + 3 * (info.frameNum % 4)))
+            << "the producer's pattern";
     }
     ASSERT_EQ(Stop(h), KXCC_OK);
     KXEMU_STREAM_STATS stats = Stats(h);
@@ -203,7 +225,7 @@ TEST_F(GenTLAnswers, EventsOfBuffersNeverAnnouncedAreDroppedAndCounted) {
 TEST_F(GenTLAnswers, AFloodOfUnknownBuffersDoesNotKeepTheGrabThreadSpinning) {
     jobject h = OpenThroughBinding();
     ASSERT_NE(h, nullptr);
-    Choose({KXPROD_UNKNOWN_BUFFERS, KXPROD_UNKNOWN_ONLY, 0, 0, 0, 0});
+    Choose(Answers(KXPROD_UNKNOWN_BUFFERS, KXPROD_UNKNOWN_ONLY, 0, 0, 0, 0));
     auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(Start(h), KXCC_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -220,9 +242,9 @@ TEST_F(GenTLAnswers, AFloodOfUnknownBuffersDoesNotKeepTheGrabThreadSpinning) {
 // Every text the producer answers without its zero, filling the room it is given: the lists,
 // the records and the device's description still read as the producer's texts.
 TEST_F(GenTLAnswers, TextsWithoutTheirZeroAreReadWithinTheirRoom) {
-    Choose({KXPROD_UNTERMINATED, 0, 0, 0, 0, 0});
-    jobject interfaces = CallObject("KX_CC_EnumInterfacesByGenTL", "(Ljava/lang/String;)Ljava/util/ArrayList;",
-                                    Str(KX_PRODUCER_PATH));
+    Choose(Answers(KXPROD_UNTERMINATED, 0, 0, 0, 0, 0));
+    jobject interfaces = CallObject("KX_CC_EnumInterfacesByGenTL",
+                                    "(Ljava/lang/String;)Ljava/util/ArrayList;", Str(KX_PRODUCER_PATH));
     ASSERT_EQ(TakeException(), nullptr);
     ASSERT_EQ(ListSize(interfaces), 3);
     jobject gev = ListGet(interfaces, 0);
@@ -240,6 +262,69 @@ TEST_F(GenTLAnswers, TextsWithoutTheirZeroAreReadWithinTheirRoom) {
     KXCC_INTVALUE width{};
     EXPECT_EQ(KX_CC_GetIntValueEx(Sdk(env, h), "Width", &width), KXCC_OK);
     EXPECT_EQ(width.curValue, 640);
+}
+
+// The description's URL as the producer answers it: a file it names is read only when it is a
+// regular file within the limit, and no further; a length in the device beyond it is not read.
+TEST_F(GenTLAnswers, ADescriptionTheProducerNamesIsReadOnlyWithinItsLimit) {
+    std::string xml;
+    {
+        jobject h = OpenThroughBinding();
+        ASSERT_NE(h, nullptr);
+        unsigned int length = 0;
+        ASSERT_EQ(KX_XML_GetGenICamXML(Sdk(env, h), nullptr, 0, &length), KXCC_E_BUFFER_TOO_SMALL);
+        std::vector<unsigned char> text(length);
+        ASSERT_EQ(KX_XML_GetGenICamXML(Sdk(env, h), text.data(), length, &length), KXCC_OK);
+        xml.assign(reinterpret_cast<char*>(text.data()),
+                   strnlen(reinterpret_cast<char*>(text.data()), length));
+        KxEmu_Reset();
+    }
+    const std::string copy = testing::TempDir() + "kx_gentl_description.xml";
+    const std::string large = testing::TempDir() + "kx_gentl_large.xml";
+    {
+        std::ofstream out(copy, std::ios::binary);
+        out << xml;
+        std::FILE* f = std::fopen(large.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), (64 << 20) + 1), 0);  // sparse: costs nothing on the disk
+        std::fclose(f);
+    }
+    const struct {
+        const char* label;
+        std::string url;
+        jint status;
+    } cases[] = {
+        {"a copy of the description", "File:" + copy, KXCC_OK},
+        {"the same as a file URL", "file://" + copy + "?SchemaVersion=1.1.0", KXCC_OK},
+        {"a character device without end", "File:/dev/zero", KXCC_E_NOT_SUPPORTED},
+        {"a folder", "File:" + testing::TempDir(), KXCC_E_NOT_SUPPORTED},
+        {"a file beyond 64 MiB", "File:" + large, KXCC_E_NOT_SUPPORTED},
+        {"no such file", "File:/nonexistent/kx/camera.xml", KXCC_E_NOT_FOUND},
+        {"2^64 - 1 bytes in the device", "Local:camera.xml;10000;FFFFFFFFFFFFFFFF", KXCC_E_NOT_SUPPORTED},
+        {"64 MiB and one byte in the device", "Local:camera.xml;10000;4000001", KXCC_E_NOT_SUPPORTED},
+        {"an address without a length", "Local:camera.xml;10000", KXCC_E_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LocalFrame frame(env);
+        KXPROD_ANSWERS answers{};
+        answers.chosen = KXPROD_PORT_URL;
+        std::snprintf(answers.portUrl, sizeof answers.portUrl, "%s", c.url.c_str());
+        Choose(answers);
+        jobject h = CreateThroughBinding();
+        ASSERT_NE(h, nullptr);
+        int64_t peak = PeakResident();
+        EXPECT_EQ(CallStatus("KX_CC_OpenDevice", "(" KX_HANDLE_SIG ")I", h), c.status);
+        EXPECT_LT(PeakResident() - peak, int64_t(64) << 20);
+        if (c.status == KXCC_OK) {
+            KXCC_INTVALUE width{};
+            EXPECT_EQ(KX_CC_GetIntValueEx(Sdk(env, h), "Width", &width), KXCC_OK);
+            EXPECT_EQ(width.curValue, 640);
+        }
+        EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", "(" KX_HANDLE_SIG ")I", h), KXCC_OK);
+    }
+    std::remove(copy.c_str());
+    std::remove(large.c_str());
 }
 
 }  // namespace

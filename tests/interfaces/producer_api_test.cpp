@@ -65,7 +65,8 @@ class ProducerApi : public ::testing::Test {
     // Answers of the stream and the buffer that no misuse may change.
     std::vector<uint64_t> State() {
         std::vector<uint64_t> out;
-        for (STREAM_INFO_CMD cmd : {STREAM_INFO_NUM_ANNOUNCED, STREAM_INFO_NUM_QUEUED, STREAM_INFO_IS_GRABBING}) {
+        for (STREAM_INFO_CMD cmd :
+             {STREAM_INFO_NUM_ANNOUNCED, STREAM_INFO_NUM_QUEUED, STREAM_INFO_IS_GRABBING}) {
             uint64_t v = 0;
             size_t n = sizeof v;
             INFO_DATATYPE t;
@@ -131,8 +132,8 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
              return gc.TLGetInterfaceInfo(tl, "KxEmu-None", INTERFACE_INFO_ID, &type, text, &room);
          },
          GC_ERR_INVALID_ID},
-        {"TLOpenInterface of an unknown ID", [&] { return gc.TLOpenInterface(tl, "KxEmu-None", &otherIface); },
-         GC_ERR_INVALID_ID},
+        {"TLOpenInterface of an unknown ID",
+         [&] { return gc.TLOpenInterface(tl, "KxEmu-None", &otherIface); }, GC_ERR_INVALID_ID},
         {"TLOpenInterface of a null ID", [&] { return gc.TLOpenInterface(tl, nullptr, &otherIface); },
          GC_ERR_INVALID_ID},
         {"TLOpenInterface twice", [&] { return gc.TLOpenInterface(tl, "KxEmu-GEV-0", &otherIface); },
@@ -144,7 +145,8 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
          },
          GC_ERR_INVALID_INDEX},
         {"IFOpenDevice of an unknown access",
-         [&] { return gc.IFOpenDevice(iface, "KxEmu-GEV-0-Cam1", 99, &otherDevice); }, GC_ERR_INVALID_PARAMETER},
+         [&] { return gc.IFOpenDevice(iface, "KxEmu-GEV-0-Cam1", 99, &otherDevice); },
+         GC_ERR_INVALID_PARAMETER},
         {"IFOpenDevice of an unknown ID",
          [&] { return gc.IFOpenDevice(iface, "KxEmu-GEV-0-Cam9", DEVICE_ACCESS_EXCLUSIVE, &otherDevice); },
          GC_ERR_INVALID_ID},
@@ -154,8 +156,8 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
         {"IFOpenDevice on the system handle",
          [&] { return gc.IFOpenDevice(tl, "KxEmu-GEV-0-Cam1", DEVICE_ACCESS_EXCLUSIVE, &otherDevice); },
          GC_ERR_INVALID_HANDLE},
-        {"DevOpenDataStream of an unknown ID", [&] { return gc.DevOpenDataStream(dev, "Stream9", &otherStream); },
-         GC_ERR_INVALID_ID},
+        {"DevOpenDataStream of an unknown ID",
+         [&] { return gc.DevOpenDataStream(dev, "Stream9", &otherStream); }, GC_ERR_INVALID_ID},
         {"DevOpenDataStream twice", [&] { return gc.DevOpenDataStream(dev, "Stream0", &otherStream); },
          GC_ERR_RESOURCE_IN_USE},
         {"DevGetDataStreamID beyond the list",
@@ -186,10 +188,10 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
              return gc.GCReadPort(dev, 0x100, &value, &room);
          },
          GC_ERR_INVALID_HANDLE},
-        {"DSAnnounceBuffer of no memory", [&] { return gc.DSAnnounceBuffer(ds, nullptr, 16, nullptr, &none); },
-         GC_ERR_INVALID_PARAMETER},
-        {"DSAllocAndAnnounceBuffer of 0 bytes", [&] { return gc.DSAllocAndAnnounceBuffer(ds, 0, nullptr, &none); },
-         GC_ERR_INVALID_PARAMETER},
+        {"DSAnnounceBuffer of no memory",
+         [&] { return gc.DSAnnounceBuffer(ds, nullptr, 16, nullptr, &none); }, GC_ERR_INVALID_PARAMETER},
+        {"DSAllocAndAnnounceBuffer of 0 bytes",
+         [&] { return gc.DSAllocAndAnnounceBuffer(ds, 0, nullptr, &none); }, GC_ERR_INVALID_PARAMETER},
         {"DSAllocAndAnnounceBuffer of 1 << 50 bytes, or of 0xF0000000 on 32 bits",
          [&] {
              size_t huge = sizeof(size_t) >= 8 ? static_cast<size_t>(uint64_t(1) << 50) : size_t(0xF0000000u);
@@ -198,9 +200,12 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
          GC_ERR_OUT_OF_MEMORY},
         {"DSAllocAndAnnounceBuffer of SIZE_MAX bytes",
          [&] { return gc.DSAllocAndAnnounceBuffer(ds, SIZE_MAX, nullptr, &none); }, GC_ERR_OUT_OF_MEMORY},
-        {"DSQueueBuffer of a made-up buffer", [&] { return gc.DSQueueBuffer(ds, bogus); }, GC_ERR_INVALID_HANDLE},
-        {"DSQueueBuffer of a queued buffer", [&] { return gc.DSQueueBuffer(ds, buffer); }, GC_ERR_RESOURCE_IN_USE},
-        {"DSQueueBuffer on the device handle", [&] { return gc.DSQueueBuffer(dev, buffer); }, GC_ERR_INVALID_HANDLE},
+        {"DSQueueBuffer of a made-up buffer", [&] { return gc.DSQueueBuffer(ds, bogus); },
+         GC_ERR_INVALID_HANDLE},
+        {"DSQueueBuffer of a queued buffer", [&] { return gc.DSQueueBuffer(ds, buffer); },
+         GC_ERR_RESOURCE_IN_USE},
+        {"DSQueueBuffer on the device handle", [&] { return gc.DSQueueBuffer(dev, buffer); },
+         GC_ERR_INVALID_HANDLE},
         {"DSGetBufferInfo of a made-up buffer",
          [&] {
              room = sizeof value;
@@ -219,13 +224,15 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
              return gc.DSGetInfo(ds, 9999, &type, &value, &room);
          },
          GC_ERR_INVALID_PARAMETER},
-        {"DSGetInfo without a size", [&] { return gc.DSGetInfo(ds, STREAM_INFO_NUM_QUEUED, &type, &value, nullptr); },
+        {"DSGetInfo without a size",
+         [&] { return gc.DSGetInfo(ds, STREAM_INFO_NUM_QUEUED, &type, &value, nullptr); },
          GC_ERR_INVALID_PARAMETER},
-        {"DSFlushQueue of an unknown operation", [&] { return gc.DSFlushQueue(ds, 77); }, GC_ERR_INVALID_PARAMETER},
+        {"DSFlushQueue of an unknown operation", [&] { return gc.DSFlushQueue(ds, 77); },
+         GC_ERR_INVALID_PARAMETER},
         {"GCRegisterEvent twice", [&] { return gc.GCRegisterEvent(ds, EVENT_NEW_BUFFER, &otherEvent); },
          GC_ERR_RESOURCE_IN_USE},
-        {"GCRegisterEvent on the system", [&] { return gc.GCRegisterEvent(tl, EVENT_NEW_BUFFER, &otherEvent); },
-         GC_ERR_NOT_IMPLEMENTED},
+        {"GCRegisterEvent on the system",
+         [&] { return gc.GCRegisterEvent(tl, EVENT_NEW_BUFFER, &otherEvent); }, GC_ERR_NOT_IMPLEMENTED},
         {"GCRegisterEvent on a made-up handle",
          [&] { return gc.GCRegisterEvent(bogus, EVENT_NEW_BUFFER, &otherEvent); }, GC_ERR_INVALID_HANDLE},
         {"EventGetData into a room too small", [&] { return gc.EventGetData(event, &data, &tooSmall, 0); },
@@ -242,7 +249,8 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
              return gc.EventGetData(event, &data, &room, 0);
          },
          GC_ERR_TIMEOUT},
-        {"GCUnregisterEvent of an unknown type", [&] { return gc.GCUnregisterEvent(ds, 42); }, GC_ERR_NOT_AVAILABLE},
+        {"GCUnregisterEvent of an unknown type", [&] { return gc.GCUnregisterEvent(ds, 42); },
+         GC_ERR_NOT_AVAILABLE},
     };
     const std::vector<uint64_t> before = State();
     for (const auto& c : cases) {
@@ -284,7 +292,8 @@ TEST_F(ProducerApi, TheStreamFillsTheQueuedBufferAndItsClosedHandlesAreStale) {
     EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, &base, nullptr), GC_ERR_SUCCESS);
     EXPECT_EQ(base, nullptr) << "the producer's own memory is not handed out";
     EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr), GC_ERR_INVALID_HANDLE) << "revoked";
-    EXPECT_EQ(gc.DSStartAcquisition(ds, ACQ_START_FLAGS_DEFAULT, 1), GC_ERR_RESOURCE_EXHAUSTED) << "no buffer";
+    EXPECT_EQ(gc.DSStartAcquisition(ds, ACQ_START_FLAGS_DEFAULT, 1), GC_ERR_RESOURCE_EXHAUSTED)
+        << "no buffer";
     ASSERT_EQ(gc.DSClose(ds), GC_ERR_SUCCESS);
     EXPECT_EQ(gc.DSClose(ds), GC_ERR_INVALID_HANDLE);
     room = sizeof data;

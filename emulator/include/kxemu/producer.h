@@ -19,6 +19,7 @@ extern "C" {
 #define KXPROD_SIZE_FILLED     0x04u /* DSGetBufferInfo SIZE_FILLED of a buffer answers filled */
 #define KXPROD_UNKNOWN_BUFFERS 0x08u /* EventGetData first answers events of buffers never announced */
 #define KXPROD_UNTERMINATED    0x10u /* text answers take no terminating zero and fill the room given */
+#define KXPROD_PORT_URL        0x20u /* GCGetPortURL of every device answers portUrl */
 
 /* Every unknownEvents of this value: EventGetData answers nothing but unknown buffers, at once. */
 #define KXPROD_UNKNOWN_ONLY 0xFFFFFFFFu
@@ -29,6 +30,7 @@ typedef struct KXPROD_ANSWERS {
     uint64_t payloadSize;
     uint64_t width, height;
     uint64_t filled;
+    char portUrl[256]; /* the description's URL, such as "File:/dev/zero" */
 } KXPROD_ANSWERS;
 
 /* What the producer answered of its chosen answers since the last KxProd_SetAnswers. */

@@ -433,7 +433,9 @@ ReceiveTotals Stream::Totals(bool resend) {
         return t;
     }
     t.frames = produced_;
-    t.bytes = prepared_.empty() ? 0 : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
+    t.bytes = prepared_.empty()
+                  ? 0
+                  : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
     t.resendRequests = resend ? t.lostPackets : 0;

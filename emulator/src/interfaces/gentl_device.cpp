@@ -1,5 +1,10 @@
 #include "interfaces/gentl_device.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -8,9 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "acquisition/pattern.h"
@@ -93,6 +96,36 @@ class GenTLPort final : public Port {
     std::shared_ptr<GenTLSession> s_;
 };
 
+// The largest description read, from the device or from a file.
+constexpr uint64_t kMaxDescription = 64u << 20;
+
+// A description file the producer names: a regular file (not a device, a FIFO or a folder) of
+// at most kMaxDescription bytes, read no further.
+int ReadDescriptionFile(const std::string& path, std::string* xml) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return KXCC_E_NOT_FOUND;
+    struct stat st;
+    int status = KXCC_OK;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxDescription) {
+        status = KXCC_E_NOT_SUPPORTED;
+    } else {
+        std::string text(static_cast<size_t>(st.st_size) + 1, '\0');  // one byte more sees a file that grew
+        size_t got = 0;
+        for (ssize_t n = 0; got < text.size(); got += static_cast<size_t>(n)) {
+            n = read(fd, &text[got], text.size() - got);
+            if (n < 0 && errno == EINTR)
+                n = 0;
+            else if (n <= 0)
+                break;
+        }
+        if (got > static_cast<size_t>(st.st_size)) status = KXCC_E_NOT_SUPPORTED;
+        text.resize(got);
+        *xml = std::move(text);
+    }
+    close(fd);
+    return status;
+}
+
 // The description the port's URL names: "Local:<file>;<address>;<length>" in the device's
 // registers (both hexadecimal), or "File:" a path on this host. Zipped descriptions and web
 // addresses are not read.
@@ -111,12 +144,7 @@ int ReadDescription(GenTLSession& s, Port& port, std::string* xml) {
         if (path.compare(0, 3, "///") == 0) path = path.substr(2);
         if (lower(path).size() > 4 && lower(path).compare(path.size() - 4, 4, ".zip") == 0)
             return KXCC_E_NOT_SUPPORTED;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return KXCC_E_NOT_FOUND;
-        std::ostringstream text;
-        text << in.rdbuf();
-        *xml = text.str();
-        return KXCC_OK;
+        return ReadDescriptionFile(path, xml);
     }
     if (lower(url).compare(0, 6, "local:") != 0) return KXCC_E_NOT_SUPPORTED;
     size_t a = url.find(';'), b = a == std::string::npos ? a : url.find(';', a + 1);
@@ -126,7 +154,7 @@ int ReadDescription(GenTLSession& s, Port& port, std::string* xml) {
     uint64_t address = std::strtoull(url.c_str() + a + 1, &end, 16);
     if (*end != ';') return KXCC_E_NOT_SUPPORTED;
     uint64_t length = std::strtoull(url.c_str() + b + 1, &end, 16);
-    if (*end != '\0' || length == 0 || length > (64u << 20)) return KXCC_E_NOT_SUPPORTED;
+    if (*end != '\0' || length == 0 || length > kMaxDescription) return KXCC_E_NOT_SUPPORTED;
     xml->assign(static_cast<size_t>(length), '\0');
     if (int status = port.Read(address, &(*xml)[0], xml->size())) return status;
     xml->resize(strnlen(xml->data(), xml->size()));
@@ -212,7 +240,8 @@ class GenTLFrames final : public FrameSource {
             GC_ERROR error = gc_.EventGetData(event_, &arrived, &size, kPollMs);
             if (error == GC_ERR_TIMEOUT) {
                 // A time-out long before its time is as good as an answer of nothing.
-                bool early = std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(kPollMs / 2);
+                bool early =
+                    std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(kPollMs / 2);
                 idle = early ? idle + 1 : 0;
                 continue;
             }
@@ -289,11 +318,13 @@ class GenTLFrames final : public FrameSource {
         uint64_t v = 0;
         if (!StreamNumber(STREAM_INFO_PAYLOAD_SIZE, &v) || v == 0) {
             KXCC_INTVALUE node{};
-            if (nodes_->GetInt("PayloadSize", &node) != KXCC_OK || node.curValue <= 0) return KXCC_E_NOT_SUPPORTED;
+            if (nodes_->GetInt("PayloadSize", &node) != KXCC_OK || node.curValue <= 0)
+                return KXCC_E_NOT_SUPPORTED;
             v = static_cast<uint64_t>(node.curValue);
         }
         uint64_t implied = 0;
-        if (ImpliedPayload(&implied) && v > implied) return KXCC_E_NOT_SUPPORTED;  // a size the device cannot fill
+        if (ImpliedPayload(&implied) && v > implied)
+            return KXCC_E_NOT_SUPPORTED;  // a size the device cannot fill
         if (v > kMaxPayload) return KXCC_E_RESOURCE;
         *payload = v;
         return KXCC_OK;
@@ -361,7 +392,8 @@ class GenTLFrames final : public FrameSource {
     // The frame in `buffer` (at `base`) as the emulator's frames are: bytes for every pixel of its
     // format and a frame record; false for a buffer with no frame the emulator can deliver: empty,
     // of no width or height, or stating a frame larger than the buffer.
-    bool Describe(BUFFER_HANDLE buffer, const uint8_t* base, std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) {
+    bool Describe(BUFFER_HANDLE buffer, const uint8_t* base, std::vector<uint8_t>& data,
+                  KX_FRAME_OUT_INFO& info) {
         uint64_t width = BufferNumber(buffer, BUFFER_INFO_WIDTH);
         uint64_t height = BufferNumber(buffer, BUFFER_INFO_HEIGHT);
         int64_t format = static_cast<int64_t>(BufferNumber(buffer, BUFFER_INFO_PIXELFORMAT));
@@ -440,6 +472,10 @@ GenTLDevice::GenTLDevice(std::shared_ptr<Producer> producer, IF_HANDLE iface, co
 }
 
 int GenTLDevice::Open(uint32_t accessMode) {
+    return AnswerResource([&] { return OpenWith(accessMode); });
+}
+
+int GenTLDevice::OpenWith(uint32_t accessMode) {
     DEVICE_ACCESS_FLAGS flags = AccessFlags(accessMode);
     if (flags == DEVICE_ACCESS_UNKNOWN) return KXCC_E_PARAMETER;
     DEV_HANDLE opened = nullptr;
@@ -465,10 +501,12 @@ void GenTLDevice::Close() {
 
 int GenTLDevice::StartFrames(uint32_t buffers, std::shared_ptr<FrameSource>* source) {
     if (!session_) return KXCC_E_CALL_ORDER;
-    auto frames = std::make_shared<GenTLFrames>(session_, nodes_);
-    if (int status = frames->Start(buffers)) return status;  // what it opened closes with it
-    *source = std::move(frames);
-    return KXCC_OK;
+    return AnswerResource([&] {
+        auto frames = std::make_shared<GenTLFrames>(session_, nodes_);
+        if (int status = frames->Start(buffers)) return status;  // what it opened closes with it
+        *source = std::move(frames);
+        return KXCC_OK;
+    });
 }
 
 }  // namespace kxemu
