@@ -286,6 +286,9 @@ class GenTLFrames final : public FrameSource {
             std::lock_guard<std::mutex> lock(closing_);
             if (event_ != nullptr) gc_.EventKill(event_);
         }
+        {
+            std::lock_guard<std::mutex> lock(pausing_);  // a pause that just began sees it
+        }
         paused_.notify_all();
         Finish();
     }
