@@ -137,7 +137,7 @@ public final class KxEmulator {
         @Override
         public String toString() {
             return produced + " produced, " + dropped + " dropped, " + copiedBytes + " bytes copied, " + incomplete
-                    + " incomplete, " + underruns + " without a buffer";
+                    + " incomplete, " + underruns + " without a buffer, " + rejected + " rejected";
         }
     }
 
