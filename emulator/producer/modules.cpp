@@ -267,7 +267,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetLastError(GC_ERROR* code, char* text, si
 
 GC_API_EXPORT int KxProd_SetAnswers(const KXPROD_ANSWERS* answers) {
     const uint32_t known = KXPROD_PAYLOAD_SIZE | KXPROD_BUFFER_GEOMETRY | KXPROD_SIZE_FILLED |
-                           KXPROD_UNKNOWN_BUFFERS | KXPROD_UNTERMINATED | KXPROD_PORT_URL;
+                           KXPROD_UNKNOWN_BUFFERS | KXPROD_UNTERMINATED | KXPROD_PORT_URL | KXPROD_CHUNKS_MAX;
     if (answers != nullptr && (answers->chosen & ~known) != 0) return -1;
     std::lock_guard<std::mutex> lock(g_answersMutex);
     g_answers = answers != nullptr ? *answers : KXPROD_ANSWERS{};

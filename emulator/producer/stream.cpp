@@ -384,8 +384,12 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetInfo(DS_HANDLE stream, STREAM_INFO_CMD c
                 return AnswerValue<bool8_t>(type, buffer, size, INFO_DATATYPE_BOOL8, 1);
             case STREAM_INFO_TLTYPE:
                 return AnswerText(type, buffer, size, ds.device->iface->entry->tlType);
-            case STREAM_INFO_NUM_CHUNKS_MAX:
+            case STREAM_INFO_NUM_CHUNKS_MAX: {
+                KXPROD_ANSWERS chosen = Chosen();
+                if (chosen.chosen & KXPROD_CHUNKS_MAX)
+                    return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64, chosen.chunksMax);
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET, 0);
+            }
             case STREAM_INFO_BUF_ANNOUNCE_MIN:
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET, 1);
             case STREAM_INFO_BUF_ALIGNMENT:

@@ -124,25 +124,37 @@ KXPROD_ANSWERS Answers(uint32_t chosen, uint32_t unknownEvents, uint64_t payload
 // The producer's cameras start at 640 x 480 Mono8.
 constexpr uint64_t kFrame = 640 * 480;
 
+// The device's geometry allows its frame and 64 KiB for each chunk its stream says a buffer may
+// carry, counting 64 chunks at most.
 TEST_F(GenTLAnswers, APayloadTheDeviceCannotFillIsRefusedBeforeAnyBufferIsTaken) {
+    const uint64_t kChunk = 64 << 10;
     const struct {
         const char* label;
         uint64_t payload;
+        uint64_t chunks;
         jint status;
     } cases[] = {
-        {"2^62", uint64_t(1) << 62, KXCC_E_NOT_SUPPORTED},
-        {"0xFFFFFFF0", 0xFFFFFFF0u, KXCC_E_NOT_SUPPORTED},
-        {"2^64 - 1", UINT64_MAX, KXCC_E_NOT_SUPPORTED},
-        {"one byte beyond the frame", kFrame + 1, KXCC_E_NOT_SUPPORTED},
-        {"the frame", kFrame, KXCC_OK},
-        {"none: the device's PayloadSize", 0, KXCC_OK},
+        {"2^62", uint64_t(1) << 62, 0, KXCC_E_NOT_SUPPORTED},
+        {"0xFFFFFFF0", 0xFFFFFFF0u, 0, KXCC_E_NOT_SUPPORTED},
+        {"2^64 - 1", UINT64_MAX, 0, KXCC_E_NOT_SUPPORTED},
+        {"2^64 - 1 with 2^64 - 1 chunks", UINT64_MAX, UINT64_MAX, KXCC_E_NOT_SUPPORTED},
+        {"one byte beyond the frame", kFrame + 1, 0, KXCC_E_NOT_SUPPORTED},
+        {"the frame", kFrame, 0, KXCC_OK},
+        {"the frame and two chunks", kFrame + 2 * kChunk, 2, KXCC_OK},
+        {"one byte beyond two chunks", kFrame + 2 * kChunk + 1, 2, KXCC_E_NOT_SUPPORTED},
+        {"the frame and 64 chunks of 2^40", kFrame + 64 * kChunk, uint64_t(1) << 40, KXCC_OK},
+        {"one byte beyond 64 chunks of 2^40", kFrame + 64 * kChunk + 1, uint64_t(1) << 40,
+         KXCC_E_NOT_SUPPORTED},
+        {"none: the device's PayloadSize", 0, 0, KXCC_OK},
     };
     jobject h = OpenThroughBinding();
     ASSERT_NE(h, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         LocalFrame frame(env);
-        Choose(Answers(KXPROD_PAYLOAD_SIZE, 0, c.payload, 0, 0, 0));
+        KXPROD_ANSWERS answers = Answers(KXPROD_PAYLOAD_SIZE | KXPROD_CHUNKS_MAX, 0, c.payload, 0, 0, 0);
+        answers.chunksMax = c.chunks;
+        Choose(answers);
         int64_t peak = PeakResident();
         EXPECT_EQ(Start(h), c.status);
         EXPECT_LT(PeakResident() - peak, int64_t(64) << 20) << "memory taken for the producer's size";

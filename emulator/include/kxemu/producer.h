@@ -20,6 +20,7 @@ extern "C" {
 #define KXPROD_UNKNOWN_BUFFERS 0x08u /* EventGetData first answers events of buffers never announced */
 #define KXPROD_UNTERMINATED    0x10u /* text answers take no terminating zero and fill the room given */
 #define KXPROD_PORT_URL        0x20u /* GCGetPortURL of every device answers portUrl */
+#define KXPROD_CHUNKS_MAX      0x40u /* DSGetInfo(STREAM_INFO_NUM_CHUNKS_MAX) answers chunksMax */
 
 /* Every unknownEvents of this value: EventGetData answers nothing but unknown buffers, at once. */
 #define KXPROD_UNKNOWN_ONLY 0xFFFFFFFFu
@@ -30,6 +31,7 @@ typedef struct KXPROD_ANSWERS {
     uint64_t payloadSize;
     uint64_t width, height;
     uint64_t filled;
+    uint64_t chunksMax;
     char portUrl[256]; /* the description's URL, such as "File:/dev/zero" */
 } KXPROD_ANSWERS;
 
