@@ -2,11 +2,11 @@
 // its own so that the wrapper exports only the SDK's natives. The control functions are looked up
 // in the SDK that Java loaded, so a vendor's SDK is told apart from the emulator rather than
 // failing to load. Device records cross with the wrapper's own conversion.
-#include <iterator>
-#include <algorithm>
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/java_names.h"
@@ -120,13 +120,13 @@ void* SdkHandle(jlong handle) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
 }
 
-// Fills {produced, dropped, copiedBytes, incomplete, underruns}, as far as the array reaches.
+// Fills {produced, dropped, copiedBytes, incomplete, underruns, rejected}, as far as the array reaches.
 jint StreamStats(JNIEnv* env, jclass, jlong handle, jlongArray out) {
     KXEMU_STREAM_STATS stats{};
     jint status = control.KxEmu_GetStreamStats(SdkHandle(handle), &stats);
-    const jlong values[] = {static_cast<jlong>(stats.produced), static_cast<jlong>(stats.dropped),
+    const jlong values[] = {static_cast<jlong>(stats.produced),    static_cast<jlong>(stats.dropped),
                             static_cast<jlong>(stats.copiedBytes), static_cast<jlong>(stats.incomplete),
-                            static_cast<jlong>(stats.underruns)};
+                            static_cast<jlong>(stats.underruns),   static_cast<jlong>(stats.rejected)};
     const jsize n = std::min<jsize>(env->GetArrayLength(out), static_cast<jsize>(std::size(values)));
     if (status == 0) env->SetLongArrayRegion(out, 0, n, values);
     return status;

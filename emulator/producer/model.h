@@ -7,16 +7,20 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "gentl/gentl.h"
+#include "kxemu/producer.h"
 
 namespace kxprod {
 
@@ -89,11 +93,19 @@ std::string DeviceXmlUrl();
 
 struct DataStream;
 
+// The largest buffer DSAllocAndAnnounceBuffer takes: far beyond any frame of these cameras, and
+// well inside the address space of a 32-bit consumer.
+constexpr size_t kMaxOwnBuffer = sizeof(void*) >= 8 ? size_t(1) << 30 : size_t(256) << 20;
+
+struct FreeMemory {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct Buffer {
     uint8_t* base = nullptr;
     size_t size = 0;
     void* user = nullptr;
-    std::vector<uint8_t> own;  // for DSAllocAndAnnounceBuffer
+    std::unique_ptr<uint8_t, FreeMemory> own;  // for DSAllocAndAnnounceBuffer
     bool queued = false, acquiring = false, newData = false, incomplete = false;
     size_t filled = 0;
     uint32_t width = 0, height = 0, pixelFormat = 0;
@@ -105,6 +117,7 @@ struct Event {
     std::deque<EVENT_NEW_BUFFER_DATA> queue;
     bool killed = false;  // a kill ends the next wait, or the one in progress
     uint64_t fired = 0;
+    uint32_t unknownSent = 0;  // events of unknown buffers answered before the next real one
     std::condition_variable changed;
 };
 
@@ -179,6 +192,27 @@ GC_ERROR AnswerValue(INFO_DATATYPE* type, void* buffer, size_t* size, INFO_DATAT
 }
 
 // The calling thread's last error, for GCGetLastError; every entry point answers through it.
+// `text` is a literal: recording it takes no memory.
 GC_ERROR Fail(GC_ERROR code, const char* text);
+
+// `f()`, with any C++ exception it throws answered as the standard's status: no exception leaves
+// the producer's C interface.
+template <typename F>
+GC_ERROR Guarded(F&& f) noexcept {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return Fail(GC_ERR_OUT_OF_MEMORY, "out of memory");
+    } catch (const std::system_error&) {
+        return Fail(GC_ERR_RESOURCE_EXHAUSTED, "no thread or lock to be had");
+    } catch (...) {
+        return Fail(GC_ERR_ERROR, "internal error");
+    }
+}
+
+// The answers a test chose (kxemu/producer.h); none chosen by default.
+KXPROD_ANSWERS Chosen();
+void CountUnknownEvent();
+void CountEventWait();
 
 }  // namespace kxprod

@@ -8,17 +8,23 @@ namespace kxprod {
 namespace {
 
 thread_local GC_ERROR t_lastError = GC_ERR_SUCCESS;
-thread_local std::string t_lastText;
+thread_local const char* t_lastText = "";
+
+std::mutex g_answersMutex;
+KXPROD_ANSWERS g_answers{};
+KXPROD_COUNTS g_counts{};
 
 const char kNotInitialized[] = "GCInitLib was not called";
 
 // Runs `f` with the system locked, once the library is initialized.
 template <typename F>
 GC_ERROR Locked(F&& f) {
-    System& s = TheSystem();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, kNotInitialized);
-    return f(s, lock);
+    return Guarded([&]() -> GC_ERROR {
+        System& s = TheSystem();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, kNotInitialized);
+        return f(s, lock);
+    });
 }
 
 bool IsTl(System& s, void* h) {
@@ -138,6 +144,21 @@ GC_ERROR Fail(GC_ERROR code, const char* text) {
     return code;
 }
 
+KXPROD_ANSWERS Chosen() {
+    std::lock_guard<std::mutex> lock(g_answersMutex);
+    return g_answers;
+}
+
+void CountUnknownEvent() {
+    std::lock_guard<std::mutex> lock(g_answersMutex);
+    ++g_counts.unknownEvents;
+}
+
+void CountEventWait() {
+    std::lock_guard<std::mutex> lock(g_answersMutex);
+    ++g_counts.eventWaits;
+}
+
 GC_ERROR Answer(INFO_DATATYPE* type, void* buffer, size_t* size, INFO_DATATYPE t, const void* value,
                 size_t n) {
     if (size == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no size");
@@ -156,7 +177,14 @@ GC_ERROR Answer(INFO_DATATYPE* type, void* buffer, size_t* size, INFO_DATATYPE t
 }
 
 GC_ERROR AnswerText(INFO_DATATYPE* type, void* buffer, size_t* size, const std::string& text) {
-    return Answer(type, buffer, size, INFO_DATATYPE_STRING, text.c_str(), text.size() + 1);
+    if ((Chosen().chosen & KXPROD_UNTERMINATED) == 0)
+        return Answer(type, buffer, size, INFO_DATATYPE_STRING, text.c_str(), text.size() + 1);
+    // The text without its zero, and the rest of the room filled with more characters.
+    size_t room = size != nullptr ? *size : 0;
+    GC_ERROR status = Answer(type, buffer, size, INFO_DATATYPE_STRING, text.data(), text.size());
+    if (status == GC_ERR_SUCCESS && buffer != nullptr && room > text.size())
+        std::memset(static_cast<char*>(buffer) + text.size(), '#', room - text.size());
+    return status;
 }
 
 Interface* FindInterface(System& s, void* h) {
@@ -227,14 +255,30 @@ extern "C" {
 
 GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetInfo(TL_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer,
                                              size_t* size) {
-    return SystemInfo(cmd, type, buffer, size);
+    return Guarded([&] { return SystemInfo(cmd, type, buffer, size); });
 }
 
 GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetLastError(GC_ERROR* code, char* text, size_t* size) {
     if (code == nullptr) return GC_ERR_INVALID_PARAMETER;
     *code = t_lastError;
-    std::string message = t_lastText;
-    return Answer(nullptr, text, size, INFO_DATATYPE_STRING, message.c_str(), message.size() + 1);
+    const char* message = t_lastText;
+    return Answer(nullptr, text, size, INFO_DATATYPE_STRING, message, std::strlen(message) + 1);
+}
+
+GC_API_EXPORT int KxProd_SetAnswers(const KXPROD_ANSWERS* answers) {
+    const uint32_t known = KXPROD_PAYLOAD_SIZE | KXPROD_BUFFER_GEOMETRY | KXPROD_SIZE_FILLED |
+                           KXPROD_UNKNOWN_BUFFERS | KXPROD_UNTERMINATED | KXPROD_PORT_URL | KXPROD_CHUNKS_MAX;
+    if (answers != nullptr && (answers->chosen & ~known) != 0) return -1;
+    std::lock_guard<std::mutex> lock(g_answersMutex);
+    g_answers = answers != nullptr ? *answers : KXPROD_ANSWERS{};
+    g_counts = KXPROD_COUNTS{};
+    return 0;
+}
+
+GC_API_EXPORT void KxProd_GetCounts(KXPROD_COUNTS* counts) {
+    if (counts == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_answersMutex);
+    *counts = g_counts;
 }
 
 GC_API_EXPORT GC_ERROR GC_CALLTYPE GCInitLib(void) {
@@ -459,6 +503,10 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetPortURL(PORT_HANDLE port, char* url, siz
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         if (FindPortDevice(s, port) == nullptr)
             return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
+        KXPROD_ANSWERS chosen = Chosen();
+        if (chosen.chosen & KXPROD_PORT_URL)
+            return AnswerText(nullptr, url, size,
+                              std::string(chosen.portUrl, strnlen(chosen.portUrl, sizeof chosen.portUrl)));
         return AnswerText(nullptr, url, size, DeviceXmlUrl());
     });
 }

@@ -14,14 +14,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What an event of a buffer never announced names: an address no buffer of any stream has.
+char g_neverAnnounced;
+
 template <typename F>
 GC_ERROR OnStream(DS_HANDLE h, F&& f) {
-    System& s = TheSystem();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
-    DataStream* ds = FindStream(s, h);
-    if (ds == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open data stream");
-    return f(*ds, lock);
+    return Guarded([&]() -> GC_ERROR {
+        System& s = TheSystem();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
+        DataStream* ds = FindStream(s, h);
+        if (ds == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open data stream");
+        return f(*ds, lock);
+    });
 }
 
 Buffer* FindBuffer(DataStream& ds, void* h) {
@@ -70,6 +75,8 @@ void Fill(Buffer& b, const Camera& c, uint64_t frame) {
     }
 }
 
+void Deliver(DataStream& ds, std::unique_lock<std::mutex>& lock, Clock::time_point& next);
+
 // Waits for the next frame's time, or trigger; false when the stream stops meanwhile.
 bool AwaitFrame(DataStream& ds, std::unique_lock<std::mutex>& lock, Clock::time_point& next) {
     const Camera& c = *ds.device->camera;
@@ -93,10 +100,18 @@ bool AwaitFrame(DataStream& ds, std::unique_lock<std::mutex>& lock, Clock::time_
     return ds.started && c.acquiring;
 }
 
-void Acquire(std::shared_ptr<DataStream> stream) {
+void Acquire(std::shared_ptr<DataStream> stream) noexcept {
     DataStream& ds = *stream;
     std::unique_lock<std::mutex> lock(TheSystem().mutex);
     Clock::time_point next = Clock::now();
+    try {
+        Deliver(ds, lock, next);
+    } catch (...) {  // no memory for an event: the acquisition ends, as a stop would end it
+        ds.started = false;
+    }
+}
+
+void Deliver(DataStream& ds, std::unique_lock<std::mutex>& lock, Clock::time_point& next) {
     while (ds.started) {
         if (!AwaitFrame(ds, lock, next)) continue;
         ++ds.frameId;
@@ -120,19 +135,22 @@ void Acquire(std::shared_ptr<DataStream> stream) {
 }
 
 GC_ERROR Announce(DataStream& ds, std::unique_ptr<Buffer> b, BUFFER_HANDLE* handle) {
-    *handle = b.get();
+    Buffer* announced = b.get();
     ds.buffers.push_back(std::move(b));
+    *handle = announced;
     return GC_ERR_SUCCESS;
 }
 
 template <typename F>
 GC_ERROR OnEvent(EVENT_HANDLE h, F&& f) {
-    System& s = TheSystem();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
-    Event* e = FindEvent(s, h);
-    if (e == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not a registered event");
-    return f(s, *e, lock);
+    return Guarded([&]() -> GC_ERROR {
+        System& s = TheSystem();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
+        Event* e = FindEvent(s, h);
+        if (e == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not a registered event");
+        return f(s, *e, lock);
+    });
 }
 
 }  // namespace
@@ -172,17 +190,20 @@ extern "C" {
 
 GC_API_EXPORT GC_ERROR GC_CALLTYPE DevOpenDataStream(DEV_HANDLE device, const char* id, DS_HANDLE* stream) {
     if (stream == nullptr || id == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no ID or handle pointer");
-    System& s = TheSystem();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
-    Device* d = FindDevice(s, device);
-    if (d == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open device");
-    if (std::string(id) != "Stream0") return Fail(GC_ERR_INVALID_ID, "no such stream");
-    if (d->stream) return Fail(GC_ERR_RESOURCE_IN_USE, "the stream is open already");
-    d->stream = std::make_shared<DataStream>();
-    d->stream->device = d;
-    *stream = d->stream.get();
-    return GC_ERR_SUCCESS;
+    return Guarded([&]() -> GC_ERROR {
+        System& s = TheSystem();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
+        Device* d = FindDevice(s, device);
+        if (d == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open device");
+        if (std::strcmp(id, "Stream0") != 0) return Fail(GC_ERR_INVALID_ID, "no such stream");
+        if (d->stream) return Fail(GC_ERR_RESOURCE_IN_USE, "the stream is open already");
+        auto opened = std::make_shared<DataStream>();
+        opened->device = d;
+        d->stream = std::move(opened);
+        *stream = d->stream.get();
+        return GC_ERR_SUCCESS;
+    });
 }
 
 GC_API_EXPORT GC_ERROR GC_CALLTYPE DSClose(DS_HANDLE stream) {
@@ -207,10 +228,13 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSAnnounceBuffer(DS_HANDLE stream, void* base
 GC_API_EXPORT GC_ERROR GC_CALLTYPE DSAllocAndAnnounceBuffer(DS_HANDLE stream, size_t size, void* user,
                                                             BUFFER_HANDLE* buffer) {
     if (size == 0 || buffer == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no size or handle pointer");
+    // Beyond the limit, or beyond what this process can map, is out of memory as the standard says.
+    if (size > kMaxOwnBuffer) return Fail(GC_ERR_OUT_OF_MEMORY, "larger than the producer allocates");
     return OnStream(stream, [&](DataStream& ds, std::unique_lock<std::mutex>&) -> GC_ERROR {
         auto b = std::make_unique<Buffer>();
-        b->own.resize(size);
-        b->base = b->own.data();
+        b->own.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+        if (!b->own) return Fail(GC_ERR_OUT_OF_MEMORY, "no memory for the buffer");
+        b->base = b->own.get();
         b->size = size;
         b->user = user;
         return Announce(ds, std::move(b), buffer);
@@ -226,7 +250,7 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSRevokeBuffer(DS_HANDLE stream, BUFFER_HANDL
         Remove(ds.input, b);
         Remove(ds.output, b);
         DropEvents(ds, {b});
-        if (base != nullptr) *base = b->own.empty() ? b->base : nullptr;
+        if (base != nullptr) *base = !b->own ? b->base : nullptr;
         if (user != nullptr) *user = b->user;
         ds.buffers.erase(std::find_if(ds.buffers.begin(), ds.buffers.end(),
                                       [&](const std::unique_ptr<Buffer>& p) { return p.get() == b; }));
@@ -311,7 +335,12 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSStartAcquisition(DS_HANDLE stream, ACQ_STAR
         ds.toAcquire = count == 0 ? GENTL_INFINITE : count;
         ds.delivered = 0;
         ds.frameId = 0;
-        ds.thread = std::thread(Acquire, ds.device->stream);
+        try {
+            ds.thread = std::thread(Acquire, ds.device->stream);
+        } catch (const std::system_error&) {
+            ds.started = false;
+            return Fail(GC_ERR_RESOURCE_EXHAUSTED, "no thread for the acquisition");
+        }
         return GC_ERR_SUCCESS;
     });
 }
@@ -341,17 +370,26 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetInfo(DS_HANDLE stream, STREAM_INFO_CMD c
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET, ds.output.size());
             case STREAM_INFO_NUM_STARTED:
                 return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64, ds.frameId);
-            case STREAM_INFO_PAYLOAD_SIZE:
+            case STREAM_INFO_PAYLOAD_SIZE: {
+                KXPROD_ANSWERS chosen = Chosen();
+                if (chosen.chosen & KXPROD_PAYLOAD_SIZE)
+                    return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64,
+                                                 chosen.payloadSize);
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET,
                                            ds.device->camera->Payload());
+            }
             case STREAM_INFO_IS_GRABBING:
                 return AnswerValue<bool8_t>(type, buffer, size, INFO_DATATYPE_BOOL8, ds.started);
             case STREAM_INFO_DEFINES_PAYLOADSIZE:
                 return AnswerValue<bool8_t>(type, buffer, size, INFO_DATATYPE_BOOL8, 1);
             case STREAM_INFO_TLTYPE:
                 return AnswerText(type, buffer, size, ds.device->iface->entry->tlType);
-            case STREAM_INFO_NUM_CHUNKS_MAX:
+            case STREAM_INFO_NUM_CHUNKS_MAX: {
+                KXPROD_ANSWERS chosen = Chosen();
+                if (chosen.chosen & KXPROD_CHUNKS_MAX)
+                    return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64, chosen.chunksMax);
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET, 0);
+            }
             case STREAM_INFO_BUF_ANNOUNCE_MIN:
                 return AnswerValue<size_t>(type, buffer, size, INFO_DATATYPE_SIZET, 1);
             case STREAM_INFO_BUF_ALIGNMENT:
@@ -370,6 +408,16 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetBufferInfo(DS_HANDLE stream, BUFFER_HAND
         if (b == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an announced buffer");
         auto sizeT = [&](size_t v) { return AnswerValue<size_t>(type, out, size, INFO_DATATYPE_SIZET, v); };
         auto flag = [&](bool v) { return AnswerValue<bool8_t>(type, out, size, INFO_DATATYPE_BOOL8, v); };
+        auto chosen = [&](uint64_t v) {
+            return AnswerValue<uint64_t>(type, out, size, INFO_DATATYPE_UINT64, v);
+        };
+        KXPROD_ANSWERS answers = Chosen();
+        if (answers.chosen & KXPROD_BUFFER_GEOMETRY) {
+            if (cmd == BUFFER_INFO_WIDTH) return chosen(answers.width);
+            if (cmd == BUFFER_INFO_HEIGHT) return chosen(answers.height);
+        }
+        if ((answers.chosen & KXPROD_SIZE_FILLED) && cmd == BUFFER_INFO_SIZE_FILLED)
+            return chosen(answers.filled);
         switch (cmd) {
             case BUFFER_INFO_BASE:
                 return AnswerValue<void*>(type, out, size, INFO_DATATYPE_PTR, b->base);
@@ -425,22 +473,25 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetBufferInfo(DS_HANDLE stream, BUFFER_HAND
 GC_API_EXPORT GC_ERROR GC_CALLTYPE GCRegisterEvent(EVENTSRC_HANDLE source, EVENT_TYPE type,
                                                    EVENT_HANDLE* event) {
     if (event == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no handle pointer");
-    System& s = TheSystem();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
-    DataStream* ds = FindStream(s, source);
-    if (ds == nullptr) {
-        bool module = (s.open && source == &s.tl) || FindInterface(s, source) || FindDevice(s, source);
-        return module ? Fail(GC_ERR_NOT_IMPLEMENTED, "only streams raise events")
-                      : Fail(GC_ERR_INVALID_HANDLE, "not a module");
-    }
-    if (type != EVENT_NEW_BUFFER)
-        return Fail(GC_ERR_NOT_IMPLEMENTED, "a stream raises new-buffer events only");
-    if (ds->event) return Fail(GC_ERR_RESOURCE_IN_USE, "registered already");
-    ds->event = std::make_shared<Event>();
-    ds->event->stream = ds;
-    *event = ds->event.get();
-    return GC_ERR_SUCCESS;
+    return Guarded([&]() -> GC_ERROR {
+        System& s = TheSystem();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.initialized) return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
+        DataStream* ds = FindStream(s, source);
+        if (ds == nullptr) {
+            bool module = (s.open && source == &s.tl) || FindInterface(s, source) || FindDevice(s, source);
+            return module ? Fail(GC_ERR_NOT_IMPLEMENTED, "only streams raise events")
+                          : Fail(GC_ERR_INVALID_HANDLE, "not a module");
+        }
+        if (type != EVENT_NEW_BUFFER)
+            return Fail(GC_ERR_NOT_IMPLEMENTED, "a stream raises new-buffer events only");
+        if (ds->event) return Fail(GC_ERR_RESOURCE_IN_USE, "registered already");
+        auto made = std::make_shared<Event>();
+        made->stream = ds;
+        ds->event = std::move(made);
+        *event = ds->event.get();
+        return GC_ERR_SUCCESS;
+    });
 }
 
 GC_API_EXPORT GC_ERROR GC_CALLTYPE GCUnregisterEvent(EVENTSRC_HANDLE source, EVENT_TYPE type) {
@@ -459,6 +510,18 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE EventGetData(EVENT_HANDLE event, void* buffer
     if (*size < sizeof(EVENT_NEW_BUFFER_DATA)) return Fail(GC_ERR_BUFFER_TOO_SMALL, "buffer too small");
     return OnEvent(event, [&](System& s, Event& e, std::unique_lock<std::mutex>& lock) -> GC_ERROR {
         std::shared_ptr<Event> held = e.stream->event;  // stays while this waits, even if unregistered
+        CountEventWait();
+        KXPROD_ANSWERS chosen = Chosen();
+        auto unknown = [&] {
+            CountUnknownEvent();
+            ++held->unknownSent;
+            EVENT_NEW_BUFFER_DATA data{&g_neverAnnounced, nullptr};
+            std::memcpy(buffer, &data, sizeof data);
+            *size = sizeof data;
+            return GC_ERR_SUCCESS;
+        };
+        if ((chosen.chosen & KXPROD_UNKNOWN_BUFFERS) && chosen.unknownEvents == KXPROD_UNKNOWN_ONLY)
+            return unknown();
         auto ready = [&] { return !held->queue.empty() || held->killed; };
         if (timeout == GENTL_INFINITE)
             held->changed.wait(lock, ready);
@@ -471,6 +534,9 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE EventGetData(EVENT_HANDLE event, void* buffer
         }
         if (held->queue.empty()) return Fail(GC_ERR_TIMEOUT, "no new buffer within the time-out");
         if (FindEvent(s, held.get()) == nullptr) return Fail(GC_ERR_ABORT, "the stream is gone");
+        if ((chosen.chosen & KXPROD_UNKNOWN_BUFFERS) && held->unknownSent < chosen.unknownEvents)
+            return unknown();
+        held->unknownSent = 0;
         EVENT_NEW_BUFFER_DATA data = held->queue.front();
         held->queue.pop_front();
         Remove(held->stream->output, static_cast<Buffer*>(data.BufferHandle));  // the consumer's now

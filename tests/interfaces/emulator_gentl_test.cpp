@@ -260,6 +260,44 @@ TEST_F(EmulatorGenTL, FramesOfTheProducersStreamReachTheImageCallback) {
     EXPECT_EQ(KX_CC_DestroyHandle(h), KXCC_OK);
 }
 
+// A stop inside the image callback returns at once; the grab winds down after the callback, and
+// a start right after it finds the producer's stream free again, as for every other camera.
+TEST_F(EmulatorGenTL, AGrabStoppedInsideItsCallbackStartsAgainAtOnce) {
+    void* h = OpenFirstCamera();
+    ASSERT_EQ(KX_CC_SetIntValueEx(h, "Width", 16), KXCC_OK);
+    ASSERT_EQ(KX_CC_SetIntValueEx(h, "Height", 8), KXCC_OK);
+    ASSERT_EQ(KX_CC_SetFloatValue(h, "AcquisitionFrameRate", 1000.0f), KXCC_OK);
+    struct Stopper {
+        void* handle;
+        std::atomic<int> stops{0};
+        std::atomic<int> status{KXCC_OK};
+    } stopper{h};
+    ASSERT_EQ(KX_CC_RegisterImageCallBackEx(
+                  h,
+                  [](unsigned char*, KX_FRAME_OUT_INFO*, void* user) {
+                      auto* s = static_cast<Stopper*>(user);
+                      int status = KX_CC_StopGrabbing(s->handle);
+                      if (status != KXCC_OK && status != KXCC_E_CALL_ORDER) s->status = status;
+                      if (status == KXCC_OK) ++s->stops;
+                  },
+                  &stopper),
+              KXCC_OK);
+    int refused = 0;
+    for (int round = 0; round < 100; ++round) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = KX_CC_StartGrabbing(h);
+        for (; status == KXCC_E_ACCESS_DENIED && std::chrono::steady_clock::now() < end;
+             status = KX_CC_StartGrabbing(h))
+            ++refused;
+        ASSERT_EQ(status, KXCC_OK) << "round " << round;
+        while (stopper.stops <= round && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        ASSERT_GT(stopper.stops, round) << "round " << round << ": no frame reached the callback";
+    }
+    EXPECT_EQ(refused, 0) << "starts refused while the stopped grab wound down";
+    EXPECT_EQ(stopper.status, KXCC_OK);
+    EXPECT_EQ(KX_CC_DestroyHandle(h), KXCC_OK);
+}
+
 TEST_F(EmulatorGenTL, TheProducerJudgesAccessToItsDevices) {
     void* first = OpenFirstCamera();
     std::vector<KX_GENTL_DEV_INFO> cameras = Devices(Interfaces()[0]);

@@ -190,6 +190,10 @@ typedef struct KXEMU_STREAM_STATS {
      * camera sent while the host had no buffer to receive them in. */
     uint64_t incomplete;
     uint64_t underruns;
+    /* Of a camera through a GenTL producer: events of its stream that came to no frame and were
+     * dropped (a buffer the grab never announced, an empty buffer, one of no width or height, or
+     * one stating a frame larger than itself). */
+    uint64_t rejected;
 } KXEMU_STREAM_STATS;
 KXEMU_API int KxEmu_GetStreamStats(void* handle, KXEMU_STREAM_STATS* stats);
 

@@ -414,7 +414,7 @@ KXEMU_STREAM_STATS Stream::Stats() {
     std::lock_guard<std::mutex> lock(mutex);
     SourceCounts m;
     if (source_) source_->Measure(&m);
-    return KXEMU_STREAM_STATS{produced_, dropped_, copied_, m.incomplete, m.underruns};
+    return KXEMU_STREAM_STATS{produced_, dropped_, copied_, m.incomplete, m.underruns, m.rejected};
 }
 
 ReceiveTotals Stream::Totals(bool resend) {
@@ -429,11 +429,13 @@ ReceiveTotals Stream::Totals(bool resend) {
         t.damagedFrames = m.incomplete;
         t.resendRequests = m.resendRequests;
         t.resentPackets = m.resentPackets;
-        t.lostFrames = m.incomplete + m.underruns;
+        t.lostFrames = m.incomplete + m.underruns + m.rejected;
         return t;
     }
     t.frames = produced_;
-    t.bytes = prepared_.empty() ? 0 : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
+    t.bytes = prepared_.empty()
+                  ? 0
+                  : produced_ * prepared_[0].size();  // a producer's frames are not counted in bytes
     t.lostPackets = produced_ * settings_.lostPacket;
     t.damagedFrames = settings_.lostPacket > 0 ? produced_ : 0;
     t.resendRequests = resend ? t.lostPackets : 0;

@@ -49,9 +49,11 @@ struct ReceiveTotals {
 
 // What a source measured of its own transfer since it started: frames that arrived incomplete
 // (never handed over), frames that found no buffer, bytes received, packets lost for good, asked
-// again and resent.
+// again and resent; and events of its producer that came to no frame (a buffer the grab never
+// announced, an empty buffer, one of no width or height or stating more than it holds).
 struct SourceCounts {
     uint64_t incomplete = 0, underruns = 0, bytes = 0, lostPackets = 0, resendRequests = 0, resentPackets = 0;
+    uint64_t rejected = 0;
 };
 
 // A frame as a source hands it over: bytes lent from a buffer of the source's own (`buffer` set),

@@ -60,97 +60,103 @@ namespace impl {
 
 int KX_CC_EnumInterfacesByGenTL(KX_GENTL_IF_INFO_LIST* list, const char* path) {
     if (list == nullptr || path == nullptr) return KXCC_E_PARAMETER;
-    std::shared_ptr<Producer> p;
-    uint32_t index = 0;
-    if (int status = producers::Load(path, &p, &index)) return status;
-    const Producer::Functions& gc = p->gc();
-    TL_HANDLE tl = p->system();
-    if (int status = StatusOf(gc.TLUpdateInterfaceList(tl, nullptr, kListTimeoutMs))) return status;
-    uint32_t count = 0;
-    if (int status = StatusOf(gc.TLGetNumInterfaces(tl, &count))) return status;
-    // Copies per thread, as every list the SDK hands out.
-    thread_local std::vector<KX_GENTL_IF_INFO> t_listed;
-    t_listed.clear();
-    for (uint32_t i = 0; i < count && t_listed.size() < KXCC_MAX_GENTL_IF_NUM; ++i) {
-        std::string id;
-        if (int status =
-                Producer::Text([&](char* b, size_t* n) { return gc.TLGetInterfaceID(tl, i, b, n); }, &id))
-            return status;
-        auto info = [&](INTERFACE_INFO_CMD cmd) {
-            return Told([&](char* b, size_t* n) {
-                INFO_DATATYPE type;
-                return gc.TLGetInterfaceInfo(tl, id.c_str(), cmd, &type, b, n);
-            });
-        };
-        KX_GENTL_IF_INFO r{};
-        Put(r.interfaceID, id);
-        Put(r.TLType, info(INTERFACE_INFO_TLTYPE));
-        Put(r.displayName, info(INTERFACE_INFO_DISPLAYNAME));
-        r.ctiIndex = index;
-        t_listed.push_back(r);
-    }
-    list->nInterfaceNum = static_cast<uint32_t>(t_listed.size());
-    for (size_t i = 0; i < t_listed.size(); ++i) list->pIFInfo[i] = &t_listed[i];
-    return KXCC_OK;
+    return AnswerResource([&]() -> int {
+        std::shared_ptr<Producer> p;
+        uint32_t index = 0;
+        if (int status = producers::Load(path, &p, &index)) return status;
+        const Producer::Functions& gc = p->gc();
+        TL_HANDLE tl = p->system();
+        if (int status = StatusOf(gc.TLUpdateInterfaceList(tl, nullptr, kListTimeoutMs))) return status;
+        uint32_t count = 0;
+        if (int status = StatusOf(gc.TLGetNumInterfaces(tl, &count))) return status;
+        // Copies per thread, as every list the SDK hands out.
+        thread_local std::vector<KX_GENTL_IF_INFO> t_listed;
+        t_listed.clear();
+        for (uint32_t i = 0; i < count && t_listed.size() < KXCC_MAX_GENTL_IF_NUM; ++i) {
+            std::string id;
+            if (int status =
+                    Producer::Text([&](char* b, size_t* n) { return gc.TLGetInterfaceID(tl, i, b, n); }, &id))
+                return status;
+            auto info = [&](INTERFACE_INFO_CMD cmd) {
+                return Told([&](char* b, size_t* n) {
+                    INFO_DATATYPE type;
+                    return gc.TLGetInterfaceInfo(tl, id.c_str(), cmd, &type, b, n);
+                });
+            };
+            KX_GENTL_IF_INFO r{};
+            Put(r.interfaceID, id);
+            Put(r.TLType, info(INTERFACE_INFO_TLTYPE));
+            Put(r.displayName, info(INTERFACE_INFO_DISPLAYNAME));
+            r.ctiIndex = index;
+            t_listed.push_back(r);
+        }
+        list->nInterfaceNum = static_cast<uint32_t>(t_listed.size());
+        for (size_t i = 0; i < t_listed.size(); ++i) list->pIFInfo[i] = &t_listed[i];
+        return KXCC_OK;
+    });
 }
 
 int KX_CC_EnumDevicesByGenTL(const KX_GENTL_IF_INFO* info, KX_GENTL_DEV_INFO_LIST* list) {
     if (info == nullptr || list == nullptr) return KXCC_E_PARAMETER;
-    std::shared_ptr<Producer> p;
-    IF_HANDLE iface = nullptr;
-    if (int status = OpenInterface(info->ctiIndex, info->interfaceID, &p, &iface)) return status;
-    std::vector<std::string> ids;
-    if (int status = DeviceIds(*p, iface, &ids)) return status;
-    const Producer::Functions& gc = p->gc();
-    thread_local std::vector<KX_GENTL_DEV_INFO> t_listed;
-    t_listed.clear();
-    for (const std::string& id : ids) {
-        auto told = [&](DEVICE_INFO_CMD cmd) {
-            return Told([&](char* b, size_t* n) {
-                INFO_DATATYPE type;
-                return gc.IFGetDeviceInfo(iface, id.c_str(), cmd, &type, b, n);
-            });
-        };
-        KX_GENTL_DEV_INFO r{};
-        std::memcpy(r.interfaceID, info->interfaceID, sizeof r.interfaceID);
-        r.interfaceID[sizeof r.interfaceID - 1] = '\0';
-        Put(r.deviceID, id);
-        Put(r.vendorName, told(DEVICE_INFO_VENDOR));
-        Put(r.modelName, told(DEVICE_INFO_MODEL));
-        Put(r.TLType, told(DEVICE_INFO_TLTYPE));
-        Put(r.displayName, told(DEVICE_INFO_DISPLAYNAME));
-        Put(r.userDefinedName, told(DEVICE_INFO_USER_DEFINED_NAME));
-        Put(r.serialNumber, told(DEVICE_INFO_SERIAL_NUMBER));
-        Put(r.deviceVersion, told(DEVICE_INFO_VERSION));
-        r.ctiIndex = info->ctiIndex;
-        t_listed.push_back(r);
-    }
-    std::memset(list, 0, sizeof *list);
-    list->nDeviceNum = static_cast<uint32_t>(t_listed.size());
-    for (size_t i = 0; i < t_listed.size(); ++i) list->pDeviceInfo[i] = &t_listed[i];
-    return KXCC_OK;
+    return AnswerResource([&]() -> int {
+        std::shared_ptr<Producer> p;
+        IF_HANDLE iface = nullptr;
+        if (int status = OpenInterface(info->ctiIndex, info->interfaceID, &p, &iface)) return status;
+        std::vector<std::string> ids;
+        if (int status = DeviceIds(*p, iface, &ids)) return status;
+        const Producer::Functions& gc = p->gc();
+        thread_local std::vector<KX_GENTL_DEV_INFO> t_listed;
+        t_listed.clear();
+        for (const std::string& id : ids) {
+            auto told = [&](DEVICE_INFO_CMD cmd) {
+                return Told([&](char* b, size_t* n) {
+                    INFO_DATATYPE type;
+                    return gc.IFGetDeviceInfo(iface, id.c_str(), cmd, &type, b, n);
+                });
+            };
+            KX_GENTL_DEV_INFO r{};
+            std::memcpy(r.interfaceID, info->interfaceID, sizeof r.interfaceID);
+            r.interfaceID[sizeof r.interfaceID - 1] = '\0';
+            Put(r.deviceID, id);
+            Put(r.vendorName, told(DEVICE_INFO_VENDOR));
+            Put(r.modelName, told(DEVICE_INFO_MODEL));
+            Put(r.TLType, told(DEVICE_INFO_TLTYPE));
+            Put(r.displayName, told(DEVICE_INFO_DISPLAYNAME));
+            Put(r.userDefinedName, told(DEVICE_INFO_USER_DEFINED_NAME));
+            Put(r.serialNumber, told(DEVICE_INFO_SERIAL_NUMBER));
+            Put(r.deviceVersion, told(DEVICE_INFO_VERSION));
+            r.ctiIndex = info->ctiIndex;
+            t_listed.push_back(r);
+        }
+        std::memset(list, 0, sizeof *list);
+        list->nDeviceNum = static_cast<uint32_t>(t_listed.size());
+        for (size_t i = 0; i < t_listed.size(); ++i) list->pDeviceInfo[i] = &t_listed[i];
+        return KXCC_OK;
+    });
 }
 
 int KX_CC_CreateHandleByGenTL(void** handle, const KX_GENTL_DEV_INFO* info) {
     if (handle == nullptr || info == nullptr) return KXCC_E_PARAMETER;
-    std::shared_ptr<Producer> p;
-    IF_HANDLE iface = nullptr;
-    if (int status = OpenInterface(info->ctiIndex, info->interfaceID, &p, &iface)) return status;
-    std::vector<std::string> ids;
-    if (int status = DeviceIds(*p, iface, &ids)) return status;
-    std::string id(info->deviceID, strnlen(info->deviceID, sizeof info->deviceID));
-    if (std::find(ids.begin(), ids.end(), id) == ids.end()) return KXCC_E_NOT_FOUND;
-    auto device = std::make_shared<GenTLDevice>(p, iface, *info);
-    Registry::Locked registry = Registry::Lock();
-    void* h = NewHandle(registry, 0, device);
-    // The record and the device live and go together, so the source may hold the device plainly.
-    GenTLDevice* d = device.get();
-    AcquisitionOf(*registry.FindHandle(h))
-        .UseSource([d](uint32_t buffers, std::shared_ptr<FrameSource>* source) {
-            return d->StartFrames(buffers, source);
-        });
-    *handle = h;
-    return KXCC_OK;
+    return AnswerResource([&]() -> int {
+        std::shared_ptr<Producer> p;
+        IF_HANDLE iface = nullptr;
+        if (int status = OpenInterface(info->ctiIndex, info->interfaceID, &p, &iface)) return status;
+        std::vector<std::string> ids;
+        if (int status = DeviceIds(*p, iface, &ids)) return status;
+        std::string id(info->deviceID, strnlen(info->deviceID, sizeof info->deviceID));
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) return KXCC_E_NOT_FOUND;
+        auto device = std::make_shared<GenTLDevice>(p, iface, *info);
+        Registry::Locked registry = Registry::Lock();
+        void* h = NewHandle(registry, 0, device);
+        // The record and the device live and go together, so the source may hold the device plainly.
+        GenTLDevice* d = device.get();
+        AcquisitionOf(*registry.FindHandle(h))
+            .UseSource([d](uint32_t buffers, std::shared_ptr<FrameSource>* source) {
+                return d->StartFrames(buffers, source);
+            });
+        *handle = h;
+        return KXCC_OK;
+    });
 }
 
 int KX_CC_UnloadGenTLLibrary(const char* path) {

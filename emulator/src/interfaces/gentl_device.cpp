@@ -1,13 +1,19 @@
 #include "interfaces/gentl_device.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "acquisition/pattern.h"
@@ -90,6 +96,36 @@ class GenTLPort final : public Port {
     std::shared_ptr<GenTLSession> s_;
 };
 
+// The largest description read, from the device or from a file.
+constexpr uint64_t kMaxDescription = 64u << 20;
+
+// A description file the producer names: a regular file (not a device, a FIFO or a folder) of
+// at most kMaxDescription bytes, read no further.
+int ReadDescriptionFile(const std::string& path, std::string* xml) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return KXCC_E_NOT_FOUND;
+    struct stat st;
+    int status = KXCC_OK;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxDescription) {
+        status = KXCC_E_NOT_SUPPORTED;
+    } else {
+        std::string text(static_cast<size_t>(st.st_size) + 1, '\0');  // one byte more sees a file that grew
+        size_t got = 0;
+        for (ssize_t n = 0; got < text.size(); got += static_cast<size_t>(n)) {
+            n = read(fd, &text[got], text.size() - got);
+            if (n < 0 && errno == EINTR)
+                n = 0;
+            else if (n <= 0)
+                break;
+        }
+        if (got > static_cast<size_t>(st.st_size)) status = KXCC_E_NOT_SUPPORTED;
+        text.resize(got);
+        *xml = std::move(text);
+    }
+    close(fd);
+    return status;
+}
+
 // The description the port's URL names: "Local:<file>;<address>;<length>" in the device's
 // registers (both hexadecimal), or "File:" a path on this host. Zipped descriptions and web
 // addresses are not read.
@@ -108,12 +144,7 @@ int ReadDescription(GenTLSession& s, Port& port, std::string* xml) {
         if (path.compare(0, 3, "///") == 0) path = path.substr(2);
         if (lower(path).size() > 4 && lower(path).compare(path.size() - 4, 4, ".zip") == 0)
             return KXCC_E_NOT_SUPPORTED;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return KXCC_E_NOT_FOUND;
-        std::ostringstream text;
-        text << in.rdbuf();
-        *xml = text.str();
-        return KXCC_OK;
+        return ReadDescriptionFile(path, xml);
     }
     if (lower(url).compare(0, 6, "local:") != 0) return KXCC_E_NOT_SUPPORTED;
     size_t a = url.find(';'), b = a == std::string::npos ? a : url.find(';', a + 1);
@@ -123,11 +154,36 @@ int ReadDescription(GenTLSession& s, Port& port, std::string* xml) {
     uint64_t address = std::strtoull(url.c_str() + a + 1, &end, 16);
     if (*end != ';') return KXCC_E_NOT_SUPPORTED;
     uint64_t length = std::strtoull(url.c_str() + b + 1, &end, 16);
-    if (*end != '\0' || length == 0 || length > (64u << 20)) return KXCC_E_NOT_SUPPORTED;
+    if (*end != '\0' || length == 0 || length > kMaxDescription) return KXCC_E_NOT_SUPPORTED;
     xml->assign(static_cast<size_t>(length), '\0');
     if (int status = port.Read(address, &(*xml)[0], xml->size())) return status;
     xml->resize(strnlen(xml->data(), xml->size()));
     return KXCC_OK;
+}
+
+// The largest payload a producer's stream may ask for, per buffer: frames above it are refused
+// before anything is allocated (README, "GenTL producers").
+constexpr uint64_t kMaxPayload = sizeof(void*) >= 8 ? uint64_t(1) << 30 : uint64_t(256) << 20;
+// Chunk data a stream may carry beyond the image, per chunk it says its buffers can hold, for at
+// most kMaxChunks of them.
+constexpr uint64_t kChunkBytes = 64 << 10;
+constexpr uint64_t kMaxChunks = 64;
+
+constexpr uint64_t kPollMs = 200;  // how soon an interrupt is seen while no frame comes
+// Between events that come to no frame in a row, a pause that doubles up to this long, so that a
+// producer that answers at once with nothing of use does not keep the grab thread spinning.
+constexpr auto kLongestPause = std::chrono::milliseconds(100);
+
+struct FreeMemory {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// Bytes of a frame of `width` x `height` pixels of a PFNC format (its bits per pixel in bits
+// 16..23), lines rounded up to whole bytes; false when unknown or beyond 64 bits.
+bool FrameBytes(int64_t format, uint64_t width, uint64_t height, uint64_t* bytes) {
+    uint64_t bits = (static_cast<uint64_t>(format) >> 16) & 0xFF, line = 0;
+    if (bits == 0 || __builtin_mul_overflow(width, bits, &line)) return false;
+    return !__builtin_mul_overflow((line + 7) / 8, height, bytes);
 }
 
 // One grab's frames: the producer's data stream with buffers of the emulator's own, and the
@@ -144,12 +200,18 @@ class GenTLFrames final : public FrameSource {
                 [&](char* b, size_t* n) { return gc_.DevGetDataStreamID(s_->device, 0, b, n); }, &id))
             return status;
         if (int status = StatusOf(gc_.DevOpenDataStream(s_->device, id.c_str(), &ds_))) return status;
-        size_t payload = PayloadSize();
-        if (payload == 0) return KXCC_E_NOT_SUPPORTED;
-        memory_.assign(count == 0 ? 1 : count, std::vector<uint8_t>(payload));
-        for (auto& m : memory_) {
+        uint64_t payload = 0;
+        if (int status = PayloadSize(&payload)) return status;
+        // calloc: a large buffer is mapped fresh and costs nothing until the producer fills it.
+        uint64_t total = 0;
+        if (__builtin_mul_overflow(payload, count == 0 ? 1 : count, &total) || total > SIZE_MAX)
+            return KXCC_E_RESOURCE;
+        size_ = static_cast<size_t>(payload);
+        for (uint32_t i = 0; i < (count == 0 ? 1 : count); ++i) {
+            memory_.emplace_back(static_cast<uint8_t*>(std::calloc(size_, 1)));
+            if (!memory_.back()) return KXCC_E_RESOURCE;
             BUFFER_HANDLE b = nullptr;
-            if (int status = StatusOf(gc_.DSAnnounceBuffer(ds_, m.data(), m.size(), nullptr, &b)))
+            if (int status = StatusOf(gc_.DSAnnounceBuffer(ds_, memory_.back().get(), size_, nullptr, &b)))
                 return status;
             buffers_.push_back(b);
             if (int status = StatusOf(gc_.DSQueueBuffer(ds_, b))) return status;
@@ -163,31 +225,78 @@ class GenTLFrames final : public FrameSource {
     }
 
     // The producer's buffers are announced once and requeued at once: each frame is copied out.
+    // An event that comes to no frame (a buffer never announced, an empty one, one whose stated
+    // frame does not fit it) is dropped and counted.
     bool Next(SourceFrame& frame) override {
+        unsigned idle = 0;  // events in a row that came to nothing
         while (!interrupted_) {
+            if (idle > 1) Pause(idle - 2);
+            std::lock_guard<std::mutex> lock(using_);
+            if (ds_ == nullptr || interrupted_) return false;
             EVENT_NEW_BUFFER_DATA arrived{};
             size_t size = sizeof arrived;
+            auto asked = std::chrono::steady_clock::now();
             // A bounded wait as well as the kill: a producer's kill may end only a wait in progress.
-            GC_ERROR error = gc_.EventGetData(event_, &arrived, &size, 200);
-            if (error == GC_ERR_TIMEOUT) continue;
+            GC_ERROR error = gc_.EventGetData(event_, &arrived, &size, kPollMs);
+            if (error == GC_ERR_TIMEOUT) {
+                // A time-out long before its time is as good as an answer of nothing.
+                bool early =
+                    std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(kPollMs / 2);
+                idle = early ? idle + 1 : 0;
+                continue;
+            }
             if (error != GC_ERR_SUCCESS) return false;
-            bool described = Describe(arrived.BufferHandle, frame.copy, frame.info);
+            int index = IndexOf(arrived.BufferHandle);
+            if (index < 0) {  // not one of this grab's: nothing to describe or requeue
+                ++rejected_;
+                ++idle;
+                continue;
+            }
+            bool described = false;
+            try {
+                described = Describe(arrived.BufferHandle, memory_[index].get(), frame.copy, frame.info);
+            } catch (const std::bad_alloc&) {  // no memory for the copy: the frame is lost
+            }
             gc_.DSQueueBuffer(ds_, arrived.BufferHandle);
+            if (!described) {
+                ++rejected_;
+                ++idle;
+                continue;
+            }
             frame.data = frame.copy.data();
-            if (described) return true;
+            bytes_ += frame.copy.size();
+            return true;
         }
         return false;
     }
 
+    // Frames and bytes as the engine counts them; what came to no frame as rejected.
+    bool Measure(SourceCounts* counts) override {
+        counts->bytes = bytes_;
+        counts->rejected = rejected_;
+        return true;
+    }
+
+    // Ends the producer's stream at once, so that a grab stopped from inside its own callback
+    // leaves the device's stream free for the next start as soon as the stop returns. A Next in a
+    // producer call is waited for; the kill ends its wait.
     void Interrupt() override {
         interrupted_ = true;
-        std::lock_guard<std::mutex> lock(closing_);
-        if (event_ != nullptr) gc_.EventKill(event_);
+        {
+            std::lock_guard<std::mutex> lock(closing_);
+            if (event_ != nullptr) gc_.EventKill(event_);
+        }
+        {
+            std::lock_guard<std::mutex> lock(pausing_);  // a pause that just began sees it
+        }
+        paused_.notify_all();
+        Finish();
     }
 
     // Closes the stream and lets go of the device, so that a closed handle leaves it free for
     // another even while this grab's record is kept.
     void Finish() override {
+        std::lock_guard<std::mutex> using_lock(using_);
         std::lock_guard<std::mutex> lock(closing_);
         if (ds_ != nullptr) {
             if (acquiring_) {
@@ -206,11 +315,55 @@ class GenTLFrames final : public FrameSource {
     }
 
   private:
-    size_t PayloadSize() {
+    // The payload the stream asks for, within the target's limit and what the device's
+    // geometry implies.
+    int PayloadSize(uint64_t* payload) {
         uint64_t v = 0;
-        if (StreamNumber(STREAM_INFO_PAYLOAD_SIZE, &v) && v != 0) return static_cast<size_t>(v);
-        KXCC_INTVALUE node{};
-        return nodes_->GetInt("PayloadSize", &node) == KXCC_OK ? static_cast<size_t>(node.curValue) : 0;
+        if (!StreamNumber(STREAM_INFO_PAYLOAD_SIZE, &v) || v == 0) {
+            KXCC_INTVALUE node{};
+            if (nodes_->GetInt("PayloadSize", &node) != KXCC_OK || node.curValue <= 0)
+                return KXCC_E_NOT_SUPPORTED;
+            v = static_cast<uint64_t>(node.curValue);
+        }
+        uint64_t implied = 0;
+        if (ImpliedPayload(&implied) && v > implied)
+            return KXCC_E_NOT_SUPPORTED;  // a size the device cannot fill
+        if (v > kMaxPayload) return KXCC_E_RESOURCE;
+        *payload = v;
+        return KXCC_OK;
+    }
+
+    // Width x height of the pixel format, and the chunk data the stream says it carries; false
+    // for a device without that geometry, which only the limit bounds.
+    bool ImpliedPayload(uint64_t* implied) {
+        KXCC_INTVALUE width{}, height{};
+        KXCC_ENUMVALUE format{};
+        if (nodes_->GetInt("Width", &width) != KXCC_OK || nodes_->GetInt("Height", &height) != KXCC_OK ||
+            nodes_->GetEnum("PixelFormat", &format) != KXCC_OK)
+            return false;
+        uint64_t image = 0;
+        if (width.curValue <= 0 || height.curValue <= 0 ||
+            !FrameBytes(format.curValue, static_cast<uint64_t>(width.curValue),
+                        static_cast<uint64_t>(height.curValue), &image))
+            return false;
+        uint64_t chunks = 0;
+        if (!StreamNumber(STREAM_INFO_NUM_CHUNKS_MAX, &chunks)) chunks = 0;
+        *implied = image + std::min(chunks, kMaxChunks) * kChunkBytes;
+        return true;
+    }
+
+    // Waits 2^n ms, up to the longest pause, or until interrupted.
+    void Pause(unsigned n) {
+        auto pause = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(1u << std::min(n, 7u)),
+                                                         kLongestPause);
+        std::unique_lock<std::mutex> lock(pausing_);
+        paused_.wait_for(lock, pause, [&] { return interrupted_.load(); });
+    }
+
+    int IndexOf(BUFFER_HANDLE buffer) const {
+        for (size_t i = 0; i < buffers_.size(); ++i)
+            if (buffers_[i] == buffer) return static_cast<int>(i);
+        return -1;
     }
 
     // A number the producer answers in any of the standard's integer types.
@@ -229,37 +382,44 @@ class GenTLFrames final : public FrameSource {
         return Number([&](INFO_DATATYPE* t, void* b, size_t* n) { return gc_.DSGetInfo(ds_, cmd, t, b, n); },
                       v);
     }
+    bool BufferNumber(BUFFER_HANDLE buffer, BUFFER_INFO_CMD cmd, uint64_t* v) {
+        return Number([&](INFO_DATATYPE* t, void* b,
+                          size_t* n) { return gc_.DSGetBufferInfo(ds_, buffer, cmd, t, b, n); },
+                      v);
+    }
     uint64_t BufferNumber(BUFFER_HANDLE buffer, BUFFER_INFO_CMD cmd) {
         uint64_t v = 0;
-        Number([&](INFO_DATATYPE* t, void* b,
-                   size_t* n) { return gc_.DSGetBufferInfo(ds_, buffer, cmd, t, b, n); },
-               &v);
-        return v;
+        return BufferNumber(buffer, cmd, &v) ? v : 0;
     }
 
-    // The frame in `buffer` as the emulator's frames are: bytes for every pixel of its format and
-    // a frame record; false for a buffer that is not one of this grab's.
-    bool Describe(BUFFER_HANDLE buffer, std::vector<uint8_t>& data, KX_FRAME_OUT_INFO& info) {
-        const uint8_t* base = nullptr;
-        for (size_t i = 0; i < buffers_.size(); ++i)
-            if (buffers_[i] == buffer) base = memory_[i].data();
-        if (base == nullptr) return false;
-        size_t size = memory_.front().size();
-        size_t filled = std::min<size_t>(BufferNumber(buffer, BUFFER_INFO_SIZE_FILLED), size);
-        uint32_t width = static_cast<uint32_t>(BufferNumber(buffer, BUFFER_INFO_WIDTH));
-        uint32_t height = static_cast<uint32_t>(BufferNumber(buffer, BUFFER_INFO_HEIGHT));
+    // The frame in `buffer` (at `base`) as the emulator's frames are: bytes for every pixel of its
+    // format and a frame record; false for a buffer with no frame the emulator can deliver: empty,
+    // of no width or height, or stating a frame larger than the buffer.
+    bool Describe(BUFFER_HANDLE buffer, const uint8_t* base, std::vector<uint8_t>& data,
+                  KX_FRAME_OUT_INFO& info) {
+        uint64_t width = BufferNumber(buffer, BUFFER_INFO_WIDTH);
+        uint64_t height = BufferNumber(buffer, BUFFER_INFO_HEIGHT);
         int64_t format = static_cast<int64_t>(BufferNumber(buffer, BUFFER_INFO_PIXELFORMAT));
+        if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) return false;
+        const bool convertible = IsSupportedFormat(format);
+        uint64_t need = 0;
+        if (convertible && (!FrameBytes(format, width, height, &need) || need > size_)) return false;
+        uint64_t filled = 0;
+        if (!BufferNumber(buffer, BUFFER_INFO_SIZE_FILLED, &filled))
+            filled = convertible ? need : size_;  // a producer that does not say fills the frame
+        filled = std::min<uint64_t>(filled, size_);
+        if (filled == 0) return false;
         uint64_t frame = BufferNumber(buffer, BUFFER_INFO_FRAMEID);
         uint64_t stamp = BufferNumber(buffer, BUFFER_INFO_TIMESTAMP);
         // A frame the emulator can convert holds all its pixels; a short one is padded with zeros.
-        size_t whole = IsSupportedFormat(format) ? BytesPerFrame(format, width, height) : filled;
-        data.assign(base, base + std::min(filled, whole));
+        size_t whole = static_cast<size_t>(convertible ? need : filled);
+        data.assign(base, base + std::min<size_t>(static_cast<size_t>(filled), whole));
         data.resize(whole, 0);
         std::memset(&info, 0, sizeof info);
         info.width = static_cast<uint16_t>(width);
         info.height = static_cast<uint16_t>(height);
-        info.ExtendWidth = width;
-        info.ExtendHeight = height;
+        info.ExtendWidth = static_cast<uint32_t>(width);
+        info.ExtendHeight = static_cast<uint32_t>(height);
         info.pixelType = format;
         info.frameNum = static_cast<uint32_t>(frame);
         info.frameCounter = static_cast<uint32_t>(frame);
@@ -274,13 +434,18 @@ class GenTLFrames final : public FrameSource {
     const Producer::Functions& gc_;
     std::shared_ptr<GenTLSession> s_;
     std::shared_ptr<RemoteNodeMap> nodes_;  // its port holds the session too
+    std::mutex using_;                      // held by Next while it calls the producer, and by Finish
     std::mutex closing_;                    // Interrupt, on any thread, against Finish
     DS_HANDLE ds_ = nullptr;
     EVENT_HANDLE event_ = nullptr;
     bool acquiring_ = false;
-    std::vector<std::vector<uint8_t>> memory_;
+    size_t size_ = 0;  // of each buffer
+    std::vector<std::unique_ptr<uint8_t, FreeMemory>> memory_;
     std::vector<BUFFER_HANDLE> buffers_;
     std::atomic<bool> interrupted_{false};
+    std::mutex pausing_;
+    std::condition_variable paused_;
+    std::atomic<uint64_t> rejected_{0}, bytes_{0};
 };
 
 DEVICE_ACCESS_FLAGS AccessFlags(uint32_t mode) {
@@ -310,6 +475,10 @@ GenTLDevice::GenTLDevice(std::shared_ptr<Producer> producer, IF_HANDLE iface, co
 }
 
 int GenTLDevice::Open(uint32_t accessMode) {
+    return AnswerResource([&] { return OpenWith(accessMode); });
+}
+
+int GenTLDevice::OpenWith(uint32_t accessMode) {
     DEVICE_ACCESS_FLAGS flags = AccessFlags(accessMode);
     if (flags == DEVICE_ACCESS_UNKNOWN) return KXCC_E_PARAMETER;
     DEV_HANDLE opened = nullptr;
@@ -335,10 +504,12 @@ void GenTLDevice::Close() {
 
 int GenTLDevice::StartFrames(uint32_t buffers, std::shared_ptr<FrameSource>* source) {
     if (!session_) return KXCC_E_CALL_ORDER;
-    auto frames = std::make_shared<GenTLFrames>(session_, nodes_);
-    if (int status = frames->Start(buffers)) return status;  // what it opened closes with it
-    *source = std::move(frames);
-    return KXCC_OK;
+    return AnswerResource([&] {
+        auto frames = std::make_shared<GenTLFrames>(session_, nodes_);
+        if (int status = frames->Start(buffers)) return status;  // what it opened closes with it
+        *source = std::move(frames);
+        return KXCC_OK;
+    });
 }
 
 }  // namespace kxemu

@@ -38,6 +38,8 @@ class GenTLDevice final : public RemoteDevice {
     int StartFrames(uint32_t buffers, std::shared_ptr<FrameSource>* source);
 
   private:
+    int OpenWith(uint32_t accessMode);
+
     const std::shared_ptr<Producer> producer_;
     const IF_HANDLE iface_;
     const std::string id_;

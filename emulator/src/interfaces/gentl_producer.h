@@ -7,14 +7,33 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "gentl/gentl.h"
+#include "kxcc.h"
 
 namespace kxemu {
 
 // A KXCC_* status for a GenTL one.
 int StatusOf(GC_ERROR error);
+
+// `f()`, with memory or a thread that cannot be had answered as KXCC_E_RESOURCE: no C++
+// exception leaves the SDK's GenTL calls.
+template <typename F>
+int AnswerResource(F&& f) noexcept {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return KXCC_E_RESOURCE;
+    } catch (const std::length_error&) {
+        return KXCC_E_RESOURCE;
+    } catch (const std::system_error&) {
+        return KXCC_E_RESOURCE;
+    }
+}
 
 class Producer {
   public:

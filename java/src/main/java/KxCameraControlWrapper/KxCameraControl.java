@@ -2182,6 +2182,16 @@ public final class KxCameraControl {
      * {@link #KX_CC_OpenDevice} opens the device through the producer, its features are the nodes
      * of the producer's own description, and it grabs through the producer's stream.
      *
+     * <p>What the producer reports is bounded before the SDK takes memory for it. The payload size
+     * of its stream may be at most what the device's {@code Width}, {@code Height} and
+     * {@code PixelFormat} imply, plus 64 KiB for each chunk the stream says a buffer may carry (64
+     * chunks at most), and at most 1 GiB per buffer (256 MiB in a 32-bit JVM): otherwise
+     * {@link #KX_CC_StartGrabbing} answers {@link KxStatus#KXCC_E_NOT_SUPPORTED} (more than the
+     * device can fill) or {@link KxStatus#KXCC_E_RESOURCE} (beyond the limit) and takes no buffer.
+     * A new-buffer event of the producer that names a buffer the SDK never announced, or a buffer
+     * that is empty, has no width or height, or states a frame larger than itself, delivers no
+     * frame: it is dropped and counted with the stream's lost frames.
+     *
      * @param devInfo a record as {@link #KX_CC_EnumDevicesByGenTL} lists it
      * @return a new {@code Handle} holding the device handle, zero-extended
      * @throws CameraControlException with {@link #ERR_PARAMETER} and {@code errMsg} "NULL parameter"

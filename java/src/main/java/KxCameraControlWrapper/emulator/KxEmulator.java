@@ -80,6 +80,7 @@ public final class KxEmulator {
         private final long copiedBytes;
         private final long incomplete;
         private final long underruns;
+        private final long rejected;
 
         StreamStats(long[] counts) {
             this.produced = counts[0];
@@ -87,6 +88,7 @@ public final class KxEmulator {
             this.copiedBytes = counts[2];
             this.incomplete = counts[3];
             this.underruns = counts[4];
+            this.rejected = counts[5];
         }
 
         /**
@@ -108,6 +110,15 @@ public final class KxEmulator {
             return underruns;
         }
 
+        /**
+         * @return events of a GenTL producer's stream that came to no frame and were dropped: a
+         *         buffer the SDK never announced, an empty buffer, one of no width or height, or
+         *         one that states a frame larger than itself
+         */
+        public long rejected() {
+            return rejected;
+        }
+
         /** @return frames the camera made, those dropped included */
         public long produced() {
             return produced;
@@ -126,7 +137,7 @@ public final class KxEmulator {
         @Override
         public String toString() {
             return produced + " produced, " + dropped + " dropped, " + copiedBytes + " bytes copied, " + incomplete
-                    + " incomplete, " + underruns + " without a buffer";
+                    + " incomplete, " + underruns + " without a buffer, " + rejected + " rejected";
         }
     }
 
@@ -310,7 +321,7 @@ public final class KxEmulator {
      */
     public static StreamStats streamStats(Handle handle) {
         requireEmulator();
-        long[] counts = new long[5];
+        long[] counts = new long[6];
         check(counts(handle.handle, counts), "stream counts");
         return new StreamStats(counts);
     }
