@@ -184,18 +184,18 @@ TEST_F(NativeCodeLoading, NativeCodeWhereSomeoneElseCouldChangeItNeverRuns) {
     EXPECT_TRUE(Exists(mark_)) << "a sticky folder is sound, and a link is followed to it";
 }
 
-TEST_F(NativeCodeLoading, AnUnloadedProducerLeavesItsNameToNoOtherLibrary) {
+TEST_F(NativeCodeLoading, ALibraryThatStaysMappedLeavesItsNameToNoOtherLibrary) {
     // Loaded through /proc/self/fd/N, a library is known to the dynamic loader by that name: a
-    // number given up while the name is known would hand the next library loaded under it the old one.
+    // number given up while the library stays mapped would hand the next file loaded under it the
+    // old library. The foreign library stays mapped once loaded.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const std::string producer = File(folder_, "p" + std::to_string(round) + ".cti", Read(KX_PRODUCER_PATH));
-        ASSERT_EQ(EnumInterfaces(producer), KXCC_OK);
-        ASSERT_EQ(KX_CC_UnloadGenTLLibrary(producer.c_str()), KXCC_OK);
-        std::remove(mark_.c_str());
         const std::string other = File(folder_, "o" + std::to_string(round) + ".so", Read(KX_FOREIGN_PATH));
         EXPECT_EQ(EnumInterfaces(other), KXCC_E_NOT_SUPPORTED) << "not a producer";
-        EXPECT_TRUE(Exists(mark_)) << "the file named was loaded, not the producer before it";
+        EXPECT_TRUE(Mapped(other));
+        const std::string producer = File(folder_, "p" + std::to_string(round) + ".cti", Read(KX_PRODUCER_PATH));
+        EXPECT_EQ(EnumInterfaces(producer), KXCC_OK) << "the producer named, not the library before it";
+        EXPECT_EQ(KX_CC_UnloadGenTLLibrary(producer.c_str()), KXCC_OK);
     }
 }
 
