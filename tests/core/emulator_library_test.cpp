@@ -1,8 +1,8 @@
 // Native code the SDK loads, GenTL producers and its Aravis module: a file that is not a whole
 // shared object of this process, or that lies where someone else could change it, is refused before
 // any of its code runs; one that is loaded is loaded through the descriptor that was checked.
-#include <gtest/gtest.h>
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +26,8 @@ std::vector<char> Read(const std::string& path) {
 }
 
 void Write(const std::string& path, const std::vector<char>& bytes, mode_t mode = 0755) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
     chmod(path.c_str(), mode);
 }
 
@@ -35,7 +36,8 @@ bool Mapped(const std::string& path) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line))
-        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) return true;
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
     return false;
 }
 
@@ -108,14 +110,23 @@ TEST_F(NativeCodeLoading, AProducerFileThatIsNotAWholeSharedObjectOfThisProcessL
         // Handed to the dynamic loader, this one crashed the process with SIGBUS.
         {"its first 4096 bytes", [](std::vector<char>& b) { b.resize(4096); }},
         {"an empty file", [](std::vector<char>& b) { b.clear(); }},
-        {"text", [](std::vector<char>& b) { b.assign({'n', 'o', 't', ' ', 'E', 'L', 'F', '\n'}); }},
-        {"the other class", [](std::vector<char>& b) { b[EI_CLASS] = b[EI_CLASS] == ELFCLASS64 ? ELFCLASS32 : ELFCLASS64; }},
-        {"another machine", [](std::vector<char>& b) { Put<uint16_t>(b, offsetof(Ehdr, e_machine), EM_AARCH64); }},
+        {"text",
+         [](std::vector<char>& b) {
+             b.assign({'n', 'o', 't', ' ', 'E', 'L', 'F', '\n'});
+         }},
+        {"the other class",
+         [](std::vector<char>& b) { b[EI_CLASS] = b[EI_CLASS] == ELFCLASS64 ? ELFCLASS32 : ELFCLASS64; }},
+        {"another machine",
+         [](std::vector<char>& b) { Put<uint16_t>(b, offsetof(Ehdr, e_machine), EM_AARCH64); }},
         {"an executable", [](std::vector<char>& b) { Put<uint16_t>(b, offsetof(Ehdr, e_type), ET_EXEC); }},
         {"program headers past the end",
-         [](std::vector<char>& b) { Put<decltype(Ehdr::e_phoff)>(b, offsetof(Ehdr, e_phoff), b.size() - 8); }},
+         [](std::vector<char>& b) {
+             Put<decltype(Ehdr::e_phoff)>(b, offsetof(Ehdr, e_phoff), b.size() - 8);
+         }},
         {"program headers at an offset that wraps",
-         [](std::vector<char>& b) { Put<decltype(Ehdr::e_phoff)>(b, offsetof(Ehdr, e_phoff), ~decltype(Ehdr::e_phoff)(0) - 7); }},
+         [](std::vector<char>& b) {
+             Put<decltype(Ehdr::e_phoff)>(b, offsetof(Ehdr, e_phoff), ~decltype(Ehdr::e_phoff)(0) - 7);
+         }},
         {"no program headers", [](std::vector<char>& b) { Put<uint16_t>(b, offsetof(Ehdr, e_phnum), 0); }},
     };
     for (const auto& c : cases) {
@@ -193,7 +204,8 @@ TEST_F(NativeCodeLoading, ALibraryThatStaysMappedLeavesItsNameToNoOtherLibrary) 
         const std::string other = File(folder_, "o" + std::to_string(round) + ".so", Read(KX_FOREIGN_PATH));
         EXPECT_EQ(EnumInterfaces(other), KXCC_E_NOT_SUPPORTED) << "not a producer";
         EXPECT_TRUE(Mapped(other));
-        const std::string producer = File(folder_, "p" + std::to_string(round) + ".cti", Read(KX_PRODUCER_PATH));
+        const std::string producer =
+            File(folder_, "p" + std::to_string(round) + ".cti", Read(KX_PRODUCER_PATH));
         EXPECT_EQ(EnumInterfaces(producer), KXCC_OK) << "the producer named, not the library before it";
         EXPECT_EQ(KX_CC_UnloadGenTLLibrary(producer.c_str()), KXCC_OK);
     }

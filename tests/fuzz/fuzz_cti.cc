@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     KX_FUZZ_REQUIRE(size >= sizeof(Ehdr), "%zu bytes accepted", size);
     const Ehdr h = At<Ehdr>(data, 0);
-    KX_FUZZ_REQUIRE(std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 && h.e_type == ET_DYN, "an ELF shared object");
-    KX_FUZZ_REQUIRE(h.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32), "this process's class");
+    KX_FUZZ_REQUIRE(std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 && h.e_type == ET_DYN,
+                    "an ELF shared object");
+    KX_FUZZ_REQUIRE(h.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32),
+                    "this process's class");
     KX_FUZZ_REQUIRE(h.e_phentsize == sizeof(Phdr) && h.e_phnum > 0, "program headers of this class");
     const unsigned __int128 end = (unsigned __int128)h.e_phoff + (unsigned __int128)h.e_phnum * sizeof(Phdr);
     KX_FUZZ_REQUIRE(end <= size, "program headers end at %llu of %zu", (unsigned long long)end, size);

@@ -73,8 +73,8 @@ const char* ClassName(unsigned char c) {
 std::string Untrusted(const struct stat& st, const std::string& what, bool folder) {
     const uid_t self = geteuid();
     if (st.st_uid != self && st.st_uid != 0)
-        return Format("%s belongs to user %u, not to this user (%u) or root", what.c_str(), unsigned(st.st_uid),
-                      unsigned(self));
+        return Format("%s belongs to user %u, not to this user (%u) or root", what.c_str(),
+                      unsigned(st.st_uid), unsigned(self));
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(folder && (st.st_mode & S_ISVTX) != 0))
         return Format("%s is writable by %s (mode %04o)%s", what.c_str(),
                       (st.st_mode & S_IWOTH) != 0 ? "others" : "its group", unsigned(st.st_mode & 07777),
@@ -113,8 +113,9 @@ int OpenTrusted(const std::string& path, NativeLibrary::Fault* fault, std::strin
             close(dir);
             if (fd < 0) {
                 if (error == ENOENT) *fault = NativeLibrary::Fault::kMissing;
-                *why = error == ELOOP ? Format("%s is a symbolic link", path.c_str())
-                                      : Format("%s cannot be opened (%s)", path.c_str(), std::strerror(error));
+                *why = error == ELOOP
+                           ? Format("%s is a symbolic link", path.c_str())
+                           : Format("%s cannot be opened (%s)", path.c_str(), std::strerror(error));
                 return -1;
             }
             if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -170,7 +171,8 @@ bool HasContent(int fd, const char* sha256Hex, std::string* got) {
 bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
     Ehdr h;
     if (size < sizeof h || !ReadAt(fd, &h, sizeof h, 0)) {
-        *why = Format("it is too short for an ELF header (%llu bytes)", static_cast<unsigned long long>(size));
+        *why =
+            Format("it is too short for an ELF header (%llu bytes)", static_cast<unsigned long long>(size));
         return false;
     }
     if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) {
@@ -179,10 +181,12 @@ bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
     }
     if (h.e_ident[EI_CLASS] != kClass || h.e_machine != kMachine) {
         *why = Format("it is a %s ELF file of machine %u, but this process is %s of machine %u",
-                      ClassName(h.e_ident[EI_CLASS]), unsigned(h.e_machine), ClassName(kClass), unsigned(kMachine));
+                      ClassName(h.e_ident[EI_CLASS]), unsigned(h.e_machine), ClassName(kClass),
+                      unsigned(kMachine));
         return false;
     }
-    if (h.e_ident[EI_DATA] != ELFDATA2LSB || h.e_ident[EI_VERSION] != EV_CURRENT || h.e_version != EV_CURRENT) {
+    if (h.e_ident[EI_DATA] != ELFDATA2LSB || h.e_ident[EI_VERSION] != EV_CURRENT ||
+        h.e_version != EV_CURRENT) {
         *why = "its ELF byte order or version is not this process's";
         return false;
     }
@@ -191,8 +195,8 @@ bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
         return false;
     }
     const uint64_t count = h.e_phnum;
-    if (h.e_phentsize != sizeof(Phdr) || count == 0 || count > kMostProgramHeaders ||
-        h.e_phoff > size || count * sizeof(Phdr) > size - h.e_phoff) {
+    if (h.e_phentsize != sizeof(Phdr) || count == 0 || count > kMostProgramHeaders || h.e_phoff > size ||
+        count * sizeof(Phdr) > size - h.e_phoff) {
         *why = Format("its program headers (%llu of %u bytes at %llu) do not lie inside its %llu bytes",
                       static_cast<unsigned long long>(count), unsigned(h.e_phentsize),
                       static_cast<unsigned long long>(h.e_phoff), static_cast<unsigned long long>(size));
@@ -209,8 +213,8 @@ bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
         // The dynamic loader maps these bytes: beyond the end of the file they fault (SIGBUS).
         if (p.p_offset > size || p.p_filesz > size - p.p_offset) {
             *why = Format("a segment (%llu bytes at %llu) lies beyond its %llu bytes: the file is truncated",
-                          static_cast<unsigned long long>(p.p_filesz), static_cast<unsigned long long>(p.p_offset),
-                          static_cast<unsigned long long>(size));
+                          static_cast<unsigned long long>(p.p_filesz),
+                          static_cast<unsigned long long>(p.p_offset), static_cast<unsigned long long>(size));
             return false;
         }
         if (p.p_type == PT_LOAD && p.p_filesz > p.p_memsz) {
@@ -227,12 +231,13 @@ bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
     return true;
 }
 
-std::unique_ptr<NativeLibrary> NativeLibrary::Load(const std::string& path, const char* sha256Hex, Fault* fault,
-                                                   std::string* why) {
+std::unique_ptr<NativeLibrary> NativeLibrary::Load(const std::string& path, const char* sha256Hex,
+                                                   Fault* fault, std::string* why) {
     char resolved[PATH_MAX];
     if (path.empty() || realpath(path.c_str(), resolved) == nullptr) {
-        *fault = errno == ENOENT || errno == ENOTDIR || path.empty() ? Fault::kMissing : Fault::kUntrusted;
-        *why = Format("%s cannot be found (%s)", path.c_str(), path.empty() ? "no path" : std::strerror(errno));
+        *fault = Fault::kMissing;
+        *why =
+            Format("%s cannot be found (%s)", path.c_str(), path.empty() ? "no path" : std::strerror(errno));
         return nullptr;
     }
     std::unique_ptr<NativeLibrary> library(new NativeLibrary());
@@ -251,8 +256,8 @@ std::unique_ptr<NativeLibrary> NativeLibrary::Load(const std::string& path, cons
     std::string content;
     if (sha256Hex != nullptr && !HasContent(fd, sha256Hex, &content)) {
         *fault = Fault::kOtherContent;
-        *why = Format("%s is not the file expected (its SHA-256 is %s, not %s)", file.c_str(), content.c_str(),
-                      sha256Hex);
+        *why = Format("%s is not the file expected (its SHA-256 is %s, not %s)", file.c_str(),
+                      content.c_str(), sha256Hex);
         return nullptr;
     }
     // The descriptor's own name: the kernel resolves it to the file checked, whatever the path names now.
@@ -260,8 +265,8 @@ std::unique_ptr<NativeLibrary> NativeLibrary::Load(const std::string& path, cons
     struct stat named;
     if (stat(name.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
         *fault = Fault::kLoadFailed;
-        *why = Format("%s cannot be loaded through its descriptor: %s is not there (is /proc mounted?)", file.c_str(),
-                      name.c_str());
+        *why = Format("%s cannot be loaded through its descriptor: %s is not there (is /proc mounted?)",
+                      file.c_str(), name.c_str());
         return nullptr;
     }
     library->handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -15,7 +15,7 @@ class NativeLibrary {
   public:
     enum class Fault {
         kNone,
-        kMissing,       // no file at the path
+        kMissing,       // no file at the path, or a path that names none
         kUntrusted,     // a folder or the file that someone else could change, or a link
         kNotLoadable,   // not a whole ELF shared object of this process
         kOtherContent,  // not the content expected
@@ -34,13 +34,9 @@ class NativeLibrary {
 
     void* Symbol(const char* name) const;
     // The file's path, links resolved, as it was checked.
-    const std::string& path() const {
-        return path_;
-    }
+    const std::string& path() const { return path_; }
     // Leaves the library loaded for the rest of the process.
-    void Keep() {
-        kept_ = true;
-    }
+    void Keep() { kept_ = true; }
 
   private:
     NativeLibrary() = default;

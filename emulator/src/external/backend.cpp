@@ -83,9 +83,10 @@ int LoadLocked(State& s, const char* path) {
     std::string file = named ? std::string(path) : OwnFolder() + KXARV_MODULE_FILE;
     const char* expected = named ? nullptr : kxemu_aravis_module_sha256;
     if (!named && expected == nullptr) {
-        std::fprintf(stderr,
-                     "KxCameraControl: the Aravis backend is not available: this SDK was built without its module; "
-                     "name one with KX_ARAVIS_MODULE\n");
+        std::fprintf(
+            stderr,
+            "KxCameraControl: the Aravis backend is not available: this SDK was built without its module; "
+            "name one with KX_ARAVIS_MODULE\n");
         return KXCC_E_NOT_FOUND;
     }
     NativeLibrary::Fault fault;
@@ -93,10 +94,12 @@ int LoadLocked(State& s, const char* path) {
     std::unique_ptr<NativeLibrary> so = NativeLibrary::Load(file, expected, &fault, &why);
     if (so == nullptr) {
         // why names what is wrong: the module's place, its content, or libaravis-0.8 that it needs.
-        const char* advice = fault == NativeLibrary::Fault::kOtherContent
-                                 ? "; put the module of this build beside the SDK, or name one with KX_ARAVIS_MODULE"
-                                 : "";
-        std::fprintf(stderr, "KxCameraControl: the Aravis backend is not available: %s%s\n", why.c_str(), advice);
+        const char* advice =
+            fault == NativeLibrary::Fault::kOtherContent
+                ? "; put the module of this build beside the SDK, or name one with KX_ARAVIS_MODULE"
+                : "";
+        std::fprintf(stderr, "KxCameraControl: the Aravis backend is not available: %s%s\n", why.c_str(),
+                     advice);
         return KXCC_E_NOT_FOUND;
     }
     auto entry = reinterpret_cast<KxArvModuleFn>(so->Symbol(KXARV_MODULE_ENTRY));

@@ -114,7 +114,7 @@ std::shared_ptr<Producer> Producer::Load(const std::string& path, int* status) {
     p->library_ = std::move(library);
     *status = KXCC_E_NOT_SUPPORTED;
     bool complete = true;
-#define KXEMU_GENTL_FIND(name, params)                                  \
+#define KXEMU_GENTL_FIND(name, params)                                   \
     p->gc_.name = reinterpret_cast<P##name>(p->library_->Symbol(#name)); \
     complete = complete && (p->gc_.name != nullptr || Optional(#name));
     GENTL_FUNCTIONS(KXEMU_GENTL_FIND)
