@@ -211,4 +211,12 @@ TEST_F(NativeCodeLoading, ALibraryThatStaysMappedLeavesItsNameToNoOtherLibrary) 
     }
 }
 
+TEST_F(NativeCodeLoading, ALibraryFindsWhatItNeedsBesideItself) {
+    // Through /proc/self/fd/N its $ORIGIN would be /proc/self/fd, and what it needs would not load.
+    File(folder_, "libKxOriginDependency.so", Read(KX_ORIGIN_DEPENDENCY_PATH));
+    const std::string library = File(folder_, "origin.cti", Read(KX_ORIGIN_PATH));
+    EXPECT_EQ(EnumInterfaces(library), KXCC_E_NOT_SUPPORTED) << "not a producer";
+    EXPECT_TRUE(Exists(mark_)) << "it did not load with the library beside it";
+}
+
 }  // namespace

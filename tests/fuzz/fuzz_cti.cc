@@ -1,6 +1,7 @@
-// CheckSharedObject for any file: it never reads outside the file or crashes, a refusal says why,
-// and a file it accepts is an ELF shared object of this process whose program headers and every
-// segment they name lie inside the file, so the dynamic loader maps nothing beyond its end.
+// CheckSharedObject for any file, its run path read too: it never reads outside the file or crashes,
+// a refusal says why, and a file it accepts is an ELF shared object of this process whose program
+// headers and every segment they name lie inside the file, so the dynamic loader maps nothing
+// beyond its end.
 #include <elf.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KX_FUZZ_REQUIRE(fd >= 0, "memfd_create");
     KX_FUZZ_REQUIRE(ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == ssize_t(size), "writing the input");
     std::string why;
-    const bool accepted = kxemu::CheckSharedObject(fd, size, &why);
+    bool namesOrigin = false;
+    const bool accepted = kxemu::CheckSharedObject(fd, size, &why, &namesOrigin);
     if (!accepted) {
         KX_FUZZ_REQUIRE(!why.empty(), "a refusal says why");
         return 0;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -22,10 +23,12 @@ namespace {
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using Ehdr = Elf64_Ehdr;
 using Phdr = Elf64_Phdr;
+using Dyn = Elf64_Dyn;
 const unsigned char kClass = ELFCLASS64;
 #else
 using Ehdr = Elf32_Ehdr;
 using Phdr = Elf32_Phdr;
+using Dyn = Elf32_Dyn;
 const unsigned char kClass = ELFCLASS32;
 #endif
 #if defined(__x86_64__)
@@ -166,9 +169,45 @@ bool HasContent(int fd, const char* sha256Hex, std::string* got) {
     return *got == sha256Hex;
 }
 
+// Whether the library's run path names $ORIGIN, its own folder, where it finds libraries it needs.
+// Anything malformed answers no: the dynamic loader judges the rest.
+bool NamesOrigin(int fd, uint64_t size, const std::vector<Phdr>& headers) {
+    const Phdr* dynamic = nullptr;
+    for (const Phdr& p : headers)
+        if (p.p_type == PT_DYNAMIC) dynamic = &p;
+    if (dynamic == nullptr) return false;
+    std::vector<Dyn> entries(std::min<uint64_t>(dynamic->p_filesz / sizeof(Dyn), 4096));
+    if (entries.empty() || !ReadAt(fd, entries.data(), entries.size() * sizeof(Dyn), dynamic->p_offset))
+        return false;
+    uint64_t table = 0, tableSize = 0;
+    std::vector<uint64_t> paths;
+    for (const Dyn& d : entries) {
+        if (d.d_tag == DT_NULL) break;
+        if (d.d_tag == DT_STRTAB) table = d.d_un.d_ptr;
+        if (d.d_tag == DT_STRSZ) tableSize = d.d_un.d_val;
+        if (d.d_tag == DT_RPATH || d.d_tag == DT_RUNPATH) paths.push_back(d.d_un.d_val);
+    }
+    // The string table is named by its address once loaded; the segment that maps it gives its offset.
+    uint64_t tableOffset = UINT64_MAX;
+    for (const Phdr& p : headers)
+        if (p.p_type == PT_LOAD && table >= p.p_vaddr && table - p.p_vaddr < p.p_filesz)
+            tableOffset = table - p.p_vaddr + p.p_offset;
+    if (tableOffset >= size) return false;
+    tableSize = std::min(tableSize, size - tableOffset);
+    for (uint64_t at : paths) {
+        if (at >= tableSize) continue;
+        std::string text(static_cast<size_t>(std::min<uint64_t>(tableSize - at, 4096)), '\0');
+        if (!ReadAt(fd, &text[0], text.size(), tableOffset + at)) continue;
+        text.resize(strnlen(text.data(), text.size()));
+        if (text.find("$ORIGIN") != std::string::npos || text.find("${ORIGIN}") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
+bool CheckSharedObject(int fd, uint64_t size, std::string* why, bool* namesOrigin) {
     Ehdr h;
     if (size < sizeof h || !ReadAt(fd, &h, sizeof h, 0)) {
         *why =
@@ -228,6 +267,7 @@ bool CheckSharedObject(int fd, uint64_t size, std::string* why) {
         *why = "it has no loadable segment or no dynamic section";
         return false;
     }
+    if (namesOrigin != nullptr) *namesOrigin = NamesOrigin(fd, size, headers);
     return true;
 }
 
@@ -248,7 +288,9 @@ std::unique_ptr<NativeLibrary> NativeLibrary::Load(const std::string& path, cons
     library->fd_ = fd;
     struct stat st;
     std::string wrong;
-    if (fstat(fd, &st) != 0 || !CheckSharedObject(fd, static_cast<uint64_t>(st.st_size), &wrong)) {
+    bool namesOrigin = false;
+    if (fstat(fd, &st) != 0 ||
+        !CheckSharedObject(fd, static_cast<uint64_t>(st.st_size), &wrong, &namesOrigin)) {
         *fault = Fault::kNotLoadable;
         *why = file + " is not a shared library of this process: " + wrong;
         return nullptr;
@@ -261,7 +303,11 @@ std::unique_ptr<NativeLibrary> NativeLibrary::Load(const std::string& path, cons
         return nullptr;
     }
     // The descriptor's own name: the kernel resolves it to the file checked, whatever the path names now.
-    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    // Through it, though, $ORIGIN would be /proc/self/fd: a library that finds what it needs beside
+    // itself (a producer of a vendor, say) is loaded by the path just checked, which only this user
+    // or root can change, unless its content is expected.
+    library->byPath_ = namesOrigin && sha256Hex == nullptr;
+    const std::string name = library->byPath_ ? file : "/proc/self/fd/" + std::to_string(fd);
     struct stat named;
     if (stat(name.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
         *fault = Fault::kLoadFailed;
@@ -284,6 +330,10 @@ NativeLibrary::~NativeLibrary() {
     if (kept_) return;
     if (handle_ != nullptr) {
         dlclose(handle_);
+        if (byPath_) {
+            close(fd_);
+            return;
+        }
         // The dynamic loader knows the library by its descriptor's name: while it stays mapped (a
         // library it may not unload), the number stays taken, or the next library opened under it
         // would be taken for this one.

@@ -3,6 +3,7 @@
 // descriptor (a regular ELF shared object of this process's class and machine, whole as its program
 // headers describe it, and of the content expected when one is), and dlopen loads that descriptor
 // (/proc/self/fd/N), so no one can put another file under the name between the check and the load.
+// A library whose run path names $ORIGIN is loaded by the path checked (see Load).
 #pragma once
 
 #include <cstdint>
@@ -44,12 +45,14 @@ class NativeLibrary {
     std::string path_;
     void* handle_ = nullptr;
     int fd_ = -1;  // open while the library is mapped: its number is the library's name
+    bool byPath_ = false;
     bool kept_ = false;
 };
 
 // Whether the open file `fd` of `size` bytes is an ELF shared object of this process's class and
 // machine whose program headers, and the bytes each of them names, lie inside the file; `why` says
-// what is not. Reads only the header and the program headers.
-bool CheckSharedObject(int fd, uint64_t size, std::string* why);
+// what is not. With `namesOrigin`, also whether its run path names $ORIGIN. Reads only the headers,
+// the dynamic section and the run path.
+bool CheckSharedObject(int fd, uint64_t size, std::string* why, bool* namesOrigin = nullptr);
 
 }  // namespace kxemu
