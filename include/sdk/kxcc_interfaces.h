@@ -62,7 +62,10 @@ KXCC_API int KX_CC_DestroyInterface(void* handle);
  * once and lists its interfaces; ctiIndex names the loaded producer in the later calls, until
  * KX_CC_UnloadGenTLLibrary. A device listed by KX_CC_EnumDevicesByGenTL gets a handle as any
  * other camera: it is opened on its interface by KX_CC_OpenDevice, its features are the nodes of
- * the producer's own description, and it grabs through the producer's data stream.
+ * the producer's own description, and it grabs through the producer's data stream. The emulator
+ * loads a producer file only when it is a whole ELF shared object of this process's class and
+ * machine (KXCC_E_NOT_SUPPORTED otherwise, and nothing of it is loaded) that lies where only this
+ * user or root can change it; a missing file is KXCC_E_NOT_FOUND.
  */
 typedef struct KX_GENTL_IF_INFO {
     char interfaceID[64];

@@ -262,7 +262,10 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
  * KxEmu_LoadAravis, or at its first use when the environment variable KX_ARAVIS is set (its
  * module path from KX_ARAVIS_MODULE, when that is set). Without the module, or where
  * libaravis-0.8 is not installed, loading answers KXCC_E_NOT_FOUND and says why on stderr; the
- * SDK itself neither links nor needs Aravis.
+ * SDK itself neither links nor needs Aravis. The module beside the SDK loads only when its content
+ * is that of the module built with this SDK (its SHA-256); any module, named or not, only from a
+ * file and folders that this user or root alone can change, and through the descriptor that was
+ * checked, so that no one can put another file in its place meanwhile.
  *
  * Whether enumeration lists Aravis's devices is a switch of its own, since the transport mask
  * cannot tell a virtual GigE camera from a real one: KxEmu_SetAravisListing, or KX_ARAVIS as a

@@ -1,14 +1,14 @@
 #include "interfaces/gentl_producer.h"
 
-#include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/library.h"
+#include "core/native_library.h"
 #include "kxcc.h"
 
 namespace kxemu {
@@ -100,19 +100,22 @@ int StatusOf(GC_ERROR error) {
 }
 
 std::shared_ptr<Producer> Producer::Load(const std::string& path, int* status) {
-    struct stat file;
-    if (stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
-        *status = KXCC_E_NOT_FOUND;
+    NativeLibrary::Fault fault;
+    std::string why;
+    std::unique_ptr<NativeLibrary> library = NativeLibrary::Load(path, nullptr, &fault, &why);
+    if (library == nullptr) {
+        *status = fault == NativeLibrary::Fault::kMissing ? KXCC_E_NOT_FOUND : KXCC_E_NOT_SUPPORTED;
+        if (fault != NativeLibrary::Fault::kMissing)
+            std::fprintf(stderr, "KxCameraControl: the GenTL producer is not loaded: %s\n", why.c_str());
         return nullptr;
     }
     std::shared_ptr<Producer> p(new Producer());
-    p->path_ = Canonical(path);
-    p->library_ = dlopen(p->path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    p->path_ = library->path();
+    p->library_ = std::move(library);
     *status = KXCC_E_NOT_SUPPORTED;
-    if (p->library_ == nullptr) return nullptr;
     bool complete = true;
-#define KXEMU_GENTL_FIND(name, params)                                  \
-    p->gc_.name = reinterpret_cast<P##name>(dlsym(p->library_, #name)); \
+#define KXEMU_GENTL_FIND(name, params)                                   \
+    p->gc_.name = reinterpret_cast<P##name>(p->library_->Symbol(#name)); \
     complete = complete && (p->gc_.name != nullptr || Optional(#name));
     GENTL_FUNCTIONS(KXEMU_GENTL_FIND)
 #undef KXEMU_GENTL_FIND
@@ -127,7 +130,6 @@ Producer::~Producer() {
     for (auto& entry : interfaces_) gc_.IFClose(entry.second);
     if (tl_ != nullptr) gc_.TLClose(tl_);
     if (initialised_) gc_.GCCloseLib();
-    if (library_ != nullptr) dlclose(library_);
 }
 
 int Producer::Interface(const std::string& id, IF_HANDLE* out) {

@@ -17,6 +17,8 @@
 
 namespace kxemu {
 
+class NativeLibrary;
+
 // A KXCC_* status for a GenTL one.
 int StatusOf(GC_ERROR error);
 
@@ -44,8 +46,9 @@ class Producer {
     };
 
     // Loads the producer at `path`, initialises it and opens its system; null, with the status,
-    // when the file is missing (KXCC_E_NOT_FOUND), is not a producer that offers every function
-    // the emulator calls (KXCC_E_NOT_SUPPORTED), or fails.
+    // when the file is missing (KXCC_E_NOT_FOUND), may not be loaded or is not a producer that
+    // offers every function the emulator calls (KXCC_E_NOT_SUPPORTED, said on stderr when the
+    // file is refused; core/native_library.h), or fails.
     static std::shared_ptr<Producer> Load(const std::string& path, int* status);
     // Closes its interfaces and system, de-initialises it and unloads the file.
     ~Producer();
@@ -73,7 +76,7 @@ class Producer {
     Producer() = default;
 
     std::string path_;
-    void* library_ = nullptr;
+    std::unique_ptr<NativeLibrary> library_;  // let go last, after the producer is closed
     Functions gc_;
     bool initialised_ = false;
     TL_HANDLE tl_ = nullptr;

@@ -7,14 +7,17 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.ArrayBlockingQueue;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.TimeUnit;
 
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_INTVALUE;
@@ -109,6 +112,34 @@ class GenTLTest extends CameraTestBase {
             assertEquals(Boolean.TRUE, patterns.poll(20, TimeUnit.SECONDS), "frame " + i);
         }
         ok(KxCameraControl.KX_CC_StopGrabbing(camera), "stop");
+    }
+
+    @TempDir
+    Path temp;
+
+    @Test
+    void aProducerFileThatIsNotAWholeLibraryOfThisJvmIsRefusedBeforeItLoads() throws Exception {
+        byte[] producer = Files.readAllBytes(Paths.get(PRODUCER));
+        byte[] otherClass = producer.clone();
+        otherClass[4] = (byte) (otherClass[4] == 2 ? 1 : 2);
+        byte[] otherMachine = producer.clone();
+        otherMachine[18] = (byte) 183;  // AArch64
+        otherMachine[19] = 0;
+        Object[][] cases = {
+            // Handed to the dynamic loader, this one ended the JVM with SIGBUS.
+            {"its first 4096 bytes", Arrays.copyOf(producer, 4096)},
+            {"not ELF", "a text, not a library\n".getBytes(java.nio.charset.StandardCharsets.UTF_8)},
+            {"the other class", otherClass},
+            {"another machine", otherMachine},
+        };
+        for (Object[] c : cases) {
+            Path file = Files.write(temp.resolve("bad.cti"), (byte[]) c[1]);
+            CameraControlException e = assertThrows(CameraControlException.class,
+                () -> KxCameraControl.KX_CC_EnumInterfacesByGenTL(file.toString()), (String) c[0]);
+            assertEquals(KxStatus.KXCC_E_NOT_SUPPORTED, e.errCode, (String) c[0]);
+            assertFalse(Files.readAllLines(Paths.get("/proc/self/maps")).stream().anyMatch(l -> l.endsWith(file.toString())),
+                        c[0] + ": nothing of it is loaded");
+        }
     }
 
     @Test

@@ -3,7 +3,9 @@ package KxCameraControlWrapper.loader;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
@@ -14,14 +16,18 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
 import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
 import java.util.Map;
+import java.util.Set;
 import java.util.function.Function;
 
 /**
  * The per-user folder into which the libraries of a jar are extracted, once per content of the
- * jar. Only the user's own folder is used, each file arrives whole under its final name, and its
- * content is checked against the jar's before it is loaded, so no other user can slip a library
- * into this user's JVM, and JVMs extracting at the same time each end with a sound copy.
+ * jar. Only the user's own folder is used, in folders that only the user or root can change; each
+ * file arrives whole under its final name, and its content is checked against the jar's before it
+ * is loaded, so no other user can slip a library into this user's JVM, and JVMs extracting at the
+ * same time each end with a sound copy. The SDK checks its Aravis module the same way when it
+ * loads it, against the hash of the module built with it, which is the jar's.
  */
 final class NativeCache {
     private static final LinkOption NOFOLLOW = LinkOption.NOFOLLOW_LINKS;
@@ -36,11 +42,16 @@ final class NativeCache {
             this.hashes = hashes;
         }
 
-        /** Checks that the file in the folder is still the jar's before it is loaded. */
+        /**
+         * Checks that the file in the folder is still the jar's, and that no one else can change the
+         * folders it is in, before it is loaded.
+         */
         Path verified(String name) throws IOException {
+            checkPrivateFolder(folder);
             Path file = folder.resolve(name);
             if (!MessageDigest.isEqual(hashes.get(name), sha256(Files.readAllBytes(file))))
-                throw new IOException(file + " differs from the copy in the jar");
+                throw new IOException(file + " differs from the copy in the jar; delete the folder " + folder
+                                      + ", and the next JVM extracts it again");
             return file;
         }
     }
@@ -94,7 +105,8 @@ final class NativeCache {
 
     /**
      * Makes the folder with mode 0700 when it is missing, then refuses it unless it is a real
-     * folder of this user that no one else may write.
+     * folder of this user that no one else may write, in folders that only this user or root can
+     * change.
      */
     static void ensurePrivateFolder(Path folder) throws IOException {
         if (!Files.exists(folder, NOFOLLOW)) {
@@ -103,15 +115,36 @@ final class NativeCache {
                                         PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
             } catch (FileAlreadyExistsException raced) {
                 // made by another JVM meanwhile: checked below like any other
+            } catch (IOException e) {
+                throw new IOException("cannot make the cache folder " + folder + ": " + reason(e) + "; name a folder"
+                                      + " you can write with -D" + NativeLoader.CACHE_PROPERTY + "=FOLDER", e);
             }
         }
+        checkPrivateFolder(folder);
+    }
+
+    private static String reason(IOException e) {
+        String on = e instanceof FileSystemException && ((FileSystemException) e).getFile() != null
+            ? " on " + ((FileSystemException) e).getFile() : "";
+        if (e instanceof AccessDeniedException)
+            return "permission denied" + on;
+        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null)
+            return ((FileSystemException) e).getReason() + on;
+        return e.toString();
+    }
+
+    private static int self() throws IOException {
+        return (Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid");
+    }
+
+    private static void checkPrivateFolder(Path folder) throws IOException {
         String advice = "; remove it or name a folder of your own with -D" + NativeLoader.CACHE_PROPERTY;
         if (Files.isSymbolicLink(folder))
             throw new IOException("the cache folder " + folder + " is a symbolic link" + advice);
         if (!Files.isDirectory(folder, NOFOLLOW))
             throw new IOException("the cache folder " + folder + " is not a folder" + advice);
         int owner = (Integer) Files.getAttribute(folder, "unix:uid", NOFOLLOW);
-        int self = (Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid");
+        int self = self();
         if (owner != self)
             throw new IOException("the cache folder " + folder + " belongs to user " + owner + ", not to this user ("
                                   + self + ")" + advice);
@@ -119,6 +152,39 @@ final class NativeCache {
         if ((mode & 0022) != 0)
             throw new IOException(String.format("the cache folder %s is writable by others (mode %04o)%s", folder,
                                                 mode & 07777, advice));
+        checkFoldersAbove(folder);
+    }
+
+    /**
+     * Refuses a cache folder in a folder that someone else could change: every folder above it, up
+     * to /, as written and with its links resolved, must belong to this user or root and be writable
+     * by no one else unless it is sticky (as /tmp, where others cannot rename what is not theirs).
+     * Otherwise another user could rename the cache folder away and put libraries of their own in
+     * its place.
+     */
+    static void checkFoldersAbove(Path folder) throws IOException {
+        int self = self();
+        Set<Path> above = new LinkedHashSet<>();
+        for (Path p = folder.toAbsolutePath().getParent(); p != null; p = p.getParent())
+            above.add(p);
+        for (Path p = folder.toRealPath().getParent(); p != null; p = p.getParent())
+            above.add(p);
+        for (Path p : above) {
+            int owner = (Integer) Files.getAttribute(p, "unix:uid");
+            int mode = (Integer) Files.getAttribute(p, "unix:mode");
+            String what = "the folder " + p + " above the cache folder " + folder;
+            String advice = ", so another user could put libraries of their own in the cache; ";
+            if (owner != self && owner != 0)
+                throw new IOException(what + " belongs to user " + owner + ", not to this user (" + self + ") or root"
+                                      + advice + "name a cache folder of your own with -D"
+                                      + NativeLoader.CACHE_PROPERTY);
+            if ((mode & 0022) != 0 && (mode & 01000) == 0)
+                throw new IOException(String.format("%s is writable by %s (mode %04o) without the sticky bit%s"
+                                                        + "make it writable by its owner only (chmod go-w %s) or name"
+                                                        + " a cache folder of your own with -D%s",
+                                                    what, (mode & 0002) != 0 ? "others" : "its group", mode & 07777,
+                                                    advice, p, NativeLoader.CACHE_PROPERTY));
+        }
     }
 
     // A copy that is already whole is kept; otherwise the file is written under a temporary name and

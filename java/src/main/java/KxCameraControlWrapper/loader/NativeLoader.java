@@ -20,7 +20,12 @@ import java.util.function.Function;
  * <li>the jar: the libraries of this platform ({@code natives/linux-x86_64/} or
  * {@code natives/linux-x86/}) are extracted once into a folder of the user's own,
  * {@code ~/.cache/kx-camera-control/} ({@code $XDG_CACHE_HOME} when set, or the folder the
- * system property {@value #CACHE_PROPERTY} names), under a name made of the content's hash;</li>
+ * system property {@value #CACHE_PROPERTY} names), under a name made of the content's hash. That
+ * folder must be the user's own, and every folder above it, up to {@code /}, the user's or root's
+ * and writable by no one else unless it is sticky (as {@code /tmp}), like OpenSSH's StrictModes;
+ * otherwise another user could put libraries of their own in the cache. The folders and each
+ * library's hash are checked again just before it loads, and the SDK checks its Aravis module
+ * the same way when it loads it;</li>
  * <li>else an {@link UnsatisfiedLinkError} names the library, every place tried and why each failed,
  * such as a 32-bit library offered to a 64-bit JVM.</li>
  * </ol>

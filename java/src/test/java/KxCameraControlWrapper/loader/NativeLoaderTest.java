@@ -46,12 +46,17 @@ class NativeLoaderTest {
 
     /** A JVM like this one running the probe on the distribution jar. */
     private static ProcessBuilder probe(String... properties) throws Exception {
+        return probe(List.of(properties), List.of());
+    }
+
+    private static ProcessBuilder probe(List<String> properties, List<String> arguments) throws Exception {
         Path tests = Paths.get(LoaderProbe.class.getProtectionDomain().getCodeSource().getLocation().toURI());
         List<String> command = new ArrayList<>();
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
-        command.addAll(List.of(properties));
+        command.addAll(properties);
         command.addAll(List.of("-cp", distDir().resolve("KxCameraControlWrapper.jar") + ":" + tests,
                                LoaderProbe.class.getName()));
+        command.addAll(arguments);
         return new ProcessBuilder(command).redirectErrorStream(true);
     }
 
@@ -211,6 +216,91 @@ class NativeLoaderTest {
         assertEquals("the cache folder " + base + " is writable by others (mode 0777); remove it or name a folder of"
                          + " your own with -Dkx.cache.dir",
                      e.getMessage());
+    }
+
+    @Test
+    void aCacheBelowAFolderOthersCanWriteIsRefusedSayingWhatToDo() throws IOException {
+        Path open = Files.createDirectory(temp.resolve("open"));
+        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+        Function<String, InputStream> jar = jarOf(Map.of("n/liba.so", "a", "n/libb.so", "b"));
+        Path cache = open.resolve("cache");
+        IOException e = assertThrows(IOException.class, () -> NativeCache.extract(jar, "n/", LIBS, 2, cache, "p"));
+        assertEquals("the folder " + open + " above the cache folder " + cache + " is writable by others (mode 0777)"
+                         + " without the sticky bit, so another user could put libraries of their own in the cache;"
+                         + " make it writable by its owner only (chmod go-w " + open + ") or name a cache folder of"
+                         + " your own with -Dkx.cache.dir",
+                     e.getMessage());
+        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxr-x"));
+        e = assertThrows(IOException.class, () -> NativeCache.extract(jar, "n/", LIBS, 2, cache, "p"));
+        assertTrue(e.getMessage().contains(" is writable by its group (mode 0775) without the sticky bit"), e.getMessage());
+
+        // Sticky, as /tmp: others cannot rename what is not theirs.
+        Files.setAttribute(open, "unix:mode", 01777);
+        NativeCache.Extracted extracted = NativeCache.extract(jar, "n/", LIBS, 2, cache, "p");
+        assertEquals("a", Files.readString(extracted.verified("liba.so")));
+        // Checked again when a library is loaded.
+        Files.setAttribute(open, "unix:mode", 0777);
+        e = assertThrows(IOException.class, () -> extracted.verified("liba.so"));
+        assertTrue(e.getMessage().startsWith("the folder " + open + " above the cache folder"), e.getMessage());
+    }
+
+    @Test
+    void aCacheThatCannotBeMadeSaysWhyAndWhatToDo() throws Exception {
+        // A home that is not the user's to write, as a user who is not root.
+        assumeTrue((Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid") == 0
+                       && Files.isExecutable(Paths.get("/usr/bin/setpriv")) && !Files.exists(Paths.get("/.cache")),
+                   "needs root, setpriv and no /.cache");
+        List<String> command = new ArrayList<>(List.of("/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                                       "--clear-groups"));
+        command.addAll(probe("-Duser.home=/", "-Djava.library.path=/nonexistent").command());
+        ProcessBuilder nobody = new ProcessBuilder(command).redirectErrorStream(true);
+        nobody.environment().remove("XDG_CACHE_HOME");
+        Process p = nobody.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor() != 0, out);
+        assertTrue(out.contains("natives/" + NativeLoader.platform() + "/ in the jar: cannot make the cache folder"
+                                + " /.cache/kx-camera-control: permission denied on /.cache; name a folder you can write"
+                                + " with -Dkx.cache.dir=FOLDER"),
+                   out);
+    }
+
+    /** The output of a probe that loads from the jar, then does ACTION to the cache and asks for the Aravis module. */
+    private String moduleAfter(String action, Path mark) throws Exception {
+        Path foreign = Paths.get(System.getProperty("java.library.path").split(":")[0], "libKxForeignFixture.so");
+        assertTrue(Files.isRegularFile(foreign), foreign.toString());
+        Path cache = Files.createDirectories(temp.resolve(action).resolve("cache"));
+        Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString("rwx------"));
+        ProcessBuilder b = probe(List.of("-Dkx.cache.dir=" + cache, "-Djava.library.path=" + temp.resolve("none")),
+                                 List.of("aravis", action, foreign.toString()));
+        b.environment().put("KX_ARAVIS", "fake");
+        b.environment().remove("KX_ARAVIS_MODULE");
+        b.environment().put("KX_FOREIGN_MARK", mark.toString());
+        Process p = b.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor(), out);
+        assertTrue(out.contains("devices: "), out);
+        return out;
+    }
+
+    @Test
+    void theSdkLoadsItsModuleFromTheCacheOnlyAsTheJarHoldsItAndWhereOnlyTheUserCanChangeIt() throws Exception {
+        Path mark = temp.resolve("foreign-code-ran");
+        String out = moduleAfter("as-extracted", mark);
+        assertTrue(out.contains("KxCameraControl: Aravis backend loaded"), out);
+
+        String[][] cases = {
+            {"tampered", " is not the file expected (its SHA-256 is "},
+            {"swapped", " is not the file expected (its SHA-256 is "},
+            {"opened-parent", " is writable by others (mode 0777) without the sticky bit; keep the library where"},
+        };
+        for (String[] c : cases) {
+            out = moduleAfter(c[0], mark);
+            assertTrue(out.contains("KxCameraControl: the Aravis backend is not available: "), c[0] + ": " + out);
+            assertTrue(out.contains(c[1]), c[0] + ": " + out);
+            assertTrue(!out.contains("Aravis backend loaded"), c[0] + ": " + out);
+            assertTrue(!Files.exists(mark), c[0] + ": the foreign library's code ran");
+        }
+        assertTrue(out.contains("the folder " + temp.resolve("opened-parent").resolve("cache")), out);
     }
 
     @Test
