@@ -1,6 +1,8 @@
 // The system, interface and device modules, the remote device's port, and the lookups and
 // answers the stream module shares.
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include "model.h"
 
@@ -49,7 +51,15 @@ std::string PathOfThisLibrary() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&PathOfThisLibrary), &info) == 0 || info.dli_fname == nullptr)
         return "";
-    return info.dli_fname;
+    // A consumer that loads the file through the descriptor it checked knows it as /proc/self/fd/N;
+    // the path is the file that descriptor holds.
+    std::string name = info.dli_fname;
+    if (name.rfind("/proc/self/fd/", 0) == 0) {
+        char target[PATH_MAX];
+        ssize_t n = readlink(name.c_str(), target, sizeof target - 1);
+        if (n > 0) name.assign(target, static_cast<size_t>(n));
+    }
+    return name;
 }
 
 GC_ERROR SystemInfo(TL_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) {

@@ -3,12 +3,15 @@
 // small, calls out of order, sizes it cannot allocate), each answered with the standard's status
 // and leaving the producer as it was; and allocation failures answered as GC_ERR_OUT_OF_MEMORY.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -337,6 +340,28 @@ TEST_F(ProducerApi, AnAllocationThatFailsIsAnsweredOutOfMemory) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "not GC_ERR_OUT_OF_MEMORY";
+}
+
+// A consumer that loads the producer through the descriptor it checked is told the file's own
+// path, not the descriptor's name, which means nothing once the descriptor is closed.
+TEST(ProducerPath, IsTheFileEvenWhenLoadedThroughADescriptor) {
+    int fd = open(KX_PRODUCER_PATH, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    void* lib = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto getInfo = reinterpret_cast<PGCGetInfo>(dlsym(lib, "GCGetInfo"));
+    ASSERT_NE(getInfo, nullptr);
+    char path[PATH_MAX] = {};
+    size_t size = sizeof path;
+    INFO_DATATYPE type;
+    EXPECT_EQ(getInfo(TL_INFO_PATHNAME, &type, path, &size), GC_ERR_SUCCESS);
+    char* real = realpath(KX_PRODUCER_PATH, nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_STREQ(path, real);
+    free(real);
+    dlclose(lib);
+    close(fd);
 }
 
 }  // namespace
