@@ -394,8 +394,7 @@ public final class Camera implements AutoCloseable {
 
     /**
      * Starts grabbing, for {@link #grab(Duration)}; it also starts on the first grab. From inside a
-     * callback it starts as from any thread; a start that meets the camera's stop inside another
-     * callback is undone by it.
+     * callback it starts as from any other thread.
      */
     public void startGrabbing() {
         boolean taken = takeTurn();
@@ -459,7 +458,9 @@ public final class Camera implements AutoCloseable {
             stops++;
         }
         int status = KxCameraControl.KX_CC_StopGrabbing(h);  // outside the lock: it waits for the callbacks
-        if (!lost)
+        // Not grabbing (a start on another thread has not reached the SDK yet, and is stopped
+        // again when it does) is what the stop wants.
+        if (!lost && status != KxStatus.KXCC_E_CALL_ORDER)
             check(status, "stop grabbing on");
     }
 

@@ -189,6 +189,36 @@ class CameraLifetimeTest {
         reopenOnceReleased("GE0001").close();
     }
 
+    @Test
+    void aListenerReconnectsTheCameraItHeardLost() throws Exception {
+        BlockingQueue<Frame> frames = new LinkedBlockingQueue<>();
+        AtomicReference<String> got = new AtomicReference<>();
+        CountDownLatch back = new CountDownLatch(1);
+        try (Camera camera = Camera.open("GE0002")) {
+            camera.addListener(new CameraListener() {
+                @Override
+                public void onDisconnected(Camera c) {
+                    try {
+                        c.reconnect(Duration.ofSeconds(10));
+                        got.set("ok");
+                    } catch (RuntimeException e) {
+                        got.set(e.toString());
+                    }
+                    back.countDown();
+                }
+            });
+            FrameStream stream = camera.stream(frames::offer);
+            assertTrue(frames.poll(HUNG.toSeconds(), TimeUnit.SECONDS) != null, "no frame");
+            KxEmulator.unplugFor(KxEmulator.indexOf("GE0002"), Duration.ofMillis(200));
+            assertTrue(back.await(HUNG.toSeconds(), TimeUnit.SECONDS), "no loss heard, or the reconnect never returned");
+            assertEquals("ok", got.get());
+            assertFalse(camera.isLost());
+            frames.clear();
+            assertTrue(frames.poll(HUNG.toSeconds(), TimeUnit.SECONDS) != null, "no frame after the reconnect");
+            assertTrue(stream.isOpen());
+        }
+    }
+
     // ---- Cameras dropped without a close ----
 
     /** How a camera is left behind, in a method of its own so that nothing of it stays on the stack. */
