@@ -9,6 +9,7 @@ import static org.junit.jupiter.api.Assertions.fail;
 
 import java.time.Duration;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.BlockingQueue;
@@ -16,6 +17,7 @@ import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 
@@ -217,6 +219,71 @@ class CameraLifetimeTest {
             assertTrue(frames.poll(HUNG.toSeconds(), TimeUnit.SECONDS) != null, "no frame after the reconnect");
             assertTrue(stream.isOpen());
         }
+    }
+
+    @Test
+    void threadsAndCallbacksStartingAndStoppingAtOnceLeaveACameraThatStopsAndCloses() throws Exception {
+        Camera camera = Camera.open("GE0001");
+        AtomicReference<Throwable> failure = new AtomicReference<>();
+        AtomicBoolean running = new AtomicBoolean(true);
+        AtomicInteger events = new AtomicInteger();
+        camera.addListener(new CameraListener() {
+            @Override
+            public void onEvent(Camera c, CameraEvent e) {
+                // Every few events the listener stops the grab, or asks for the event again.
+                if (!running.get())
+                    return;
+                int n = events.incrementAndGet();
+                if (n % 3 == 0)
+                    c.stopGrabbing();
+                else if (n % 3 == 1)
+                    c.enableEvents("ExposureEnd");
+            }
+        });
+        camera.enableEvents("ExposureEnd");
+        Runnable[] work = {
+            () -> {
+                camera.startGrabbing();
+                camera.stopGrabbing();
+            },
+            () -> {
+                try {
+                    camera.grab(Duration.ofMillis(200));
+                } catch (CameraException e) {
+                    // No frame, because another thread or the listener stopped the grab meanwhile.
+                    if (e.status() != KxStatus.KXCC_E_NO_DATA && e.status() != KxStatus.KXCC_E_CALL_ORDER)
+                        throw e;
+                }
+            },
+            () -> camera.enableEvents("ExposureEnd"),
+        };
+        List<Thread> threads = new ArrayList<>();
+        for (Runnable r : work) {
+            Thread t = new Thread(() -> {
+                try {
+                    for (int i = 0; i < 100 && running.get(); i++)
+                        r.run();
+                } catch (Throwable e) {
+                    failure.compareAndSet(null, e);
+                }
+            });
+            threads.add(t);
+            t.start();
+        }
+        for (Thread t : threads)
+            t.join(HUNG.toMillis());
+        running.set(false);
+        for (Thread t : threads)
+            assertFalse(t.isAlive(), "a thread never finished: " + Arrays.toString(t.getStackTrace()));
+        if (failure.get() != null)
+            throw new AssertionError(failure.get());
+        assertTrue(events.get() > 0, "no event heard");
+        // Whatever the order was, the camera's state is the SDK's: it stops, grabs again and closes.
+        assertTimeoutPreemptively(HUNG, camera::stopGrabbing);
+        assertFalse(camera.isGrabbing());
+        assertEquals(640, camera.grab(SECOND).width());
+        assertTimeoutPreemptively(HUNG, camera::close);
+        Camera.open("GE0001").close();
     }
 
     // ---- Cameras dropped without a close ----
