@@ -501,7 +501,7 @@ public final class Camera implements AutoCloseable {
         } finally {
             endTurn(taken);
         }
-        // The wait for the frame holds nothing: a close meanwhile ends it with the SDK's status.
+        // The wait for the frame holds nothing that a callback, a stop or a close needs.
         byte[] buffer = spare.getAndSet(null);
         for (int attempt = 0;; attempt++) {
             if (buffer == null || attempt > 0)
