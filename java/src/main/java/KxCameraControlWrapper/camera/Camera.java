@@ -2,6 +2,9 @@ package KxCameraControlWrapper.camera;
 
 import java.io.IOException;
 import java.io.StringReader;
+import java.lang.ref.Cleaner;
+import java.lang.ref.Reference;
+import java.lang.ref.WeakReference;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -15,7 +18,6 @@ import java.util.Set;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
-import java.util.function.ToIntFunction;
 
 import javax.xml.parsers.DocumentBuilderFactory;
 import javax.xml.parsers.ParserConfigurationException;
@@ -67,29 +69,57 @@ import KxCameraControlWrapper.KxStatus;
  * until an enumeration lists it again and opens it anew, keeping its listeners, events and frame
  * stream.
  *
- * <p>Any thread may use a camera. {@link #close()} and {@link #reconnect(Duration)} wait for the
- * SDK's threads of the camera; call them from a thread of your own, not from a listener or a
- * stream's consumer.
+ * <h2>Threads and callbacks</h2>
+ * Any thread may use a camera, the threads of its listeners and of its stream's consumer
+ * included: every method may be called from inside a {@link CameraListener} or a
+ * {@link FrameStream} consumer, of this camera or of another. As in the raw API, the calls that end
+ * acquisition ({@link #stopGrabbing()}, {@link #close()}, {@link #reconnect(Duration)},
+ * {@link #stream} and {@link FrameStream#close()}) return, when called from a thread of your own,
+ * only when no callback of the camera runs any more; called from inside a listener or consumer
+ * they return at once, and take effect when that callback returns: no further frame or event of
+ * the camera is delivered after it. No method waits for a callback while it holds anything a
+ * callback needs. Starts, stops and reconnects from several threads of your own take turns; one
+ * from inside a callback never waits for another thread's turn. Each method's documentation says
+ * what it does inside a callback.
+ *
+ * <h2 id="dropped">A camera that is dropped</h2>
+ * A camera that the program no longer references (neither it nor its features or stream) is
+ * released once the garbage collector finds it unreachable: a {@link Cleaner} stops its grabbing,
+ * closes it and destroys its handle, as {@link #close()} would, so that the device can be opened
+ * again. The SDK reaches the camera's listeners and stream only weakly, so a registered listener
+ * or a running stream keeps nothing alive, and a kept {@link Frame} does not hold its camera
+ * either. A dropped camera that still grabs keeps grabbing (and its stream delivering) until then;
+ * close cameras when you are done with them rather than wait for the collector.
  */
 public final class Camera implements AutoCloseable {
+    private static final Cleaner CLEANER = Cleaner.create();
+    // How deep the current thread is in the layer's callbacks, of any camera.
+    private static final ThreadLocal<int[]> CALLBACK_DEPTH = ThreadLocal.withInitial(() -> new int[1]);
+
+    // Guards the state below. Never held while the SDK waits for a callback (a start, stop, close or
+    // destroy) or for a frame, so that a callback may always take it.
     private final Object lock = new Object();
-    // Held by the image functions while they use the handle, and by the release of the handle.
-    private final Object imaging = new Object();
+    private final CameraHandle device;
+    private final Cleaner.Cleanable cleanable;
+    private final Relay relay = new Relay(this);
     private final List<CameraListener> listeners = new CopyOnWriteArrayList<>();
     private final AtomicReference<FrameStream> stream = new AtomicReference<>();
     private final Set<String> events = new LinkedHashSet<>();
-    private volatile CameraInfo info;
-    private volatile Handle handle;
+    // The fetch buffer, lent to one fetch at a time; a fetch beside it makes its own.
+    private final AtomicReference<byte[]> spare = new AtomicReference<>();
     private volatile boolean lost;
     private volatile boolean grabbing;
-    private boolean closed;
+    private volatile boolean closed;
     private boolean listening;
-    private byte[] buffer = new byte[0];
+    // Counts stops and releases, so that a start that met one undoes what it started.
+    private long stops;
+    // The thread whose start, stop or reconnect runs now; others of the program wait their turn.
+    private Thread turn;
 
     private Camera(CameraInfo info, Handle handle) {
-        this.info = info;
-        this.handle = handle;
-        watchForLoss();
+        device = new CameraHandle(info, handle);
+        cleanable = CLEANER.register(this, device);
+        watchForLoss(handle);
     }
 
     /**
@@ -180,26 +210,36 @@ public final class Camera implements AutoCloseable {
 
     /** @return the camera as it was listed when it was opened or reconnected */
     public CameraInfo info() {
-        return info;
+        return device.info();
     }
 
     /** @return its serial number */
     public String serialNumber() {
-        return info.serialNumber();
+        return info().serialNumber();
     }
 
     /**
      * The raw API's handle, for the methods of {@code KxCameraControl} that this class does not
-     * offer. It changes with {@link #reconnect(Duration)}; do not destroy it.
+     * offer. It changes with {@link #reconnect(Duration)}; do not destroy it. Callbacks registered
+     * on it replace the camera's own, and are no callbacks of the camera: from inside them, call
+     * only the raw API.
      *
      * @return the current handle
-     * @throws IllegalStateException when the camera is closed
+     * @throws IllegalStateException when the camera is closed, or while it reconnects
      */
     public Handle handle() {
-        Handle h = handle;
+        Handle h = device.get();
         if (h == null)
-            throw new IllegalStateException("camera " + serialNumber() + (closed ? " is closed" : " is not open"));
+            throw notOpen();
         return h;
+    }
+
+    private IllegalStateException notOpen() {
+        return new IllegalStateException("camera " + serialNumber() + (closed ? " is closed" : " is not open"));
+    }
+
+    CameraHandle device() {
+        return device;
     }
 
     /** @return whether the camera stopped answering since it was opened or reconnected */
@@ -315,30 +355,119 @@ public final class Camera implements AutoCloseable {
 
     // ---- Frames ----
 
-    /** Starts grabbing, for {@link #grab(Duration)}; it also starts on the first grab. */
-    public void startGrabbing() {
+    // Starts, stops and reconnects take turns. A thread inside a callback never waits for the turn
+    // (the thread that has it may be waiting for that callback): it takes the turn when it is free
+    // and otherwise goes on beside the other thread.
+    private boolean takeTurn() {
+        Thread me = Thread.currentThread();
+        boolean interrupted = false;
         synchronized (lock) {
-            if (!grabbing) {
-                check(KxCameraControl.KX_CC_StartGrabbing(handle()), "start grabbing on");
-                grabbing = true;
+            try {
+                if (turn == me)
+                    return false;
+                while (turn != null && !inCallback()) {
+                    try {
+                        lock.wait();
+                    } catch (InterruptedException e) {
+                        interrupted = true;
+                    }
+                }
+                if (turn != null)
+                    return false;
+                turn = me;
+                return true;
+            } finally {
+                if (interrupted)
+                    me.interrupt();
             }
         }
     }
 
-    /** Stops grabbing. */
-    public void stopGrabbing() {
+    private void endTurn(boolean taken) {
+        if (!taken)
+            return;
         synchronized (lock) {
-            if (grabbing) {
-                grabbing = false;
-                int status = KxCameraControl.KX_CC_StopGrabbing(handle());
-                if (!lost)
-                    check(status, "stop grabbing on");
-            }
+            turn = null;
+            lock.notifyAll();
         }
     }
 
     /**
-     * Waits for the next frame, grabbing from the first call on.
+     * Starts grabbing, for {@link #grab(Duration)}; it also starts on the first grab. From inside a
+     * callback it starts as from any other thread.
+     */
+    public void startGrabbing() {
+        boolean taken = takeTurn();
+        try {
+            start();
+        } finally {
+            endTurn(taken);
+        }
+    }
+
+    private void start() {
+        Handle h;
+        long stopsBefore;
+        synchronized (lock) {
+            h = handle();
+            if (grabbing)
+                return;
+            grabbing = true;
+            stopsBefore = stops;
+        }
+        check(startOn(h, stopsBefore), "start grabbing on");
+    }
+
+    // The SDK's start, outside the lock: it may wait for the end of a callback that stopped the
+    // grab before. A stop or release that came meanwhile may have reached the SDK first: the start
+    // is then stopped again, so that it keeps no grab that the camera no longer counts.
+    private int startOn(Handle h, long stopsBefore) {
+        int status = KxCameraControl.KX_CC_StartGrabbing(h);
+        boolean stopped;
+        synchronized (lock) {
+            stopped = stops != stopsBefore;
+            if (status != KxStatus.KX_OK && !stopped)
+                grabbing = false;
+        }
+        if (status == KxStatus.KX_OK && stopped)
+            KxCameraControl.KX_CC_StopGrabbing(h);
+        return status;
+    }
+
+    /**
+     * Stops grabbing. From a thread of your own it returns once no frame or event of the camera is
+     * delivered any more; from inside a callback it returns at once, and takes effect when that
+     * callback returns.
+     */
+    public void stopGrabbing() {
+        boolean taken = takeTurn();
+        try {
+            stop();
+        } finally {
+            endTurn(taken);
+        }
+    }
+
+    private void stop() {
+        Handle h;
+        synchronized (lock) {
+            h = device.get();
+            if (!grabbing || h == null)
+                return;
+            grabbing = false;
+            stops++;
+        }
+        int status = KxCameraControl.KX_CC_StopGrabbing(h);  // outside the lock: it waits for the callbacks
+        // Not grabbing (a start on another thread has not reached the SDK yet, and is stopped
+        // again when it does) is what the stop wants.
+        if (!lost && status != KxStatus.KXCC_E_CALL_ORDER)
+            check(status, "stop grabbing on");
+    }
+
+    /**
+     * Waits for the next frame, grabbing from the first call on. Inside a callback it works as
+     * anywhere, but it holds up the callback's thread, and so the camera's other callbacks, while
+     * it waits.
      *
      * @param timeout how long to wait
      * @return the frame, the caller's own
@@ -351,7 +480,7 @@ public final class Camera implements AutoCloseable {
 
     /**
      * Waits for the next frame converted by the SDK to RGB8, whatever the camera's pixel format
-     * (Bayer formats among them).
+     * (Bayer formats among them), as {@link #grab(Duration)} does.
      *
      * @param timeout how long to wait
      * @return the converted frame
@@ -362,20 +491,32 @@ public final class Camera implements AutoCloseable {
 
     private Frame fetch(Duration timeout, boolean rgb) {
         int ms = (int) Math.min(Integer.MAX_VALUE, timeout.toMillis());
-        synchronized (lock) {
+        Handle h;
+        boolean taken = takeTurn();
+        try {
             if (stream.get() != null)
                 throw new IllegalStateException("camera " + serialNumber() + " delivers its frames to a stream");
-            startGrabbing();
-            for (int attempt = 0;; attempt++) {
-                if (buffer.length == 0 || attempt > 0)
-                    buffer = new byte[frameBytes(rgb)];
-                KX_FRAME_OUT_INFO frameInfo = new KX_FRAME_OUT_INFO();
-                int status = rgb ? KxCameraControl.KX_CC_GetImageForRGB(handle(), buffer, buffer.length, frameInfo, ms)
-                                 : KxCameraControl.KX_CC_GetOneFrameTimeout(handle(), buffer, frameInfo, ms);
-                if (status == KxStatus.ERR_BUFFER && attempt == 0)
-                    continue;  // the frame grew: measured again
+            start();
+            h = handle();
+        } finally {
+            endTurn(taken);
+        }
+        // The wait for the frame holds nothing that a callback, a stop or a close needs.
+        byte[] buffer = spare.getAndSet(null);
+        for (int attempt = 0;; attempt++) {
+            if (buffer == null || attempt > 0)
+                buffer = new byte[frameBytes(rgb)];
+            KX_FRAME_OUT_INFO frameInfo = new KX_FRAME_OUT_INFO();
+            int status = rgb ? KxCameraControl.KX_CC_GetImageForRGB(h, buffer, buffer.length, frameInfo, ms)
+                             : KxCameraControl.KX_CC_GetOneFrameTimeout(h, buffer, frameInfo, ms);
+            if (status == KxStatus.ERR_BUFFER && attempt == 0)
+                continue;  // the frame grew: measured again
+            try {
                 check(status, "grab a frame from");
-                return Frame.owning(this, buffer, frameInfo);
+                return Frame.owning(device, buffer, frameInfo);
+            } finally {
+                if (device.get() == h)
+                    spare.compareAndSet(null, buffer);
             }
         }
     }
@@ -396,33 +537,58 @@ public final class Camera implements AutoCloseable {
 
     /**
      * Delivers every frame to a consumer, on the SDK's acquisition thread, until the stream is
-     * closed (see {@link FrameStream} for what the consumer may do and keep).
+     * closed (see {@link FrameStream} for what the consumer may do and keep). Grabbing for
+     * {@link #grab(Duration)} is stopped first, as {@link #stopGrabbing()} stops it: inside a
+     * callback of the camera, the stream then starts before that callback has returned.
      *
      * @param consumer receives each frame
      * @return the stream; close it to stop
+     * @throws IllegalStateException when the camera already streams
      */
     public FrameStream stream(Consumer<Frame> consumer) {
-        synchronized (lock) {
+        boolean taken = takeTurn();
+        try {
             if (stream.get() != null)
                 throw new IllegalStateException("camera " + serialNumber() + " already streams");
-            stopGrabbing();
+            handle();
+            stop();
             FrameStream s = new FrameStream(this, consumer);
-            startStream(s);
+            startStream(s, null);
             return s;
+        } finally {
+            endTurn(taken);
         }
     }
 
-    private void startStream(FrameStream s) {
-        check(KxCameraControl.KX_CC_RegisterImageCallBack(handle(), (CameraImageCallBack) s::deliver),
-              "stream the frames of");
-        stream.set(s);
-        int status = KxCameraControl.KX_CC_StartGrabbing(handle());
+    // Registers the stream's callback and starts. A new stream replaces none; a stream restarted
+    // after a reconnect replaces itself, and is not restarted once it was closed meanwhile.
+    private void startStream(FrameStream s, FrameStream current) {
+        Handle h;
+        long stopsBefore;
+        synchronized (lock) {
+            h = handle();
+            if (!stream.compareAndSet(current, s)) {
+                if (current == null)
+                    throw new IllegalStateException("camera " + serialNumber() + " already streams");
+                return;
+            }
+            // Under the lock, as every registration: never beside the release of the handle.
+            int status = KxCameraControl.KX_CC_RegisterImageCallBack(h, FrameStream.relay(s));
+            if (status != KxStatus.KX_OK) {
+                stream.set(null);
+                check(status, "stream the frames of");
+            }
+            grabbing = true;
+            stopsBefore = stops;
+        }
+        int status = startOn(h, stopsBefore);
         if (status != KxStatus.KX_OK) {
-            stream.set(null);
-            KxCameraControl.KX_CC_RegisterImageCallBack(handle(), (CameraImageCallBack) null);
+            synchronized (lock) {
+                if (stream.compareAndSet(s, null) && device.get() == h)
+                    KxCameraControl.KX_CC_RegisterImageCallBack(h, (CameraImageCallBack) null);
+            }
             check(status, "start grabbing on");
         }
-        grabbing = true;
     }
 
     boolean isStreaming(FrameStream s) {
@@ -431,42 +597,27 @@ public final class Camera implements AutoCloseable {
 
     // Also from inside the stream's consumer: there, the stop takes effect when the consumer returns.
     void endStream(FrameStream s) {
-        if (!stream.compareAndSet(s, null))
-            return;
-        Handle h = handle;
-        if (h == null)
-            return;
-        grabbing = false;
-        KxCameraControl.KX_CC_StopGrabbing(h);
-        KxCameraControl.KX_CC_RegisterImageCallBack(h, (CameraImageCallBack) null);
-    }
-
-    /**
-     * Runs an image function of the SDK on the camera's handle, whose conversion settings apply;
-     * once the camera is closed (or while it reconnects), on a handle made for the call from its
-     * listing, with the SDK's default settings. Never waits for the camera's other calls.
-     */
-    void imageCall(ToIntFunction<Handle> call, String what) {
-        int status;
-        synchronized (imaging) {
-            Handle h = handle;
-            if (h != null) {
-                CameraException.check(call.applyAsInt(h), what);
-                return;
+        boolean taken = takeTurn();
+        try {
+            Handle h;
+            synchronized (lock) {
+                if (!stream.compareAndSet(s, null))
+                    return;
+                h = device.get();
+                if (h == null)
+                    return;
+                grabbing = false;
+                stops++;
             }
-        }
-        Handle own;
-        try {
-            own = KxCameraControl.KX_CC_CreateHandle(info.record());
-        } catch (CameraControlException e) {
-            throw new CameraException(e, what);
-        }
-        try {
-            status = call.applyAsInt(own);
+            KxCameraControl.KX_CC_StopGrabbing(h);  // outside the lock: it waits for the callbacks
+            synchronized (lock) {
+                // Unless the handle was released or another stream registered meanwhile.
+                if (device.get() == h && stream.get() == null)
+                    KxCameraControl.KX_CC_RegisterImageCallBack(h, (CameraImageCallBack) null);
+            }
         } finally {
-            KxCameraControl.KX_CC_DestroyHandle(own);
+            endTurn(taken);
         }
-        CameraException.check(status, what);
     }
 
     // ---- Transport ----
@@ -480,7 +631,7 @@ public final class Camera implements AutoCloseable {
      *         for a transport without statistics
      */
     public TransportStatistics transportStatistics() {
-        boolean usb = info.transport() == CameraInfo.Transport.USB3;
+        boolean usb = info().transport() == CameraInfo.Transport.USB3;
         KX_ALL_MATCH_INFO match = new KX_ALL_MATCH_INFO(usb ? KxCameraControlDefines.KX_MATCH_TYPE_USB_DETECT
                                                             : KxCameraControlDefines.KX_MATCH_TYPE_NET_DETECT);
         check(KxCameraControl.KX_CC_GetAllMatchInfo(handle(), match), "read the transport statistics of");
@@ -584,7 +735,7 @@ public final class Camera implements AutoCloseable {
     /** @return whether this GigE camera streams to a multicast group now */
     public boolean isMulticast() {
         KX_BOOL_VALUE_HOLDER multicast = new KX_BOOL_VALUE_HOLDER(false);
-        check(KxCameraControl.KX_GIGE_GetMulticastStatusEx(info.record(), multicast), "read the multicast status of");
+        check(KxCameraControl.KX_GIGE_GetMulticastStatusEx(info().record(), multicast), "read the multicast status of");
         return multicast.value;
     }
 
@@ -673,45 +824,119 @@ public final class Camera implements AutoCloseable {
 
     // ---- Events and loss ----
 
-    /** @param listener hears the camera's events and its loss from now on */
+    /**
+     * Adds a listener; from inside a callback too, where it hears the events after that callback.
+     *
+     * @param listener hears the camera's events and its loss from now on
+     * @throws IllegalStateException when the camera is closed
+     */
     public void addListener(CameraListener listener) {
         synchronized (lock) {
+            if (closed)
+                throw notOpen();
             listeners.add(listener);
             listenForEvents();
         }
     }
 
-    /** @param listener no longer hears the camera */
+    /**
+     * Removes a listener; inside a callback, an event being delivered may still reach it.
+     *
+     * @param listener no longer hears the camera
+     */
     public void removeListener(CameraListener listener) {
         listeners.remove(listener);
     }
 
     /**
      * Asks the camera for device events, which reach the listeners' {@link CameraListener#onEvent}.
+     * It may be called from inside any callback. While the camera reconnects the events are noted,
+     * and asked for once it is open again.
      *
      * @param names the events, such as {@code "ExposureEnd"}
+     * @throws IllegalStateException when the camera is closed
      */
     public void enableEvents(String... names) {
         synchronized (lock) {
+            if (closed)
+                throw notOpen();
             listenForEvents();
+            Handle h = device.get();
             for (String name : names) {
-                check(KxCameraControl.KX_CC_EventNotificationOn(handle(), name), "enable the event " + name + " on");
+                if (h != null)
+                    check(KxCameraControl.KX_CC_EventNotificationOn(h, name), "enable the event " + name + " on");
                 events.add(name);
             }
         }
     }
 
+    // Under the lock, as every registration: never beside the release of the handle.
     private void listenForEvents() {
-        if (!listening) {
-            check(KxCameraControl.KX_CC_RegisterAllEventCallBack(handle(), (CameraAllEventCallBack) this::onEvent),
+        Handle h = device.get();
+        if (!listening && h != null) {
+            check(KxCameraControl.KX_CC_RegisterAllEventCallBack(h, (CameraAllEventCallBack) relay),
                   "listen to the events of");
             listening = true;
         }
     }
 
     // Loss is tracked whether or not anyone listens, for isLost() and reconnect().
-    private void watchForLoss() {
-        KxCameraControl.KX_CC_RegisterExceptionCallBack(handle, (CameraExceptionCallBack) this::onException);
+    private void watchForLoss(Handle h) {
+        KxCameraControl.KX_CC_RegisterExceptionCallBack(h, (CameraExceptionCallBack) relay);
+    }
+
+    static boolean inCallback() {
+        return CALLBACK_DEPTH.get()[0] > 0;
+    }
+
+    // Around each delivery to a listener or a stream's consumer.
+    static void enterCallback() {
+        CALLBACK_DEPTH.get()[0]++;
+    }
+
+    static void leaveCallback() {
+        CALLBACK_DEPTH.get()[0]--;
+    }
+
+    /**
+     * What the SDK holds for the camera's events and loss, until the handle is destroyed: it
+     * reaches the camera only weakly, so that a camera the program dropped becomes unreachable
+     * and its Cleaner runs.
+     */
+    private static final class Relay implements CameraAllEventCallBack, CameraExceptionCallBack {
+        private final WeakReference<Camera> camera;
+
+        Relay(Camera camera) {
+            this.camera = new WeakReference<>(camera);
+        }
+
+        @Override
+        public int OnAllEventCallBack(KX_EVENT_OUT_INFO record) {
+            Camera c = camera.get();
+            if (c == null)
+                return 0;
+            enterCallback();
+            try {
+                return c.onEvent(record);
+            } finally {
+                leaveCallback();
+                Reference.reachabilityFence(c);
+            }
+        }
+
+        @Override
+        public int OnExceptionCallBack(int messageType) {
+            Camera c = camera.get();
+            if (c == null)
+                return 0;
+            enterCallback();
+            try {
+                return c.onException(messageType);
+            } finally {
+                leaveCallback();
+                Reference.reachabilityFence(c);
+            }
+        }
     }
 
     private int onEvent(KX_EVENT_OUT_INFO record) {
@@ -731,8 +956,10 @@ public final class Camera implements AutoCloseable {
         nameThread("kx-exception-", serialNumber());
         boolean disconnected = messageType == KxCameraControlDefines.KX_EXCEPTION_DEVICE_DISCONNECTED;
         if (disconnected) {
-            lost = true;
-            grabbing = false;
+            synchronized (lock) {
+                lost = true;
+                grabbing = false;
+            }
         }
         for (CameraListener l : listeners) {
             try {
@@ -763,46 +990,74 @@ public final class Camera implements AutoCloseable {
      * The way back after the camera was lost: its old handle stays lost, so it is released, and
      * once an enumeration lists the camera again (by its serial number) it is opened anew. The
      * listeners, the enabled events and a running stream carry over; grabbing for
-     * {@link #grab(Duration)} starts again with the next grab.
+     * {@link #grab(Duration)} starts again with the next grab. While it runs, the camera's other
+     * calls answer as for a camera that is not open.
+     *
+     * <p>It may be called from inside a callback, such as {@link CameraListener#onDisconnected}:
+     * the old handle's release then takes effect when that callback returns, and the callback's
+     * thread waits for the camera's return (up to the timeout) before it can deliver anything else.
      *
      * @param timeout how long to wait for the camera to be listed and opened
      * @throws CameraException when it is not back in time, with the last status met
+     * @throws IllegalStateException when the camera is closed, before or while it reconnects
      */
     public void reconnect(Duration timeout) {
-        synchronized (lock) {
-            if (closed)
-                throw new IllegalStateException("camera " + serialNumber() + " is closed");
-            FrameStream s = stream.getAndSet(null);
-            release();
+        boolean taken = takeTurn();
+        try {
+            FrameStream s;
+            Handle old;
+            synchronized (lock) {
+                if (closed)
+                    throw notOpen();
+                s = stream.get();  // stays the camera's: closing it meanwhile ends it for good
+                old = detach();
+            }
+            CameraHandle.release(old);  // outside the lock: it waits for the old handle's callbacks
+            Handle h = null;
+            CameraInfo found = null;
             long deadline = System.nanoTime() + timeout.toNanos();
             int lastStatus = KxStatus.KXCC_E_NOT_CONNECTED;
-            while (handle == null) {
+            while (h == null) {
+                if (closed)
+                    throw notOpen();
                 for (CameraInfo c : list()) {
-                    if (!c.serialNumber().equals(info.serialNumber()))
+                    if (!c.serialNumber().equals(serialNumber()))
                         continue;
                     try {
-                        handle = createAndOpen(c);
-                        info = c;
+                        h = createAndOpen(c);
+                        found = c;
                     } catch (CameraException e) {
                         lastStatus = e.status();
                     }
                     break;
                 }
-                if (handle == null && System.nanoTime() - deadline > 0)
+                if (h == null && System.nanoTime() - deadline > 0)
                     throw new CameraException(lastStatus, "reconnect within " + timeout + " to " + serialNumber());
-                if (handle == null)
+                if (h == null)
                     pause();
             }
-            lost = false;
-            watchForLoss();
-            if (!listeners.isEmpty() || !events.isEmpty())
-                listenForEvents();
-            for (String name : events)
-                check(KxCameraControl.KX_CC_EventNotificationOn(handle(), name), "enable the event " + name + " on");
+            synchronized (lock) {
+                if (!closed) {
+                    device.set(found, h);
+                    lost = false;
+                    watchForLoss(h);
+                    if (!listeners.isEmpty() || !events.isEmpty())
+                        listenForEvents();
+                    for (String name : events)
+                        check(KxCameraControl.KX_CC_EventNotificationOn(h, name), "enable the event " + name + " on");
+                    h = null;
+                }
+            }
+            if (h != null) {  // closed while it reconnected: the new handle is nobody's
+                CameraHandle.release(h);
+                throw notOpen();
+            }
             if (s != null) {
                 s.restarted();
-                startStream(s);
+                startStream(s, s);
             }
+        } finally {
+            endTurn(taken);
         }
     }
 
@@ -815,42 +1070,42 @@ public final class Camera implements AutoCloseable {
         }
     }
 
-    // Stop, close, destroy; a lost camera refuses the first two, which is no reason to keep it.
-    private int release() {
-        Handle h = handle;
-        if (h == null)
-            return KxStatus.KX_OK;
-        synchronized (imaging) {
-            handle = null;
-        }
+    // Under the lock: the handle is no longer the camera's, and the caller releases it outside.
+    private Handle detach() {
         grabbing = false;
         listening = false;
-        buffer = new byte[0];
-        KxCameraControl.KX_CC_StopGrabbing(h);
-        KxCameraControl.KX_CC_CloseDevice(h);
-        return KxCameraControl.KX_CC_DestroyHandle(h);
+        stops++;
+        spare.set(null);
+        return device.detach();
     }
 
     /**
-     * Stops grabbing and any stream, closes the camera and releases its handle. A second call does
-     * nothing.
+     * Stops grabbing and any stream, closes the camera and releases its handle. From a thread of
+     * your own it returns once no callback of the camera runs any more; from inside a callback (of
+     * this camera or another) it returns at once, and the release takes effect when that callback
+     * returns. Afterwards the calls that need the camera open throw {@link IllegalStateException};
+     * a second close does nothing. A camera that is never closed is released once it is unreachable
+     * (see <a href="#dropped">above</a>).
      *
      * @throws CameraException when the SDK refuses to release the handle
      */
     @Override
     public void close() {
+        Handle h;
         synchronized (lock) {
             if (closed)
                 return;
             closed = true;
             stream.set(null);
-            int status = release();
-            CameraException.check(status, "release " + serialNumber());
+            h = detach();
         }
+        int status = CameraHandle.release(h);  // outside the lock: it waits for the callbacks
+        cleanable.clean();
+        CameraException.check(status, "release " + serialNumber());
     }
 
     @Override
     public String toString() {
-        return info + (closed ? " (closed)" : lost ? " (lost)" : "");
+        return info() + (closed ? " (closed)" : lost ? " (lost)" : "");
     }
 }

@@ -27,27 +27,29 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  * <p>Conversions, transforms and {@link #save saving} run in the SDK, with the settings of the
  * camera the frame came from (its Bayer conversion quality and gamma, for example). Once that
  * camera is closed they still work, with the SDK's default settings. Each gives a new frame and
- * leaves this one as it is.
+ * leaves this one as it is. A frame does not keep its camera open: a camera that the program
+ * drops while it keeps frames of it is still released (see {@link Camera}).
  */
 public final class Frame {
-    private final Camera camera;
+    // The camera's handle, not the camera: a kept frame does not keep its camera open.
+    private final CameraHandle camera;
     private final byte[] pixels;
     private final KX_FRAME_OUT_INFO info;
 
-    private Frame(Camera camera, byte[] pixels, KX_FRAME_OUT_INFO info) {
+    private Frame(CameraHandle camera, byte[] pixels, KX_FRAME_OUT_INFO info) {
         this.camera = camera;
         this.pixels = pixels;
         this.info = info;
     }
 
     /** A frame of the first {@code info.frameLen} bytes of {@code data}; the record becomes the frame's. */
-    static Frame owning(Camera camera, byte[] data, KX_FRAME_OUT_INFO info) {
+    static Frame owning(CameraHandle camera, byte[] data, KX_FRAME_OUT_INFO info) {
         int length = (int) Math.min(Integer.toUnsignedLong(info.frameLen), data.length);
         return new Frame(camera, Arrays.copyOf(data, length), info);
     }
 
     /** A frame of a callback's array and record, which the library reuses: both are copied. */
-    static Frame copying(Camera camera, byte[] data, KX_FRAME_OUT_INFO info) {
+    static Frame copying(CameraHandle camera, byte[] data, KX_FRAME_OUT_INFO info) {
         return owning(camera, data, copyOf(info));
     }
 

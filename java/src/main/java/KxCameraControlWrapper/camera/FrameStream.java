@@ -1,9 +1,12 @@
 package KxCameraControlWrapper.camera;
 
+import java.lang.ref.Reference;
+import java.lang.ref.WeakReference;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 
+import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 
 /**
@@ -14,7 +17,13 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
  * to keep: it owns a copy of its pixels. The next frame waits until the consumer returns, so a
  * slow consumer makes the camera drop frames; hand the frames to a queue and work on them
  * elsewhere (see the viewer example). A consumer that throws is counted in {@link #errors()} and
- * the stream goes on. The stream may be closed from inside the consumer.
+ * the stream goes on.
+ *
+ * <p>The consumer may call any method of the camera, of another camera and of this stream (see
+ * {@link Camera}'s threads and callbacks): a {@link #close()}, {@link Camera#stopGrabbing()} or
+ * {@link Camera#close()} there returns at once, and no frame is delivered after the consumer
+ * returns. A stream that the program no longer references, nor its camera, ends with the camera's
+ * release (see {@link Camera}).
  */
 public final class FrameStream implements AutoCloseable {
     private final Camera camera;
@@ -30,6 +39,26 @@ public final class FrameStream implements AutoCloseable {
         this.consumer = consumer;
     }
 
+    /**
+     * What the SDK holds for the stream until the handle is destroyed: it reaches the stream (and
+     * so its camera) only weakly, so that a camera the program dropped can be released.
+     */
+    static CameraImageCallBack relay(FrameStream stream) {
+        WeakReference<FrameStream> weak = new WeakReference<>(stream);
+        return (data, info) -> {
+            FrameStream s = weak.get();
+            if (s == null)
+                return 0;
+            Camera.enterCallback();
+            try {
+                return s.deliver(data, info);
+            } finally {
+                Camera.leaveCallback();
+                Reference.reachabilityFence(s);
+            }
+        };
+    }
+
     // On the SDK thread, for each frame.
     int deliver(byte[] data, KX_FRAME_OUT_INFO info) {
         Camera.nameThread("kx-acquisition-", camera.serialNumber());
@@ -41,7 +70,7 @@ public final class FrameStream implements AutoCloseable {
         lastNumber = number;
         frames.incrementAndGet();
         try {
-            consumer.accept(Frame.copying(camera, data, info));
+            consumer.accept(Frame.copying(camera.device(), data, info));
         } catch (RuntimeException e) {
             errors.incrementAndGet();
             lastError.set(e);
@@ -78,7 +107,11 @@ public final class FrameStream implements AutoCloseable {
         return camera.isStreaming(this);
     }
 
-    /** Stops the frames; when called from outside the consumer, no frame arrives after it returns. */
+    /**
+     * Stops the frames: from a thread of your own no frame arrives after it returns; from inside a
+     * callback (this consumer's or another's) it returns at once, and no frame arrives after that
+     * callback returns.
+     */
     @Override
     public void close() {
         camera.endStream(this);
