@@ -57,12 +57,16 @@ const char* AravisVersion() {
 
 // GLib's socket class sets SIGPIPE to be ignored for the whole process when it is first used,
 // which would replace the handler of the process that loaded us (a JVM's, which it checks). The
-// class is readied here, once, between saving that handler and putting it back; GLib sends with
-// MSG_NOSIGNAL and does not need the signal ignored.
+// class is readied here, once, between saving that handler and putting it back; its type, whose
+// registration readies the network layer and takes the time, is registered before, so that the
+// handler is away only while the class is set up. GLib sends with MSG_NOSIGNAL and does not need
+// the signal ignored.
 bool ReadySocketClassKeepingSigpipe() {
+    const GType socketType = G_TYPE_SOCKET;
+    g_type_class_unref(g_type_class_ref(G_TYPE_OBJECT));
     struct sigaction saved;
     const bool have = sigaction(SIGPIPE, nullptr, &saved) == 0;
-    g_type_class_unref(g_type_class_ref(G_TYPE_SOCKET));
+    g_type_class_unref(g_type_class_ref(socketType));
     if (have) sigaction(SIGPIPE, &saved, nullptr);
     return true;
 }

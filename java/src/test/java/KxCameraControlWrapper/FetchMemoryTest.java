@@ -23,12 +23,18 @@ class FetchMemoryTest extends CameraTestBase {
 
     private static final long MIB = 1 << 20;
 
-    /** A grabbing camera whose frames of width x height Mono8 come as fast as they are taken. */
-    private Handle grabbing(int width, int height) {
+    /**
+     * A grabbing camera with frames of width x height Mono8, at `rate` frames a second, or as
+     * fast as they are taken for 0.
+     */
+    private Handle grabbing(int width, int height, float rate) {
         Handle h = opened();
         ok(KxCameraControl.KX_CC_SetIntValue(h, "Width", width), "Width");
         ok(KxCameraControl.KX_CC_SetIntValue(h, "Height", height), "Height");
-        ok(KxCameraControl.KX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", false), "frame rate off");
+        ok(KxCameraControl.KX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", rate > 0), "frame rate on or off");
+        if (rate > 0) {
+            ok(KxCameraControl.KX_CC_SetFloatValue(h, "AcquisitionFrameRate", rate), "frame rate");
+        }
         ok(KxCameraControl.KX_CC_StartGrabbing(h), "StartGrabbing");
         return h;
     }
@@ -70,9 +76,9 @@ class FetchMemoryTest extends CameraTestBase {
 
     @Test
     void tinyFramesIntoOneLargeArrayFromManyThreadsAllArrive() throws Exception {
-        // 64 threads at once, each with a native buffer as long as the array, would need 4 GiB
-        // of addresses: more than a 32-bit process has.
-        Handle h = grabbing(16, 8);
+        // Paced frames keep the 64 threads waiting side by side; each with a native buffer as
+        // long as the array, they would need 4 GiB of addresses: more than a 32-bit process has.
+        Handle h = grabbing(16, 8, 200);
         byte[] array = new byte[64 << 20];
         assertEquals(List.of(), wave(h, array, 64, 3, 16 * 8), "fetches that failed");
     }
@@ -80,7 +86,7 @@ class FetchMemoryTest extends CameraTestBase {
     @Test
     void buffersOfEndedThreadsGoBackToTheSystem() throws Exception {
         final int width = 4096, height = 3072;  // 12 MiB frames
-        Handle h = grabbing(width, height);
+        Handle h = grabbing(width, height, 0);
         byte[] array = new byte[width * height];
         assertEquals(List.of(), wave(h, array, 16, 2, (long) width * height), "first wave");
         long afterFirst = resident();
