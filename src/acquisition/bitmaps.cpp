@@ -39,8 +39,9 @@ jint GetConvertedImage(JNIEnv* env, jobject handle, jbyteArray data, jobject inf
     KX_FRAME_OUT_INFO record;
     std::memset(&record, 0, sizeof record);
     const jsize length = env->GetArrayLength(data);
-    uint8_t* buffer = ThreadFetchBuffer(static_cast<size_t>(length));
-    if (buffer == nullptr) return NoMemoryForFetch(env);
+    FetchBuffer fetched(static_cast<size_t>(length));
+    if (!fetched) return NoMemoryForFetch(env);
+    uint8_t* buffer = fetched.get();
     int status = convert(sdkHandle, buffer, static_cast<unsigned int>(length), &record,
                          static_cast<unsigned int>(timeout));
     // The array receives the converted frame only when there is one; a failure leaves it as it was.
@@ -72,8 +73,9 @@ jint GetBitmap(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint 
     if (data == nullptr || info == nullptr || timeout < 0) return ERR_PARAMETER;
     const uint32_t length = static_cast<uint32_t>(env->GetArrayLength(data));
     void* sdkHandle = GetSdkHandle(env, handle);
-    uint8_t* bytes = ThreadFetchBuffer(length);
-    if (bytes == nullptr) return NoMemoryForFetch(env);
+    FetchBuffer fetched(length);
+    if (!fetched) return NoMemoryForFetch(env);
+    uint8_t* bytes = fetched.get();
 
     unsigned char probeByte = 0;
     KX_FRAME_OUT_INFO record;

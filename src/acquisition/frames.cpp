@@ -21,8 +21,9 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
     std::memset(&record, 0, sizeof record);
     void* sdkHandle = GetSdkHandle(env, handle);
     const jsize length = env->GetArrayLength(data);
-    uint8_t* buffer = ThreadFetchBuffer(static_cast<size_t>(length));
-    if (buffer == nullptr) return NoMemoryForFetch(env);
+    FetchBuffer fetched(static_cast<size_t>(length));
+    if (!fetched) return NoMemoryForFetch(env);
+    uint8_t* buffer = fetched.get();
     int status = KX_CC_GetOneFrameTimeout(sdkHandle, buffer, static_cast<unsigned int>(length), &record,
                                           static_cast<unsigned int>(timeout));
     if (status != 0) return status;  // the array stays as it was

@@ -31,7 +31,8 @@ jint JNICALL JvmPrintf(FILE* stream, const char* format, va_list args) {
     while ((end = g_pendingLine.find('\n')) != std::string::npos) {
         std::string line = g_pendingLine.substr(0, end);
         if (line.find("WARNING in native method") != std::string::npos ||
-            line.find("FATAL ERROR in native method") != std::string::npos)
+            line.find("FATAL ERROR in native method") != std::string::npos ||
+            line.find("handler modified") != std::string::npos || line.find("Handler was modified") != std::string::npos)
             ++g_warnings;
         g_pendingLine.erase(0, end + 1);
     }

@@ -168,6 +168,56 @@ public final class KxSoak {
         return out;
     }
 
+    /** Resident memory of this process from /proc/self/statm. */
+    private static long resident() throws java.io.IOException {
+        String[] statm = new String(java.nio.file.Files.readAllBytes(java.nio.file.Paths.get("/proc/self/statm")))
+                             .trim().split(" ");
+        return Long.parseLong(statm[1]) * 4096;
+    }
+
+    /**
+     * Synchronous fetches from threads that come and go: in each of `waves` waves, `threads`
+     * threads each fetch `fetches` frames of width x height Mono8 into one array and end.
+     * Answers the resident memory after the first wave and after the last, and the fetches that
+     * failed or threw.
+     */
+    public static long[] fetchWaves(int waves, int threads, int fetches, int width, int height) throws Exception {
+        ArrayList<KX_CC_DEVICE_INFO> devices = KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_GIGE);
+        require(!devices.isEmpty(), "a GigE camera");
+        Handle h = KxCameraControl.KX_CC_CreateHandle(devices.get(0));
+        ok(KxCameraControl.KX_CC_OpenDevice(h), "OpenDevice");
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "Width", width), "Width");
+        ok(KxCameraControl.KX_CC_SetIntValue(h, "Height", height), "Height");
+        ok(KxCameraControl.KX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", false), "AcquisitionFrameRateEnable");
+        ok(KxCameraControl.KX_CC_StartGrabbing(h), "StartGrabbing");
+        byte[] array = new byte[width * height];
+        AtomicLong failed = new AtomicLong();
+        long[] out = new long[3];
+        for (int w = 0; w < waves; w++) {
+            Thread[] all = new Thread[threads];
+            for (int i = 0; i < threads; i++) {
+                all[i] = new Thread(() -> {
+                    KX_FRAME_OUT_INFO info = new KX_FRAME_OUT_INFO();
+                    for (int k = 0; k < fetches; k++) {
+                        try {
+                            if (KxCameraControl.KX_CC_GetOneFrameTimeout(h, array, info, 60_000) != 0) failed.incrementAndGet();
+                        } catch (Throwable t) {
+                            failed.incrementAndGet();
+                        }
+                    }
+                });
+                all[i].start();
+            }
+            for (Thread t : all) t.join();
+            if (w == 0) out[0] = resident();
+        }
+        out[1] = resident();
+        out[2] = failed.get();
+        ok(KxCameraControl.KX_CC_StopGrabbing(h), "StopGrabbing");
+        ok(KxCameraControl.KX_CC_DestroyHandle(h), "DestroyHandle");
+        return out;
+    }
+
     /** The Java heap in use after full collections. */
     public static long heapAfterGc() {
         Runtime rt = Runtime.getRuntime();

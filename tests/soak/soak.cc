@@ -24,6 +24,12 @@ namespace {
 // it. The heap after full collections varies by a few KiB; 1 MiB is a byte per frame.
 constexpr long kResidentTolerance = 4L << 20;
 constexpr long kHeapTolerance = 1L << 20;
+// The fetch waves: 64 threads at a time each fetch three 12 MiB frames and end, twenty times.
+// A buffer that outlived its thread would leave hundreds of MiB behind; what remains after the
+// first wave is the JVM's thread bookkeeping.
+constexpr int kFetchWaves = 20, kFetchThreads = 64, kFetchesPerThread = 3;
+constexpr int kFetchWidth = 4096, kFetchHeight = 3072;
+constexpr long kFetchTolerance = 32L << 20;
 
 std::mutex g_outputMutex;
 std::string g_line;
@@ -37,7 +43,8 @@ jint JNICALL JvmPrintf(FILE* stream, const char* format, va_list args) {
     for (g_line += text; g_line.find('\n') != std::string::npos; g_line.erase(0, g_line.find('\n') + 1)) {
         std::string line = g_line.substr(0, g_line.find('\n'));
         if (line.find("WARNING in native method") != std::string::npos ||
-            line.find("FATAL ERROR in native method") != std::string::npos)
+            line.find("FATAL ERROR in native method") != std::string::npos ||
+            line.find("handler modified") != std::string::npos || line.find("Handler was modified") != std::string::npos)
             ++g_jniWarnings;
     }
     return n;
@@ -167,6 +174,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    jmethodID waves = env->GetStaticMethodID(soak, "fetchWaves", "(IIIII)[J");
+    if (waves == nullptr) return Failed(env, "looking up fetchWaves"), 1;
+    auto fetched = static_cast<jlongArray>(env->CallStaticObjectMethod(
+        soak, waves, kFetchWaves, kFetchThreads, kFetchesPerThread, kFetchWidth, kFetchHeight));
+    if (Failed(env, "the fetch waves")) return 1;
+    jlong fetch[3];
+    env->GetLongArrayRegion(fetched, 0, 3, fetch);
+    env->DeleteLocalRef(fetched);
+    std::printf("fetch waves: %d x %d threads x %d frames of %d x %d Mono8; resident %.1f MiB after the first, "
+                "%.1f MiB after the last\n",
+                kFetchWaves, kFetchThreads, kFetchesPerThread, kFetchWidth, kFetchHeight, Mib(fetch[0]), Mib(fetch[1]));
+
     const Sample &first = samples.front(), &last = samples.back();
     int passed = 0, failed = 0;
     auto check = [&](bool ok, const std::string& what) {
@@ -196,6 +215,10 @@ int main(int argc, char** argv) {
                                                         std::to_string(kHeapTolerance / 1024) + ")");
     check(last.refs == refsAtStart, "global references of the library: " + std::to_string(refsAtStart) +
                                         " at the start, " + std::to_string(last.refs) + " at the end");
+    check(fetch[2] == 0, std::to_string(fetch[2]) + " fetches of the fetch waves failed");
+    check(fetch[1] - fetch[0] <= kFetchTolerance,
+          "resident memory from the first fetch wave to the last: " + std::to_string(Mib(fetch[1] - fetch[0])) +
+              " MiB (at most " + std::to_string(Mib(kFetchTolerance)) + ")");
     check(g_jniWarnings == 0, std::to_string(g_jniWarnings) + " JNI warnings");
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

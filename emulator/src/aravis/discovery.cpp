@@ -41,6 +41,41 @@ bool ParseMac(const char* text, uint32_t* high, uint32_t* low) {
     return true;
 }
 
+// Text a device can have sent: printable ASCII or well-formed UTF-8 without control characters.
+bool IsDeviceText(const char* text) {
+    if (text == nullptr) return true;
+    for (auto p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+        unsigned c = *p++;
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return false;
+            continue;
+        }
+        int more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        if (more < 0) return false;
+        unsigned code = c & (0x3Fu >> more);
+        for (int k = 0; k < more; ++k, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            code = (code << 6) | (*p & 0x3Fu);
+        }
+        const unsigned least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 0xA0) return false;
+    }
+    return true;
+}
+
+// Aravis lists every discovery answer, also one too short to hold the device's description, whose
+// fields it then reads from whatever its buffer held. No device describes itself without a unicast
+// host address, or with names that are not text: such an answer is no device. (The MAC address
+// tells nothing: Aravis's own fake camera answers with none.)
+bool IsDescribedGigE(unsigned int i) {
+    const uint32_t first = ParseIp(arv_get_device_address(i)) >> 24;
+    if (first == 0 || first >= 224) return false;  // "this network", multicast, reserved, broadcast
+    for (const char* text : {arv_get_device_vendor(i), arv_get_device_model(i), arv_get_device_serial_nbr(i),
+                             arv_get_device_manufacturer_info(i)})
+        if (!IsDeviceText(text)) return false;
+    return true;
+}
+
 void FillGigE(unsigned int i, KX_CC_DEVICE_INFO& r) {
     r.transportLayerType = KXCC_TLAYER_GIGE;
     ParseMac(arv_get_device_physical_id(i), &r.macAddrHigh, &r.macAddrLow);
@@ -95,6 +130,8 @@ int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, 
     *count = 0;
     for (unsigned int i = 0; i < n && *count < capacity; ++i) {
         const char* protocol = arv_get_device_protocol(i);
+        const bool gigEVision = protocol != nullptr && strcmp(protocol, "GigEVision") == 0;
+        if (gigEVision && !IsDescribedGigE(i)) continue;
         KxArvFound& f = found[*count];
         memset(&f, 0, sizeof f);
         CopyText(f.id, arv_get_device_id(i));
@@ -102,7 +139,7 @@ int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, 
             FillUsb3(i, f.info);
         else
             FillGigE(i, f.info);  // GigE Vision, and the fake camera, which speaks its register map
-        if (protocol != nullptr && strcmp(protocol, "GigEVision") == 0 && f.info.gigEInfo.currentIp != 0)
+        if (gigEVision)
             gigE.push_back(*count);
         ++*count;
     }

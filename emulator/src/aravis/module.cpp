@@ -1,4 +1,7 @@
 // The module's entry: the table of module_api.h, the only symbol it exports.
+#include <gio/gio.h>
+#include <signal.h>
+
 #include "aravis/module_state.h"
 
 namespace kxarv {
@@ -52,6 +55,22 @@ const char* AravisVersion() {
     return text;
 }
 
+// GLib's socket class sets SIGPIPE to be ignored for the whole process when it is first used,
+// which would replace the handler of the process that loaded us (a JVM's, which it checks). The
+// class is readied here, once, between saving that handler and putting it back; its type, whose
+// registration readies the network layer and takes the time, is registered before, so that the
+// handler is away only while the class is set up. GLib sends with MSG_NOSIGNAL and does not need
+// the signal ignored.
+bool ReadySocketClassKeepingSigpipe() {
+    const GType socketType = G_TYPE_SOCKET;
+    g_type_class_unref(g_type_class_ref(G_TYPE_OBJECT));
+    struct sigaction saved;
+    const bool have = sigaction(SIGPIPE, nullptr, &saved) == 0;
+    g_type_class_unref(g_type_class_ref(socketType));
+    if (have) sigaction(SIGPIPE, &saved, nullptr);
+    return true;
+}
+
 const KxArvModule kModule = {
     KXARV_MODULE_VERSION,    AravisVersion,       kxarv::Discover,    kxarv::Open,       kxarv::Close,
     kxarv::SetLostCallback,  kxarv::ReadNode,     kxarv::WriteNode,   kxarv::Xml,        kxarv::FeatureNames,
@@ -63,5 +82,7 @@ const KxArvModule kModule = {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const KxArvModule* KxArv_Module(void) {
+    static const bool ready = ReadySocketClassKeepingSigpipe();
+    (void)ready;
     return &kModule;
 }

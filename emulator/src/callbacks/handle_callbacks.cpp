@@ -26,6 +26,8 @@ JNIEnv* ThreadEnv() {
 }
 
 void Raise(const HandleCallbacks::Event& slot, KX_EVENT_OUT_INFO* event) {
+    ApplicationCall call;
+    if (!call) return;
     if (slot.java != nullptr)
         slot.java(event, ThreadEnv(), slot.user);
     else if (slot.plain != nullptr)
@@ -39,6 +41,8 @@ void LeaveJvm() {
     t_attached = false;
     if (t_env == nullptr) return;
     t_env = nullptr;
+    ApplicationCall call;  // a JVM that is exiting is not asked to detach: the process goes with it
+    if (!call) return;
     JavaAttachment a = CurrentJavaAttachment();
     if (a.detach != nullptr && a.vm != nullptr) a.detach(a.vm);
 }
@@ -72,6 +76,8 @@ bool HandleCallbacks::DeliverImage(unsigned char* data, KX_FRAME_OUT_INFO* info)
         std::lock_guard<std::mutex> lock(mutex_);
         slot = image_;
     }
+    ApplicationCall call;
+    if (!call) return false;
     if (slot.java != nullptr) {
         slot.java(data, info, ThreadEnv(), slot.user);
         return true;
@@ -120,7 +126,10 @@ void HandleCallbacks::RaiseException(unsigned int msgType) {
     }
     if (slot.fn == nullptr) return;
     // A thread of its own, without a JNIEnv, as a lost device is noticed by the SDK's watchdog.
-    StartThread(handle_, [slot, msgType] { slot.fn(msgType, slot.user); });
+    StartThread(handle_, [slot, msgType] {
+        ApplicationCall call;
+        if (call) slot.fn(msgType, slot.user);
+    });
 }
 
 }  // namespace kxemu

@@ -1,6 +1,7 @@
 #include "core/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,18 +14,26 @@
 namespace kxemu {
 namespace {
 
-// A process that exits while a callback runs gives it this long to return.
+// A process that exits gives a thread outside a callback this long to end once asked; it ends at
+// once unless something it waits for ignores the request.
 constexpr auto kExitGrace = std::chrono::seconds(2);
 
 thread_local bool t_emulatorThread = false;
 
+// Set once, when the process begins to exit; read by every call into the application.
+std::atomic<bool> g_exiting{false};
+
 struct Entry {
-    uint64_t serial;
-    void* handle;
+    uint64_t serial = 0;
+    void* handle = nullptr;
     std::function<void()> stop;
     std::thread thread;
     bool done = false;  // its body has returned and let go of what it held
+    std::atomic<int> inApplication{0};  // calls into the application it is inside
 };
+
+// The calling emulator thread's count; null on any other thread.
+thread_local std::atomic<int>* t_inApplication = nullptr;
 
 class Threads {
   public:
@@ -38,11 +47,16 @@ class Threads {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (exiting_) return;  // the process is going; nothing new starts
-            Entry& e = entries_.emplace_back(Entry{++serial_, handle, std::move(stop), {}});
-            e.thread = std::thread([this, serial = e.serial, body = std::move(body)]() mutable {
+            Entry& e = entries_.emplace_back();
+            e.serial = ++serial_;
+            e.handle = handle;
+            e.stop = std::move(stop);
+            e.thread = std::thread([this, serial = e.serial, flag = &e.inApplication, body = std::move(body)]() mutable {
                 t_emulatorThread = true;
+                t_inApplication = flag;
                 body();
                 body = nullptr;
+                t_inApplication = nullptr;  // the entry goes once the thread is done
                 Finish(serial);
             });
             ended = TakeDone();
@@ -62,13 +76,15 @@ class Threads {
         for (std::thread& t : ended) t.join();
     }
 
-    // At process exit: every thread is asked to end and given a moment; those that end are
-    // joined. One held in a callback that does not return (its JVM is gone) is left behind, and
-    // touches nothing that exit frees.
+    // At process exit: every thread is asked to end, and those outside a call into the
+    // application are awaited and joined. One inside a callback (its JVM is exiting, and it may
+    // never return) is left behind: it holds shares of what it uses, touches nothing that exit
+    // frees, and calls into the application no more.
     void Exit() {
         std::vector<std::function<void()>> stops;
         std::unique_lock<std::mutex> lock(mutex_);
         exiting_ = true;
+        g_exiting = true;
         std::vector<uint64_t> awaited;
         for (const Entry& e : entries_) {
             if (e.thread.get_id() == std::this_thread::get_id()) continue;
@@ -78,7 +94,7 @@ class Threads {
         lock.unlock();
         for (auto& stop : stops) stop();
         lock.lock();
-        ended_.wait_for(lock, kExitGrace, [&] { return AllDone(awaited); });
+        ended_.wait_for(lock, kExitGrace, [&] { return AllDoneOrInApplication(awaited); });
         std::vector<std::thread> ended = TakeDone();
         lock.unlock();
         for (std::thread& t : ended) t.join();
@@ -99,6 +115,13 @@ class Threads {
     bool AllDone(const std::vector<uint64_t>& serials) const {
         for (const Entry& e : entries_)
             if (!e.done && std::find(serials.begin(), serials.end(), e.serial) != serials.end()) return false;
+        return true;
+    }
+
+    bool AllDoneOrInApplication(const std::vector<uint64_t>& serials) const {
+        for (const Entry& e : entries_)
+            if (!e.done && e.inApplication == 0 && std::find(serials.begin(), serials.end(), e.serial) != serials.end())
+                return false;
         return true;
     }
 
@@ -127,6 +150,22 @@ class Threads {
 
 bool OnEmulatorThread() {
     return t_emulatorThread;
+}
+
+// The thread's count is raised before the exit is looked at, and the exit is announced before
+// the counts are read: either the thread sees the exit and calls nothing, or the exit sees it
+// inside. Counted, since a callback may call the SDK, which may call back on the same thread.
+ApplicationCall::ApplicationCall() {
+    if (t_inApplication != nullptr) t_inApplication->fetch_add(1);
+    if (!g_exiting) {
+        entered_ = true;
+        return;
+    }
+    if (t_inApplication != nullptr) t_inApplication->fetch_sub(1);
+}
+
+ApplicationCall::~ApplicationCall() {
+    if (entered_ && t_inApplication != nullptr) t_inApplication->fetch_sub(1);
 }
 
 void StartThread(void* handle, std::function<void()> body, std::function<void()> stop) {

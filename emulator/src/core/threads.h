@@ -13,6 +13,23 @@ namespace kxemu {
 // Whether the caller runs on one of the emulator's threads, that is inside one of its callbacks.
 bool OnEmulatorThread();
 
+// Brackets a call into the application (a callback, or the attach and detach functions it gave),
+// on any thread. Once the process has begun to exit, nothing enters: the scope is false and the
+// caller calls nothing. The exit does not wait for a thread inside one: a callback into a JVM that
+// is exiting does not return, and one that does return finds its thread's stop already asked.
+class ApplicationCall {
+  public:
+    ApplicationCall();
+    ~ApplicationCall();
+    ApplicationCall(const ApplicationCall&) = delete;
+    ApplicationCall& operator=(const ApplicationCall&) = delete;
+
+    explicit operator bool() const { return entered_; }
+
+  private:
+    bool entered_ = false;
+};
+
 // Runs `body` on a new thread of `handle`. `stop` asks a body that runs until told to end; the
 // process exit calls it for every thread still running.
 void StartThread(void* handle, std::function<void()> body, std::function<void()> stop = nullptr);
