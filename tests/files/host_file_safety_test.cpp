@@ -3,7 +3,9 @@
 // missing folder, a full file system and a name as long as a file system allows; every reader
 // against names that are not a regular file of a size it can take. In each case nothing but the
 // named file may change.
+#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -12,14 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -114,7 +113,8 @@ unsigned NewFileMode() {
     std::string line;
     unsigned mask = 022;
     while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0)
+            mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
     return 0666 & ~mask;
 }
 
@@ -131,7 +131,8 @@ class HostFiles : public kxtest::CameraTest {
         char pattern[] = "/tmp/kx-hostfiles-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        for (size_t i = 0; i < deviceData.size(); ++i) deviceData[i] = static_cast<uint8_t>(i * 13 + (i >> 7));
+        for (size_t i = 0; i < deviceData.size(); ++i)
+            deviceData[i] = static_cast<uint8_t>(i * 13 + (i >> 7));
         KX_CC_FILE_ACCESS_EX w{};
         w.userFileData = deviceData.data();
         w.pFileBufSize = w.pFileBufLen = static_cast<uint32_t>(deviceData.size());
@@ -232,7 +233,8 @@ TEST_F(HostFiles, NothingAtTheTargetIsFollowedOrRemovedWhenAWriterIsRefused) {
         {"a folder",
          [](const std::string& dir, const std::string& target) {
              WriteAll(dir + "/inside", "kept");
-             return mkdir(target.c_str(), 0700) == 0 && rename((dir + "/inside").c_str(), (target + "/f").c_str()) == 0;
+             return mkdir(target.c_str(), 0700) == 0 &&
+                    rename((dir + "/inside").c_str(), (target + "/f").c_str()) == 0;
          }},
     };
     int placed = 0;
@@ -264,7 +266,8 @@ TEST_F(HostFiles, AWriterReplacesARegularFileWholeAndTakesAsLongANameAsTheFileSy
         ASSERT_GT(reference.size(), 200u);
         std::string dir = Folder("long name"), name(255, 'n');
         ASSERT_EQ(w.write(dir + "/" + name), 0) << "a name of 255 bytes";
-        EXPECT_EQ(Listing(dir), (std::map<std::string, std::string>{{name, FileEntry(NewFileMode(), reference)}}))
+        EXPECT_EQ(Listing(dir),
+                  (std::map<std::string, std::string>{{name, FileEntry(NewFileMode(), reference)}}))
             << "the file and nothing beside it";
         EXPECT_EQ(w.write(dir + "/" + name + "n"), KXCC_E_IO) << "one byte more than a name may have";
 
@@ -273,8 +276,9 @@ TEST_F(HostFiles, AWriterReplacesARegularFileWholeAndTakesAsLongANameAsTheFileSy
         ASSERT_EQ(chmod((dir + "/target").c_str(), 0640), 0);
         ASSERT_EQ(link((dir + "/target").c_str(), (dir + "/other-name").c_str()), 0);
         ASSERT_EQ(w.write(dir + "/target"), 0);
-        EXPECT_EQ(Listing(dir), (std::map<std::string, std::string>{{"target", FileEntry(0640, reference)},
-                                                                    {"other-name", FileEntry(0640, "an older file")}}))
+        EXPECT_EQ(Listing(dir),
+                  (std::map<std::string, std::string>{{"target", FileEntry(0640, reference)},
+                                                      {"other-name", FileEntry(0640, "an older file")}}))
             << "replaced, its permissions kept; another name of the old file keeps the old file";
     }
 }
@@ -352,7 +356,8 @@ TEST_F(HostFiles, ARecordingTakesItsNameWhenStoppedAndNotBefore) {
     auto stopped = Listing(dir);
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(ReadAll(path).compare(0, 4, "RIFF"), 0);
-    EXPECT_EQ(stopped[std::string("clip.avi")], FileEntry(NewFileMode(), ReadAll(path))) << "the permissions kept";
+    EXPECT_EQ(stopped[std::string("clip.avi")], FileEntry(NewFileMode(), ReadAll(path)))
+        << "the permissions kept";
 
     // A handle destroyed while recording finishes its recording as a stop would.
     path = dir + "/destroyed.avi";
@@ -447,9 +452,9 @@ TEST_F(HostFiles, AReaderTakesOnlyARegularFileItCanHoldAndReadsNoFurther) {
             std::string path;
             int status;
         } cases[] = {
-            {dir + "/link", KXCC_E_PARAMETER},     {"/dev/zero", KXCC_E_PARAMETER},
-            {dir + "/pipe", KXCC_E_PARAMETER},     {dir + "/folder", KXCC_E_PARAMETER},
-            {dir + "/over", KXCC_E_PARAMETER},     {dir + "/sparse", KXCC_E_PARAMETER},
+            {dir + "/link", KXCC_E_PARAMETER},    {"/dev/zero", KXCC_E_PARAMETER},
+            {dir + "/pipe", KXCC_E_PARAMETER},    {dir + "/folder", KXCC_E_PARAMETER},
+            {dir + "/over", KXCC_E_PARAMETER},    {dir + "/sparse", KXCC_E_PARAMETER},
             {dir + "/missing", KXCC_E_NOT_FOUND}, {dir + "/good/x", KXCC_E_NOT_FOUND},
         };
         const std::string before = r.state();
@@ -463,6 +468,31 @@ TEST_F(HostFiles, AReaderTakesOnlyARegularFileItCanHoldAndReadsNoFurther) {
         EXPECT_EQ(r.read(dir + "/good"), 0);
         EXPECT_NE(r.state(), before) << "the file itself is taken";
     }
+}
+
+TEST_F(HostFiles, AFirmwareFileIsTakenOnlyWhenItIsARegularFile) {
+    ASSERT_EQ(KX_CC_CloseDevice(h), 0);
+    ASSERT_EQ(KX_CC_OpenDeviceForUpgrade(h, KXCC_ACCESS_EXCLUSIVE, 0), 0);
+    std::string dir = Folder("firmware");
+    WriteAll(dir + "/firmware.bin", "an image");
+    ASSERT_EQ(symlink((dir + "/firmware.bin").c_str(), (dir + "/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int status;
+    } cases[] = {
+        {dir + "/link", KXCC_E_PARAMETER}, {"/dev/zero", KXCC_E_PARAMETER}, {dir + "/pipe", KXCC_E_PARAMETER},
+        {dir, KXCC_E_PARAMETER},           {dir + "/no", KXCC_E_NOT_FOUND},
+    };
+    unsigned percent = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(KX_CC_LocalUpgrade(h, c.path.c_str()), c.status) << c.path;
+        ASSERT_EQ(KX_CC_GetUpgradeProcess(h, &percent), 0);
+        EXPECT_EQ(percent, 0u) << c.path << " flashed nothing";
+    }
+    EXPECT_EQ(KX_CC_LocalUpgrade(h, (dir + "/firmware.bin").c_str()), 0);
+    ASSERT_EQ(KX_CC_GetUpgradeProcess(h, &percent), 0);
+    EXPECT_EQ(percent, 100u);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ int NewHostFile::Create(const std::string& path) {
         }
         for (int i = 0; i < kAttempts && fd_ < 0; ++i) {
             temporary_ = NewName();
-            fd_ = openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd_ =
+                openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST) break;
         }
     }
@@ -106,7 +107,8 @@ bool NewHostFile::WriteAt(uint64_t offset, const void* data, size_t size) {
 }
 
 bool NewHostFile::Truncate(uint64_t size) {
-    return fd_ >= 0 && size <= static_cast<uint64_t>(INT64_MAX) && ftruncate(fd_, static_cast<off_t>(size)) == 0;
+    return fd_ >= 0 && size <= static_cast<uint64_t>(INT64_MAX) &&
+           ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
 int NewHostFile::Commit() {
@@ -146,27 +148,41 @@ int WriteHostFile(const std::string& path, const void* data, size_t size) {
     return f.Commit();
 }
 
-int ReadHostFile(const char* path, size_t limit, std::vector<uint8_t>* out) {
+int OpenHostFile(const char* path, int* fd, uint64_t* size) {
+    *fd = -1;
     if (path == nullptr || path[0] == '\0') return KXCC_E_PARAMETER;
     // Looked at before it is opened, so that no device is ever opened (opening one may act).
     struct stat named;
     if (lstat(path, &named) != 0) return errno == ENOENT || errno == ENOTDIR ? KXCC_E_NOT_FOUND : KXCC_E_IO;
     if (!S_ISREG(named.st_mode)) return KXCC_E_PARAMETER;
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    int opened = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return KXCC_E_NOT_FOUND;
         return errno == ELOOP || errno == ENXIO ? KXCC_E_PARAMETER : KXCC_E_IO;
     }
     struct stat st;
     int status = KXCC_OK;
-    if (fstat(fd, &st) != 0)
+    if (fstat(opened, &st) != 0)
         status = KXCC_E_IO;
     else if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino)
         status = KXCC_E_PARAMETER;  // swapped for something else since it was looked at
-    else if (static_cast<uint64_t>(st.st_size) > limit)
-        status = KXCC_E_PARAMETER;
+    if (status != KXCC_OK) {
+        close(opened);
+        return status;
+    }
+    *fd = opened;
+    *size = static_cast<uint64_t>(st.st_size);
+    return KXCC_OK;
+}
+
+int ReadHostFile(const char* path, size_t limit, std::vector<uint8_t>* out) {
+    int fd = -1;
+    uint64_t size = 0;
     out->clear();
-    if (status == KXCC_OK) out->reserve(static_cast<size_t>(st.st_size));
+    int status = OpenHostFile(path, &fd, &size);
+    if (status != KXCC_OK) return status;
+    if (size > limit) status = KXCC_E_PARAMETER;
+    if (status == KXCC_OK) out->reserve(static_cast<size_t>(size));
     // The size told is only a hint: a file that grows is read one byte past the limit at most.
     uint8_t chunk[16384];
     while (status == KXCC_OK) {

@@ -47,6 +47,10 @@ class NewHostFile {
 // Writes `size` bytes as the file `path`, whole or not at all (the statuses of NewHostFile).
 int WriteHostFile(const std::string& path, const void* data, size_t size);
 
+// The regular file `path` open for reading (`fd`, to be closed by the caller) and its size; the
+// statuses of ReadHostFile but for the size.
+int OpenHostFile(const char* path, int* fd, uint64_t* size);
+
 // The regular file `path`, read whole when it holds at most `limit` bytes. KXCC_E_NOT_FOUND when
 // it is not there, KXCC_E_PARAMETER for a symlink, a device, a folder or a file over the limit
 // (which is read no further than one byte past it), KXCC_E_IO when it cannot be read.
