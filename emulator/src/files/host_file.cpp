@@ -86,6 +86,7 @@ int NewHostFile::Create(const std::string& path) {
         if (fd_ >= 0) unlinkat(folder_, temporary_.c_str(), 0);  // just made, not yet known to anyone
         CloseIfOpen(&fd_);
         CloseIfOpen(&folder_);
+        temporary_.clear();
         return KXCC_E_IO;
     }
     dev_ = st.st_dev;
