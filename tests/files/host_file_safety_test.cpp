@@ -302,6 +302,31 @@ TEST_F(HostFiles, AFullFileSystemLeavesTheTargetAsItWas) {
     }
 }
 
+TEST_F(HostFiles, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnythingIsWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    std::string dir = Folder("sticky");
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    const std::string target = dir + "/target";
+    WriteAll(target, "root's file");
+    const auto before = Listing(dir);
+    std::string answer = InChild([&] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("cannot become nobody");
+        std::string out;
+        KX_CC_RECORD_PARAM p{};
+        p.enPixelType = KXCC_PIXEL_MONO8, p.nWidth = 32, p.nHeight = 32, p.fFrameRate = 25;
+        p.enRecordFmtType = KXCC_RECORD_AVI, p.strFilePath = target.c_str();
+        if (int status = KX_CC_StartRecord(h, &p); status != KXCC_E_IO)
+            out += "StartRecord answered " + std::to_string(status) + "; ";
+        for (const Writer& w : Writers())
+            if (int status = w.write(target); status != KXCC_E_IO)
+                out += std::string(w.name) + " answered " + std::to_string(status) + "; ";
+        return out;
+    });
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(Listing(dir), before);
+}
+
 // A mount of its own in a mount namespace of its own, so that no one else sees it: needs root.
 std::string MountSmallTmpfs(const std::string& dir) {
     if (unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);

@@ -43,6 +43,12 @@ bool Replaceable(int folder, const std::string& name, bool* exists = nullptr, mo
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISREG(st.st_mode)) return false;
+    // In a folder with the sticky bit only the file's or the folder's owner may replace it; the
+    // rename would fail at the end, after a whole recording, so the write is refused at once.
+    struct stat f;
+    const uid_t me = geteuid();
+    if (me != 0 && st.st_uid != me && fstat(folder, &f) == 0 && (f.st_mode & S_ISVTX) && f.st_uid != me)
+        return false;
     if (exists != nullptr) *exists = true;
     if (mode != nullptr) *mode = st.st_mode & 0777;
     return true;
