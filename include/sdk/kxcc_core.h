@@ -44,6 +44,10 @@
 #define KXCC_E_ACCESS_MODE         ((int)0x80000109) /* node not readable or writable now */
 #define KXCC_E_BUFFER_TOO_SMALL    ((int)0x8000000A)
 #define KXCC_E_UNKNOWN             ((int)0x800001FF) /* a failure inside the SDK that no other status names */
+/* A host file could not be written (nothing is left of it; what was at its path is untouched) or
+ * read: a full disk, a missing folder, a folder or another file that is not a regular one at the
+ * path. Host files are written whole: under a new name beside the path, renamed to it when done. */
+#define KXCC_E_IO                  ((int)0x80000120)
 
 /* Access modes of KX_CC_OpenDevice. */
 #define KXCC_ACCESS_EXCLUSIVE      1

@@ -142,8 +142,10 @@ KXCC_API int KX_CC_SetCommandValue(void* handle, const char* nodeName);
 
 /*
  * Feature files: text, one "Name = value" per line. Save writes the nodes a controlling handle
- * may write when idle. A file that is missing is KXCC_E_NOT_FOUND, one that cannot be parsed
- * KXCC_E_PARAMETER, and either changes nothing. Load restores every node it can; its status is
+ * may write when idle, into a file written whole (KXCC_E_IO when it cannot be). A file to load
+ * that is missing is KXCC_E_NOT_FOUND; one that cannot be parsed, is larger than 1 MiB or is not
+ * a regular file (a symlink at the name is not followed) KXCC_E_PARAMETER; and either changes
+ * nothing. Load restores every node it can; its status is
  * then the reason the first node could not be restored, 0 when all were.
  */
 KXCC_API int KX_CC_FeatureSave(void* handle, const char* fileName);

@@ -48,7 +48,9 @@ KXCC_CHECK_OFFSET(KX_CC_FILE_ACCESS_PROGRESS, completed, 0);
 KXCC_CHECK_OFFSET(KX_CC_FILE_ACCESS_PROGRESS, total, 8);
 KXCC_CHECK_OFFSET(KX_CC_FILE_ACCESS_PROGRESS, reserved, 16);
 
-/* Device file to host file, and back. */
+/* Device file to host file, and back. The host file is written whole (KXCC_E_IO when it cannot
+ * be); one to be sent must be a regular file, a symlink at its name not followed, and no larger
+ * than the device file's room (else KXCC_E_PARAMETER); a missing one is KXCC_E_NOT_FOUND. */
 KXCC_API int KX_CC_FileAccessRead(void* handle, const KX_CC_FILE_ACCESS* access);
 KXCC_API int KX_CC_FileAccessWrite(void* handle, const KX_CC_FILE_ACCESS* access);
 /* Device file into the caller's buffer (its pFileBufLen written), and from it. */

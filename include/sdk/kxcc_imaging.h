@@ -14,8 +14,7 @@
 
 #include "kxcc_core.h"
 
-/* Statuses of the image functions, beside those of kxcc_core.h. */
-#define KXCC_E_IO           ((int)0x80000120) /* a file could not be written; nothing is left of it */
+/* Statuses of the image functions, beside those of kxcc_core.h (KXCC_E_IO among them). */
 #define KXCC_E_BAD_DATA     ((int)0x80000121) /* coded data that does not decode */
 
 /* ---- Save and conversion ---- */
@@ -532,9 +531,10 @@ KXCC_API int KX_CC_DrawRect(void* handle, KXCC_RECT_INFO* rect);
 KXCC_API int KX_CC_DrawCircle(void* handle, KXCC_CIRCLE_INFO* circle);
 KXCC_API int KX_CC_DrawLines(void* handle, KXCC_LINES_INFO* line);
 
-/* An AVI of Motion-JPEG frames on an open handle; KX_CC_StopRecord finishes its index. A frame
- * that cannot be written (the disk full) is answered with KXCC_E_IO and leaves the file as it was
- * before it; frames after the stop are refused with KXCC_E_CALL_ORDER. */
+/* An AVI of Motion-JPEG frames on an open handle, written beside its path under a name of its own
+ * and renamed to the path by KX_CC_StopRecord (or when the handle is destroyed, or the process
+ * exits). A frame that cannot be written (the disk full) is answered with KXCC_E_IO and
+ * leaves the file as it was before it; frames after the stop are refused with KXCC_E_CALL_ORDER. */
 KXCC_API int KX_CC_StartRecord(void* handle, KX_CC_RECORD_PARAM* param);
 KXCC_API int KX_CC_InputOneFrame(void* handle, KX_CC_INPUT_FRAME_INFO* frame);
 KXCC_API int KX_CC_SavePointCloudData(void* handle, KX_CC_SAVE_POINT_CLOUD_PARAM* param);

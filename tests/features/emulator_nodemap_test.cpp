@@ -715,7 +715,7 @@ TEST_F(NodeMapFiles, SaveExWritesOnlyTheListedNodes) {
     auto tooMany = list({"Width"});
     tooMany->nNodeNum = KXCC_NODE_LIST_MAX + 1;
     EXPECT_EQ(KX_CC_FeatureSaveEx(h, file.c_str(), tooMany.get()), KXCC_E_PARAMETER);
-    EXPECT_EQ(KX_CC_FeatureSave(h, (dir + "/no/such/dir/f.txt").c_str()), KXCC_E_NOT_FOUND);
+    EXPECT_EQ(KX_CC_FeatureSave(h, (dir + "/no/such/dir/f.txt").c_str()), KXCC_E_IO);
 }
 
 }  // namespace

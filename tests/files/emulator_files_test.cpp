@@ -86,7 +86,7 @@ TEST_F(EmulatorFiles, HostFilesGoToTheDeviceAndBack) {
     EXPECT_EQ(back, data);
     KX_CC_FILE_ACCESS missing{"/nonexistent/kx/none.bin", "UserSet1", {}};
     EXPECT_EQ(KX_CC_FileAccessWrite(h, &missing), KXCC_E_NOT_FOUND);
-    EXPECT_EQ(KX_CC_FileAccessRead(h, &missing), KXCC_E_ACCESS_DENIED);
+    EXPECT_EQ(KX_CC_FileAccessRead(h, &missing), KXCC_E_IO) << "a missing folder";
     std::remove(in.c_str());
     std::remove(out.c_str());
 }

@@ -73,7 +73,8 @@ bool Defined(jint status) {
                                          KXCC_E_NOT_FOUND,
                                          KXCC_E_RESOURCE,
                                          KXCC_E_NOT_CONNECTED,
-                                         KXCC_E_ACCESS_MODE};
+                                         KXCC_E_ACCESS_MODE,
+                                         KXCC_E_IO};  // a host file that cannot be written or read
     return known.count(status) != 0;
 }
 

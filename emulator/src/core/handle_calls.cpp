@@ -1,6 +1,8 @@
 // The emulated camera's plain per-handle calls: open, close, start and stop, and the settings that
 // setters store on the handle and getters read back. Each call checks handle, device connection,
 // transport, state and range, in that order.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/dispatch.h"
@@ -8,6 +10,7 @@
 #include "core/registry.h"
 #include "core/remote.h"
 #include "core/threads.h"
+#include "files/host_file.h"
 
 namespace kxemu {
 namespace {
@@ -277,10 +280,11 @@ int KX_CC_LocalUpgrade(void* h, const char* path) {
     if (path == nullptr) return KXCC_E_PARAMETER;
     return OnHandle(h, Need::Any, When::Anytime, [&](HandleRecord& r, Device&) {
         if (r.state != HandleState::OpenForUpgrade) return KXCC_E_CALL_ORDER;
-        // The firmware file is only checked for being there; the virtual camera flashes at once.
-        FILE* f = std::fopen(path, "rb");
-        if (f == nullptr) return KXCC_E_NOT_FOUND;
-        std::fclose(f);
+        // The firmware file is only checked for being a file; the virtual camera flashes at once.
+        int fd = -1;
+        uint64_t size = 0;
+        if (int status = OpenHostFile(path, &fd, &size)) return status;
+        close(fd);
         r.settings.upgradeProgress = 100;
         return KXCC_OK;
     });

@@ -3,20 +3,15 @@
 // changes nothing.
 #include "features/feature_text.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "files/host_file.h"
 
 namespace kxemu::features {
 namespace {
 
 constexpr size_t kMaxFileSize = 1u << 20;  // far beyond any feature file; bounds what is read
-
-int OpenFailure(int error) {
-    if (error == ENOENT || error == ENOTDIR) return KXCC_E_NOT_FOUND;
-    if (error == EACCES || error == EPERM || error == EROFS) return KXCC_E_ACCESS_DENIED;
-    return KXCC_E_RESOURCE;
-}
 
 std::string Printable(std::string s) {
     for (char& ch : s)
@@ -25,16 +20,10 @@ std::string Printable(std::string s) {
 }
 
 int ReadFile(const char* path, std::string* text) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return OpenFailure(errno);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= kMaxFileSize) text->append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    int error = errno;
-    std::fclose(f);
-    if (failed) return error == EISDIR ? KXCC_E_NOT_FOUND : KXCC_E_RESOURCE;
-    return text->size() > kMaxFileSize ? KXCC_E_PARAMETER : KXCC_OK;
+    std::vector<uint8_t> bytes;
+    if (int status = ReadHostFile(path, kMaxFileSize, &bytes)) return status;
+    text->assign(bytes.begin(), bytes.end());
+    return KXCC_OK;
 }
 
 std::string Trim(const std::string& s) {
@@ -173,11 +162,7 @@ std::string ValueLine(const std::string& key, const std::string& value) {
 }
 
 int WriteFeatureFile(const char* path, const std::string& text) {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return OpenFailure(errno);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? KXCC_OK : KXCC_E_RESOURCE;
+    return WriteHostFile(path, text.data(), text.size());
 }
 
 int ReadFeatureFile(const char* path, std::vector<FileLine>* lines) {

@@ -3,7 +3,6 @@
 // progress advances while the call runs.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "core/dispatch.h"
 #include "core/registry.h"
 #include "core/remote.h"
+#include "files/host_file.h"
 #include "files/storage.h"
 
 namespace kxemu {
@@ -93,23 +93,6 @@ class Transfer {
     std::vector<uint8_t> snapshot_;
 };
 
-// The host file's bytes; false when it cannot be read.
-bool ReadHostFile(const char* path, std::vector<uint8_t>* out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), &std::fclose);
-    if (!f) return false;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) out->insert(out->end(), chunk, chunk + n);
-    return std::ferror(f.get()) == 0;
-}
-
-bool WriteHostFile(const char* path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
-}
-
 }  // namespace
 
 namespace impl {
@@ -120,7 +103,7 @@ int KX_CC_FileAccessRead(void* h, const KX_CC_FILE_ACCESS* access) {
     if (int status = t.Begin(h, access->devFileName, Direction::FromDevice)) return status;
     std::vector<uint8_t> bytes(t.Contents().size());
     t.Move(t.Contents().data(), bytes.data(), bytes.size());
-    return WriteHostFile(access->userFileName, bytes) ? KXCC_OK : KXCC_E_ACCESS_DENIED;
+    return WriteHostFile(access->userFileName, bytes.data(), bytes.size());
 }
 
 int KX_CC_FileAccessWrite(void* h, const KX_CC_FILE_ACCESS* access) {
@@ -128,8 +111,7 @@ int KX_CC_FileAccessWrite(void* h, const KX_CC_FILE_ACCESS* access) {
     Transfer t;
     if (int status = t.Begin(h, access->devFileName, Direction::ToDevice)) return status;
     std::vector<uint8_t> bytes;
-    if (!ReadHostFile(access->userFileName, &bytes)) return KXCC_E_NOT_FOUND;
-    if (bytes.size() > t.Capacity()) return KXCC_E_PARAMETER;
+    if (int status = ReadHostFile(access->userFileName, t.Capacity(), &bytes)) return status;
     t.Store(bytes.data(), bytes.size());
     return KXCC_OK;
 }

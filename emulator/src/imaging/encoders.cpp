@@ -5,9 +5,7 @@
 #include <jpeglib.h>  // after stdio.h, whose size types it needs
 // clang-format on
 #include <png.h>
-#include <sys/stat.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -237,24 +235,6 @@ int EncodePicture(const Picture& picture, int imageType, int jpegQuality, std::v
         default:
             return KXCC_E_NOT_SUPPORTED;
     }
-}
-
-int WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (path.empty()) return KXCC_E_PARAMETER;
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return KXCC_E_IO;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == bytes.size() && fchmod(fd, 0644) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return KXCC_OK;
-    unlink(temporary.c_str());
-    return KXCC_E_IO;
 }
 
 }  // namespace kxemu

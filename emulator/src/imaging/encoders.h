@@ -1,6 +1,5 @@
 // The file formats the image save functions write: BMP (written here), JPEG (libjpeg-turbo), PNG
-// (libpng) and TIFF (libtiff), from 8-bit grey or RGB pixels, into memory; and files that
-// appear whole or not at all.
+// (libpng) and TIFF (libtiff), from 8-bit grey or RGB pixels, into memory.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,5 @@ struct Picture {
 // KX_SAVE_IAMGE_TYPE values; quality 1..100 for JPEG. KXCC_OK, KXCC_E_NOT_SUPPORTED for another
 // type, KXCC_E_RESOURCE when the codec fails.
 int EncodePicture(const Picture& picture, int imageType, int jpegQuality, std::vector<uint8_t>* out);
-
-// Writes `bytes` as the file `path`: into a new file beside it, then renamed over it, so that a
-// failure (KXCC_E_IO) leaves no partial file of that name behind.
-int WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace kxemu

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dispatch.h"
+#include "files/host_file.h"
 #include "imaging/encoders.h"
 #include "imaging/hb_codec.h"
 #include "imaging/imaging_state.h"
@@ -72,7 +73,7 @@ int SaveIntoFile(void* h, P* p, const char* path) {
     return OrOutOfMemory([&] {
         std::vector<uint8_t> file;
         if (int status = Encode(h, q, &file)) return status;
-        return WriteWholeFile(path, file);
+        return WriteHostFile(path, file.data(), file.size());
     });
 }
 

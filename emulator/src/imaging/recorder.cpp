@@ -6,14 +6,16 @@
 //     idx1         one 16-byte entry per frame: '00dc', key frame, offset from 'movi', length
 //
 // The header's sizes and counts and the index are rewritten after every frame, so that the file
-// is a whole AVI at any moment: a frame that fails is taken back, and stopping only closes it.
+// is a whole AVI at any moment: a frame that fails is taken back, and stopping only renames it.
 #include "imaging/recorder.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imaging/encoders.h"
 
@@ -41,21 +43,56 @@ struct Bytes {
     }
 };
 
+// The recordings begun, for the process's exit; never destroyed, as exit may come from any thread.
+struct Recordings {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Recorder>> begun;
+};
+
+Recordings& AllRecordings() {
+    static Recordings* all = new Recordings();
+    return *all;
+}
+
 }  // namespace
+
+Recorder::Recorder(const Format& format) : format_(format), process_(getpid()) {}
 
 int Recorder::Start(const std::string& path, const Format& format, std::shared_ptr<Recorder>* out) {
     std::shared_ptr<Recorder> r(new Recorder(format));
-    r->file_ = std::fopen(path.c_str(), "w+b");
-    if (r->file_ == nullptr) return KXCC_E_IO;
+    if (int status = r->file_.Create(path)) return status;
     r->moviEnd_ = kFirstFrame;
     if (!r->WriteHeader() || !r->WriteTail(0)) {
-        std::fclose(r->file_);
-        r->file_ = nullptr;
-        std::remove(path.c_str());
+        r->file_.Discard();
         return KXCC_E_IO;
+    }
+    Recordings& all = AllRecordings();
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        static const bool hooked = std::atexit(FinishAtExit) == 0;
+        (void)hooked;
+        all.begun.erase(std::remove_if(all.begun.begin(), all.begun.end(),
+                                       [](const std::weak_ptr<Recorder>& w) { return w.expired(); }),
+                        all.begun.end());
+        all.begun.push_back(r);
     }
     *out = std::move(r);
     return KXCC_OK;
+}
+
+// A recording still running when the process exits is finished as a stop would finish it, so
+// that its file is not left under its temporary name.
+void Recorder::FinishAtExit() {
+    std::vector<std::shared_ptr<Recorder>> running;
+    {
+        Recordings& all = AllRecordings();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        for (const std::weak_ptr<Recorder>& w : all.begun)
+            if (std::shared_ptr<Recorder> r = w.lock()) running.push_back(std::move(r));
+        all.begun.clear();
+    }
+    for (const std::shared_ptr<Recorder>& r : running)
+        if (r->process_ == getpid()) r->Finish();
 }
 
 Recorder::~Recorder() {
@@ -63,8 +100,7 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::WriteAt(uint64_t at, const void* data, size_t length) {
-    if (fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0) return false;
-    return std::fwrite(data, 1, length, file_) == length;
+    return file_.WriteAt(at, data, length);
 }
 
 bool Recorder::WriteHeader() {
@@ -105,8 +141,7 @@ bool Recorder::WriteTail(size_t count) {
     const uint32_t buffer = largest_ + 8;
     return WriteAt(moviEnd_, index.b.data(), index.b.size()) && at(4, static_cast<uint32_t>(end - 8)) &&
            at(kMoviList + 4, static_cast<uint32_t>(moviEnd_ - kMoviFourcc)) && at(24 + 8 + 16, frames) &&
-           at(24 + 8 + 28, buffer) && at(100 + 8 + 32, frames) && at(100 + 8 + 36, buffer) &&
-           std::fflush(file_) == 0;
+           at(24 + 8 + 28, buffer) && at(100 + 8 + 32, frames) && at(100 + 8 + 36, buffer);
 }
 
 int Recorder::AddFrame(const uint8_t* data, size_t length, const Conversion& conversion) {
@@ -118,7 +153,7 @@ int Recorder::AddFrame(const uint8_t* data, size_t length, const Conversion& con
     status = EncodePicture(Picture{f.width, f.height, 3, rgb.data()}, KXCC_IMAGE_JPEG, f.jpegQuality, &jpeg);
     if (status != KXCC_OK) return status;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) return KXCC_E_CALL_ORDER;
+    if (!file_.IsOpen()) return KXCC_E_CALL_ORDER;
     const uint64_t start = moviEnd_;
     const uint32_t size = static_cast<uint32_t>(jpeg.size());
     Bytes chunk;
@@ -141,18 +176,15 @@ int Recorder::AddFrame(const uint8_t* data, size_t length, const Conversion& con
     }
     if (ok) return KXCC_OK;
     // Back to the file as it was: its index where the frame began, and nothing behind it.
-    std::clearerr(file_);
     WriteTail(entries_.size());
-    if (ftruncate(fileno(file_), static_cast<off_t>(EndOf(entries_.size()))) != 0) std::clearerr(file_);
+    file_.Truncate(EndOf(entries_.size()));
     return KXCC_E_IO;
 }
 
 int Recorder::Finish() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) return KXCC_E_CALL_ORDER;
-    int closed = std::fclose(file_);
-    file_ = nullptr;
-    return closed == 0 ? KXCC_OK : KXCC_E_IO;
+    if (!file_.IsOpen()) return KXCC_E_CALL_ORDER;
+    return file_.Commit();
 }
 
 uint32_t Recorder::FrameCount() {

@@ -1,13 +1,17 @@
-// A recording: an AVI file of Motion-JPEG frames, complete after every frame.
+// A recording: an AVI file of Motion-JPEG frames, complete after every frame. It is written under a
+// name of its own beside the target and takes the target's name when finished: at a stop, when
+// its handle goes, or at the latest when the process exits.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "files/host_file.h"
 #include "imaging/imaging_state.h"
 
 namespace kxemu {
@@ -21,7 +25,8 @@ class Recorder {
         int jpegQuality;
     };
 
-    // KXCC_OK with the file begun, or KXCC_E_IO when it cannot be made.
+    // KXCC_OK with the file begun, or KXCC_E_IO when it cannot be made (nothing is then left of it,
+    // and whatever was at the path is untouched).
     static int Start(const std::string& path, const Format& format, std::shared_ptr<Recorder>* out);
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -30,13 +35,15 @@ class Recorder {
     // Converts, codes and appends one frame. KXCC_E_IO when it cannot be written: the file is then
     // as it was before it. KXCC_E_CALL_ORDER once finished.
     int AddFrame(const uint8_t* data, size_t length, const Conversion& conversion);
-    // Closes the file; later frames are refused.
+    // Completes the file under its name (KXCC_E_IO when it cannot be renamed: it is then gone);
+    // later frames are refused.
     int Finish();
     uint32_t FrameCount();
     uint32_t PixelFormat() const { return format_.pixelFormat; }
 
   private:
-    explicit Recorder(const Format& format) : format_(format) {}
+    explicit Recorder(const Format& format);
+    static void FinishAtExit();
     bool WriteHeader();
     // The index of the first `count` frames at the end of the frame list, and the header's counts.
     bool WriteTail(size_t count);
@@ -45,7 +52,8 @@ class Recorder {
 
     std::mutex mutex_;
     const Format format_;
-    FILE* file_ = nullptr;
+    const pid_t process_;  // the one that made it; a child made by fork leaves it to its parent
+    NewHostFile file_;
     uint64_t moviEnd_ = 0;
     uint32_t largest_ = 0;
     struct Entry {

@@ -116,7 +116,7 @@ public final class KxStatus {
     public static final int KXCC_E_ACCESS_MODE = 0x80000109;
     /** The buffer is too small; a call with a small buffer measures what is needed. */
     public static final int KXCC_E_BUFFER_TOO_SMALL = 0x8000000A;
-    /** A file could not be written; nothing is left of it. */
+    /** A host file could not be written (nothing is left of it; what was at its path is untouched) or read. */
     public static final int KXCC_E_IO = 0x80000120;
     /** Coded data that does not decode. */
     public static final int KXCC_E_BAD_DATA = 0x80000121;
@@ -147,7 +147,7 @@ public final class KxStatus {
         new Code(KXCC_E_NOT_CONNECTED, "KXCC_E_NOT_CONNECTED", Origin.SDK, "the device is gone"),
         new Code(KXCC_E_ACCESS_MODE, "KXCC_E_ACCESS_MODE", Origin.SDK, "the node is not readable or writable now"),
         new Code(KXCC_E_BUFFER_TOO_SMALL, "KXCC_E_BUFFER_TOO_SMALL", Origin.SDK, "the buffer is too small"),
-        new Code(KXCC_E_IO, "KXCC_E_IO", Origin.SDK, "a file could not be written; nothing is left of it"),
+        new Code(KXCC_E_IO, "KXCC_E_IO", Origin.SDK, "a host file could not be written (nothing is left) or read"),
         new Code(KXCC_E_BAD_DATA, "KXCC_E_BAD_DATA", Origin.SDK, "coded data that does not decode"),
         new Code(KXCC_E_UNKNOWN, "KXCC_E_UNKNOWN", Origin.SDK, "a failure inside the SDK that no other status names"));
 
