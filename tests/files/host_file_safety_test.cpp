@@ -396,6 +396,7 @@ TEST_F(HostFiles, ARecordingTakesItsNameWhenStoppedAndNotBefore) {
 
 TEST_F(HostFiles, ARecordingStillOpenWhenTheProcessExitsIsFinishedUnderItsName) {
     std::string dir = Folder("exit"), path = dir + "/clip.avi";
+    std::fflush(nullptr);  // the child's exit flushes what it inherited
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
