@@ -10,7 +10,7 @@
 #include "core/registry.h"
 #include "core/remote.h"
 #include "core/threads.h"
-#include "files/host_file.h"
+#include "core/host_file.h"
 
 namespace kxemu {
 namespace {

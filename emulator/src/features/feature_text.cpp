@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/host_file.h"
+#include "core/host_file.h"
 
 namespace kxemu::features {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/dispatch.h"
 #include "core/registry.h"
 #include "core/remote.h"
-#include "files/host_file.h"
+#include "core/host_file.h"
 #include "files/storage.h"
 
 namespace kxemu {

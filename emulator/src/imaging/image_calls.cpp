@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/dispatch.h"
-#include "files/host_file.h"
+#include "core/host_file.h"
 #include "imaging/encoders.h"
 #include "imaging/hb_codec.h"
 #include "imaging/imaging_state.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/host_file.h"
+#include "core/host_file.h"
 #include "imaging/imaging_state.h"
 
 namespace kxemu {
