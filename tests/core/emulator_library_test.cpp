@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/scratch.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
@@ -50,33 +51,28 @@ class NativeCodeLoading : public ::testing::Test {
   protected:
     void SetUp() override {
         KxEmu_Reset();
-        std::string pattern = testing::TempDir() + "kx_loading_XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        folder_ = pattern;  // mode 0700: this user's own
+        scratch_ = kxtest::ScratchFolder(testing::TempDir() + "kx_loading_");
+        ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
+        folder_ = scratch_.path();  // mode 0700: this user's own
         mark_ = folder_ + "/foreign-code-ran";
         setenv("KX_FOREIGN_MARK", mark_.c_str(), 1);
     }
     void TearDown() override {
         KxEmu_Reset();
         unsetenv("KX_FOREIGN_MARK");
-        for (const std::string& f : made_) std::remove(f.c_str());
-        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) rmdir(it->c_str());
-        std::remove(mark_.c_str());
-        rmdir(folder_.c_str());
+        scratch_.Remove();
     }
 
     std::string Folder(const std::string& name, mode_t mode) {
         std::string path = folder_ + "/" + name;
         mkdir(path.c_str(), 0700);
         chmod(path.c_str(), mode);
-        folders_.push_back(path);
         return path;
     }
     std::string File(const std::string& in, const std::string& name, const std::vector<char>& bytes,
                      mode_t mode = 0755) {
         std::string path = in + "/" + name;
         Write(path, bytes, mode);
-        made_.push_back(path);
         return path;
     }
     static int EnumInterfaces(const std::string& path) {
@@ -84,8 +80,8 @@ class NativeCodeLoading : public ::testing::Test {
         return KX_CC_EnumInterfacesByGenTL(&list, path.c_str());
     }
 
+    kxtest::ScratchFolder scratch_;
     std::string folder_, mark_;
-    std::vector<std::string> made_, folders_;
 };
 
 template <typename T>
@@ -189,7 +185,6 @@ TEST_F(NativeCodeLoading, NativeCodeWhereSomeoneElseCouldChangeItNeverRuns) {
     const std::string sticky = Folder("sticky", 01777);
     const std::string link = folder_ + "/link.so";
     ASSERT_EQ(symlink((sticky + "/libKxAravis.so").c_str(), link.c_str()), 0);
-    made_.push_back(link);
     File(sticky, "libKxAravis.so", foreign);
     EXPECT_EQ(KxEmu_LoadAravis(link.c_str()), KXCC_E_NOT_FOUND) << "not an Aravis module";
     EXPECT_TRUE(Exists(mark_)) << "a sticky folder is sound, and a link is followed to it";

@@ -2,15 +2,14 @@
 // bytes, for every native that takes a host path as an argument or in a record field. A path that
 // names no file faithfully (a NUL, an unpaired surrogate) is refused before the SDK.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "harness/camera.h"
 #include "harness/jvm.h"
+#include "harness/scratch.h"
 #include "kxemu/control.h"
 
 namespace {
@@ -264,12 +263,12 @@ TEST_F(Paths, APathWithANulOrAnUnpairedSurrogateIsRefusedBeforeTheSdk) {
 // The emulator's own feature save, with no override: the file a Java user names is the file on
 // disk, found by its UTF-8 bytes, and no file appears under the surrogates' bytes.
 TEST_F(Paths, AFeatureFileNamedWithAnEmojiIsFoundByItsName) {
-    char folder[] = "/tmp/kx-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const ScratchFolder folder("/tmp/kx-paths-");
+    ASSERT_FALSE(folder.path().empty()) << "no scratch folder";
     ScopedCamera camera;
     ASSERT_TRUE(camera.Open());
     jobject h = NewHandle(camera.Handle());
-    std::string dir = folder;
+    const std::string& dir = folder.path();
     std::u16string name(dir.begin(), dir.end());
     jint status = CallStatus("KX_CC_FeatureSave", "(" KX_HANDLE_SIG STRING_SIG ")I", h,
                              Utf16(name + u"/smile-\U0001F600.txt"));
@@ -279,9 +278,6 @@ TEST_F(Paths, AFeatureFileNamedWithAnEmojiIsFoundByItsName) {
     struct stat st;
     EXPECT_EQ(stat(utf8.c_str(), &st), 0) << "no file " << utf8;
     EXPECT_NE(stat(cesu.c_str(), &st), 0) << "a file under the modified-UTF-8 bytes";
-    unlink(utf8.c_str());
-    unlink(cesu.c_str());
-    rmdir(folder);
 }
 
 }  // namespace

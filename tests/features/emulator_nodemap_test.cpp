@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness/camera.h"
+#include "harness/scratch.h"
 #include "kxemu/control.h"
 
 namespace {
@@ -482,19 +483,15 @@ class NodeMapFiles : public NodeMap {
   protected:
     void SetUp() override {
         NodeMap::SetUp();
-        char pattern[] = "/tmp/kx_nodemap_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = kxtest::ScratchFolder("/tmp/kx_nodemap_");
+        ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+        dir = scratch.path();
     }
     void TearDown() override {
-        for (const std::string& f : files) std::remove(f.c_str());
-        rmdir(dir.c_str());
+        EXPECT_TRUE(scratch.Remove());
         NodeMap::TearDown();
     }
-    std::string Path(const char* name) {
-        files.push_back(dir + "/" + name);
-        return files.back();
-    }
+    std::string Path(const char* name) { return dir + "/" + name; }
     std::string Write(const char* name, const std::string& content) {
         std::string p = Path(name);
         std::ofstream(p, std::ios::binary) << content;
@@ -534,8 +531,8 @@ class NodeMapFiles : public NodeMap {
         return s.str();
     }
 
+    kxtest::ScratchFolder scratch;
     std::string dir;
-    std::vector<std::string> files;
 };
 
 TEST_F(NodeMapFiles, SaveChangeLoadRestoresEveryWritableNode) {

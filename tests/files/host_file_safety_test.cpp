@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "harness/camera.h"
+#include "harness/scratch.h"
 #include "kxcc.h"
 
 namespace {
@@ -128,9 +129,9 @@ class HostFiles : public kxtest::CameraTest {
   protected:
     void SetUp() override {
         CameraTest::SetUp();
-        char pattern[] = "/tmp/kx-hostfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        scratch = kxtest::ScratchFolder("/tmp/kx-hostfiles-");
+        ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+        root = scratch.path();
         for (size_t i = 0; i < deviceData.size(); ++i)
             deviceData[i] = static_cast<uint8_t>(i * 13 + (i >> 7));
         KX_CC_FILE_ACCESS_EX w{};
@@ -141,7 +142,7 @@ class HostFiles : public kxtest::CameraTest {
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
     }
     void TearDown() override {
-        EXPECT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+        EXPECT_TRUE(scratch.Remove());
         CameraTest::TearDown();
     }
 
@@ -200,6 +201,7 @@ class HostFiles : public kxtest::CameraTest {
         return ReadAll(dir + "/reference");
     }
 
+    kxtest::ScratchFolder scratch;
     std::string root;
     Bytes deviceData = Bytes(8000);
     Bytes pixels = Bytes(64 * 64);

@@ -10,7 +10,6 @@
 #include "hostile/bad_input.h"
 
 #include <dlfcn.h>
-#include <ftw.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "harness/scratch.h"
 #include "hostile/guarded_sdk.h"
 
 namespace kxtest::hostile {
@@ -91,9 +91,9 @@ class BadInputSuite : public BadInput {
     void SetUp() override {
         BadInput::SetUp();
         ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-        std::snprintf(scratch_, sizeof scratch_, "/tmp/kx-bad-input-XXXXXX");
-        ASSERT_NE(mkdtemp(scratch_), nullptr);
-        ASSERT_EQ(chdir(scratch_), 0);  // the feature files and logs that rows write land here
+        scratch_ = kxtest::ScratchFolder("/tmp/kx-bad-input-");
+        ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
+        ASSERT_EQ(chdir(scratch_.path().c_str()), 0);  // the feature files and logs that rows write land here
         api_ = static_cast<jclass>(env->NewGlobalRef(FindClass(kApiClass)));
         natives_ = Natives();
         void* wrapper = dlopen(KX_WRAPPER_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -104,9 +104,7 @@ class BadInputSuite : public BadInput {
     }
     void TearDown() override {
         EXPECT_EQ(chdir(home_), 0);
-        nftw(
-            scratch_, [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
+        scratch_.Remove();
         env->DeleteGlobalRef(api_);
         BadInput::TearDown();
     }
@@ -273,7 +271,7 @@ class BadInputSuite : public BadInput {
     long (*liveGlobalRefs_)() = nullptr;
     int rows_ = 0;
     char home_[4096] = {};
-    char scratch_[64] = {};
+    kxtest::ScratchFolder scratch_;
 };
 
 TEST_F(BadInputSuite, EveryParameterTypeHasItsBadValues) {

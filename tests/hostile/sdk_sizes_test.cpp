@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness/camera.h"
+#include "harness/scratch.h"
 
 namespace {
 
@@ -138,13 +139,12 @@ class SdkSizes : public kxtest::CameraTest {
     }
     void SetUp() override {
         CameraTest::SetUp();
-        char pattern[] = "/tmp/kx-sizes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = kxtest::ScratchFolder("/tmp/kx-sizes-");
+        ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+        dir = scratch.path();
     }
     void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_TRUE(scratch.Remove());
         CameraTest::TearDown();
     }
 
@@ -178,6 +178,7 @@ class SdkSizes : public kxtest::CameraTest {
     }
 
     static inline Bytes* large = nullptr;
+    kxtest::ScratchFolder scratch;
     std::string dir;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness/camera.h"
+#include "harness/scratch.h"
 
 namespace {
 
@@ -124,13 +125,12 @@ class Imaging : public CameraTest {
   protected:
     void SetUp() override {
         CameraTest::SetUp();
-        char pattern[] = "/tmp/kx-imaging-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = kxtest::ScratchFolder("/tmp/kx-imaging-");
+        ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+        dir = scratch.path();
     }
     void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_TRUE(scratch.Remove());
         CameraTest::TearDown();
     }
 
@@ -170,6 +170,7 @@ class Imaging : public CameraTest {
         return status;
     }
 
+    kxtest::ScratchFolder scratch;
     std::string dir;
     uint32_t reported = 0;
 };

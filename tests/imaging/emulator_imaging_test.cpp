@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "harness/camera.h"
+#include "harness/scratch.h"
 
 namespace {
 
@@ -500,13 +501,13 @@ class Recording : public CameraTest {
   protected:
     void SetUp() override {
         CameraTest::SetUp();
-        char pattern[] = "/tmp/kx-record-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = kxtest::ScratchFolder("/tmp/kx-record-");
+        ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+        dir = scratch.path();
         path = dir + "/clip.avi";
     }
     void TearDown() override {
-        EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+        EXPECT_TRUE(scratch.Remove());
         CameraTest::TearDown();
     }
     int Start(uint32_t w, uint32_t hgt, int64_t format = KXCC_PIXEL_RGB8) {
@@ -520,6 +521,7 @@ class Recording : public CameraTest {
         f.pData = frame.data(), f.nDataLen = static_cast<uint32_t>(frame.size());
         return KX_CC_InputOneFrame(h, &f);
     }
+    kxtest::ScratchFolder scratch;
     std::string dir, path;
 };
 
