@@ -12,6 +12,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.ArrayBlockingQueue;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
@@ -193,7 +194,7 @@ class CameraLifetimeTest {
 
     @Test
     void aListenerReconnectsTheCameraItHeardLost() throws Exception {
-        BlockingQueue<Frame> frames = new LinkedBlockingQueue<>();
+        BlockingQueue<Frame> frames = new ArrayBlockingQueue<>(4);  // what comes while full is dropped
         AtomicReference<String> got = new AtomicReference<>();
         CountDownLatch back = new CountDownLatch(1);
         try (Camera camera = Camera.open("GE0002")) {
@@ -301,7 +302,9 @@ class CameraLifetimeTest {
             case "grabbing":
                 return camera.grab(SECOND);
             case "streaming":
-                BlockingQueue<Frame> frames = new LinkedBlockingQueue<>();
+                // Room for the one frame it needs: the stream goes on delivering until it is
+                // collected, and a queue that kept every frame could fill a 32-bit JVM's heap first.
+                BlockingQueue<Frame> frames = new ArrayBlockingQueue<>(1);
                 camera.stream(frames::offer);
                 try {
                     return frames.poll(HUNG.toSeconds(), TimeUnit.SECONDS);
