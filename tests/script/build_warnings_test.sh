@@ -52,15 +52,19 @@ printf 'static inline int shared(void) { return 2; }\n' >"$tree/src/shared.h"
 build
 check "fixed, the tree builds again" $?
 
-# Generated sources are named relative to the build tree: they are the tree's own.
+# Generated sources are named relative to the build tree: they are the tree's own. A step's
+# output is found from its description, or from its command when ./kx runs with KX_VERBOSE.
 log="$WORK/build.log"
 printf '%s\n' '[1/3] Building CXX object CMakeFiles/x.dir/generated/natives.cpp.o' \
   'generated/natives.cpp:3:1: warning: generated' '[2/3] Building CXX object CMakeFiles/x.dir/gtest.cc.o' \
   '/usr/src/googletest/src/gtest.cc:9:2: warning: third-party' '/usr/bin/ld: warning: a linker note' \
-  "$tree/src/x.h:4:2: warning: header" '[3/3] Linking CXX shared library lib/libx.so' >"$log"
+  "$tree/src/x.h:4:2: warning: header" '[3/4] Linking CXX shared library lib/libx.so' \
+  "[4/4] /usr/bin/c++ -Wall -o CMakeFiles/x.dir/src/y.cpp.o -c $tree/src/y.cpp" \
+  "$tree/src/y.cpp:5:1: warning: verbose" >"$log"
 found=$(cd "$tree" && source ./kx && own_warnings "$log")
 want=$(printf '%s\n' 'W generated/natives.cpp:3:1: warning: generated' 'O CMakeFiles/x.dir/generated/natives.cpp.o' \
-  "W $tree/src/x.h:4:2: warning: header" 'O CMakeFiles/x.dir/gtest.cc.o')
+  "W $tree/src/x.h:4:2: warning: header" 'O CMakeFiles/x.dir/gtest.cc.o' \
+  "W $tree/src/y.cpp:5:1: warning: verbose" 'O CMakeFiles/x.dir/src/y.cpp.o')
 check "generated and own files count, with the steps that gave them; nothing else" "$([ "$found" = "$want" ]; echo $?)"
 
 report
