@@ -30,52 +30,6 @@ const char* WayOf(kx::ChunkPolicy v) {
     return "first chunk into the caller's object";
 }
 
-// One number field: where it sits in the C record, the bits it holds there and the value Java
-// reads for them. The same pairs hold in the other direction.
-struct NumberField {
-    const char* name;
-    const char* sig;
-    size_t offset;
-    size_t width;
-    uint64_t cBits;
-    int64_t java;  // a float's bit pattern for "F"
-};
-
-const NumberField kNumbers[] = {
-    {"width", "S", KX_AT(width), 40000, -25536},  // wider than a Java short can say
-    {"height", "S", KX_AT(height), 0xFFFF, -1},
-    {"frameNum", "I", KX_AT(frameNum), 0x80000001u, static_cast<int32_t>(0x80000001u)},
-    {"devTimeStampHigh", "J", KX_AT(devTimeStampHigh), 0xFFFFFFFFu, 4294967295LL},
-    {"devTimeStampLow", "J", KX_AT(devTimeStampLow), 0x80000000u, 2147483648LL},
-    {"hostTimeStamp", "J", KX_AT(hostTimeStamp), 0x8000000000000001ull, INT64_MIN + 1},
-    {"frameLen", "I", KX_AT(frameLen), 0xFFFFFFF0u, -16},
-    {"secondCount", "I", KX_AT(secondCount), 0x11111111, 0x11111111},
-    {"cycleCount", "I", KX_AT(cycleCount), 0x22222222, 0x22222222},
-    {"cycleOffset", "I", KX_AT(cycleOffset), 0x33333333, 0x33333333},
-    {"gain", "F", KX_AT(gain), 0x40490FDB, 0x40490FDB},                 // pi
-    {"exposureTime", "F", KX_AT(exposureTime), 0x00000001, 0x00000001},  // the smallest subnormal
-    {"averageBrightness", "I", KX_AT(averageBrightness), 0x44, 0x44},
-    {"red", "I", KX_AT(red), 0x80000055u, static_cast<int32_t>(0x80000055u)},
-    {"green", "I", KX_AT(green), 0x66, 0x66},
-    {"blue", "I", KX_AT(blue), 0x77, 0x77},
-    {"frameCounter", "I", KX_AT(frameCounter), 0x88, 0x88},
-    {"triggerIndex", "I", KX_AT(triggerIndex), 0x99, 0x99},
-    {"input", "I", KX_AT(input), 0xAA, 0xAA},
-    {"output", "I", KX_AT(output), 0xBB, 0xBB},
-    {"offsetX", "S", KX_AT(offsetX), 0x8001, -32767},
-    {"offsetY", "S", KX_AT(offsetY), 2, 2},
-    {"chunkWidth", "S", KX_AT(chunkWidth), 0x7FFF, 0x7FFF},
-    {"chunkHeight", "S", KX_AT(chunkHeight), 0x8000, -32768},
-    {"lostPacket", "I", KX_AT(lostPacket), 0xCC, 0xCC},
-    {"ExtendWidth", "I", KX_AT(ExtendWidth), 40000, 40000},
-    {"ExtendHeight", "I", KX_AT(ExtendHeight), 0x10000, 0x10000},
-};
-const NumberField kChunkCount = {"UnparsedChunkNum", "I", KX_AT(UnparsedChunkNum), 3, 3};
-
-void PutBits(KX_FRAME_OUT_INFO* r, const NumberField& f) {
-    std::memcpy(reinterpret_cast<uint8_t*>(r) + f.offset, &f.cBits, f.width);  // little-endian
-}
-
 // The SDK's side of a chunk table: records of 44 bytes pointing into payloads it owns.
 struct ChunkTable {
     explicit ChunkTable(std::vector<Chunk> c) : chunks(std::move(c)) {
@@ -104,7 +58,7 @@ ChunkTable ThreeChunks() {
 
 class FrameRecord : public FrameFixture {
 protected:
-    void SetNumber(jobject obj, const NumberField& f, int64_t v) {
+    void SetNumber(jobject obj, const Field& f, int64_t v) {
         jfieldID id = FieldId(obj, f.name, f.sig);
         switch (f.sig[0]) {
             case 'S': env->SetShortField(obj, id, static_cast<jshort>(v)); return;
@@ -169,8 +123,7 @@ using ChunkSingle = FrameRecord;
 KX_FRAME_OUT_INFO DistinctiveRecord() {
     KX_FRAME_OUT_INFO r;
     std::memset(&r, 0xEE, sizeof r);
-    for (const NumberField& f : kNumbers) PutBits(&r, f);
-    PutBits(&r, kChunkCount);
+    for (const Field& f : kFields) PutSample(&r, f);
     r.pixelType = KXCC_PIXEL_RGB8;
     return r;
 }
@@ -181,13 +134,13 @@ TEST_F(FrameInfoToJava, EveryFieldArrivesAsTheSameBitsAndTheCountOnlyWhenAsked) 
         LocalFrame frame(env);
         SCOPED_TRACE(withCount ? "with the chunk count" : "without the chunk count");
         jobject info = NewObject(kInfoClass);
-        for (const NumberField& f : kNumbers) SetNumber(info, f, 0x5A5A);
+        for (const Field& f : kNumbers) SetNumber(info, f, 0x5A5A);
         SetNumber(info, kChunkCount, 77);
         jobject list = Obj(info, "chuckInfos", kListSig);
 
         ASSERT_EQ(kx::CopyFrameInfoToJava(env, &record, info, withCount), 0);
         ASSERT_FALSE(env->ExceptionCheck());
-        for (const NumberField& f : kNumbers) EXPECT_EQ(Number(info, f), f.java) << f.name;
+        for (const Field& f : kNumbers) EXPECT_EQ(Number(info, f), f.java) << f.name;
         EXPECT_EQ(Number(info, kChunkCount), withCount ? 3 : 77);
         EXPECT_TRUE(env->IsSameObject(Obj(info, "pixelType", kPixelSig), PixelType("PixelType_Gvsp_RGB8")));
         EXPECT_TRUE(env->IsSameObject(Obj(info, "chuckInfos", kListSig), list));
@@ -227,7 +180,7 @@ TEST_F(FrameInfoToJava, PixelTypeIsTheConstantOfTheLow32BitsOrStaysAsItWas) {
 
 TEST_F(FrameInfoFromJava, EveryFieldComesBackAndTheChunkAndReservedBytesAreZero) {
     jobject info = NewObject(kInfoClass);
-    for (const NumberField& f : kNumbers) SetNumber(info, f, f.java);
+    for (const Field& f : kNumbers) SetNumber(info, f, f.java);
     SetNumber(info, kChunkCount, 3);
     ListAdd(Obj(info, "chuckInfos", kListSig), NewChunk(1, NewBytes(4, 1)));
     Set(info, "chuckInfo", kChunkSig, NewChunk(2, NewBytes(4, 2)));
@@ -240,7 +193,7 @@ TEST_F(FrameInfoFromJava, EveryFieldComesBackAndTheChunkAndReservedBytesAreZero)
 
     KX_FRAME_OUT_INFO want;
     std::memset(&want, 0, sizeof want);
-    for (const NumberField& f : kNumbers) PutBits(&want, f);
+    for (const Field& f : kNumbers) PutSample(&want, f);
     want.pixelType = KXCC_PIXEL_RGB8;
     auto g = reinterpret_cast<const uint8_t*>(&got);
     // Reserved word, chunk count and table, reserved tail: 24, 104-115 and 124-259 on the 32-bit target.

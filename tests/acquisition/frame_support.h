@@ -1,5 +1,5 @@
-// What the frame tests share: the frame-information record's number fields, chunk tables as the
-// SDK hands them over, and a fixture that reads and writes KX_FRAME_OUT_INFO objects.
+// What the frame tests share: chunk tables as the SDK hands them over, and a fixture that reads
+// and writes KX_FRAME_OUT_INFO objects (the record's number fields are in frame_fields.h).
 #pragma once
 
 #include <climits>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "acquisition/frame_fields.h"
 #include "harness/jvm.h"
 
 namespace kxtest::frames {
@@ -22,45 +23,6 @@ constexpr const char* kInfoSig = "L" KX_DEFINES "KX_FRAME_OUT_INFO;";
 constexpr const char* kListSig = "Ljava/util/ArrayList;";
 
 inline void* const kSdkHandle = reinterpret_cast<void*>(0x4242);
-
-// The number fields of the record, for checking that a Java object received all of them.
-struct Field {
-    const char* name;
-    const char* sig;
-    size_t offset;
-    size_t width;
-};
-#define KX_AT(m) offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m)
-inline const Field kFields[] = {
-    {"width", "S", KX_AT(width)},
-    {"height", "S", KX_AT(height)},
-    {"frameNum", "I", KX_AT(frameNum)},
-    {"devTimeStampHigh", "J", KX_AT(devTimeStampHigh)},
-    {"devTimeStampLow", "J", KX_AT(devTimeStampLow)},
-    {"hostTimeStamp", "J", KX_AT(hostTimeStamp)},
-    {"frameLen", "I", KX_AT(frameLen)},
-    {"secondCount", "I", KX_AT(secondCount)},
-    {"cycleCount", "I", KX_AT(cycleCount)},
-    {"cycleOffset", "I", KX_AT(cycleOffset)},
-    {"gain", "F", KX_AT(gain)},
-    {"exposureTime", "F", KX_AT(exposureTime)},
-    {"averageBrightness", "I", KX_AT(averageBrightness)},
-    {"red", "I", KX_AT(red)},
-    {"green", "I", KX_AT(green)},
-    {"blue", "I", KX_AT(blue)},
-    {"frameCounter", "I", KX_AT(frameCounter)},
-    {"triggerIndex", "I", KX_AT(triggerIndex)},
-    {"input", "I", KX_AT(input)},
-    {"output", "I", KX_AT(output)},
-    {"offsetX", "S", KX_AT(offsetX)},
-    {"offsetY", "S", KX_AT(offsetY)},
-    {"chunkWidth", "S", KX_AT(chunkWidth)},
-    {"chunkHeight", "S", KX_AT(chunkHeight)},
-    {"lostPacket", "I", KX_AT(lostPacket)},
-    {"UnparsedChunkNum", "I", KX_AT(UnparsedChunkNum)},
-    {"ExtendWidth", "I", KX_AT(ExtendWidth)},
-    {"ExtendHeight", "I", KX_AT(ExtendHeight)},
-};
 
 // What Java reads for the field's C bits: 16 and 32 bits as signed Java numbers, the 32-bit
 // timestamps zero-extended, a float's bits as they are.

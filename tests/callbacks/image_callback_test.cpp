@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "acquisition/frame_fields.h"
 #include "callbacks/callback_support.h"
 #include "harness/camera.h"
 
@@ -165,93 +166,33 @@ TEST_F(CallbackImage, FrameArrayIsReusedUntilAFrameDoesNotFit) {
 }
 
 TEST_F(CallbackImage, FrameRecordReachesTheInfoFieldsBitForBit) {
+    using frames::Field;
     KX_FRAME_OUT_INFO r{};
-    r.width = 0xFFFF;
-    r.height = 0x8001;
+    for (const Field& f : frames::kFields) frames::PutSample(&r, f);
     r.pixelType = KXCC_PIXEL_MONO8;
-    r.frameNum = 0xFFFFFFFFu;
-    r.devTimeStampHigh = 0xFFFFFFFFu;
-    r.devTimeStampLow = 0x80000000u;
     r.reserved0 = 0xDEADBEEFu;
-    r.hostTimeStamp = INT64_MIN + 1;
-    r.secondCount = 0x80000000u;
-    r.cycleCount = 0x7FFFFFFFu;
-    r.cycleOffset = 0xFFFFFFFEu;
-    const uint32_t gainBits = 0x80000000u, exposureBits = 0x00000001u;  // -0.0 and the smallest subnormal
-    std::memcpy(&r.gain, &gainBits, 4);
-    std::memcpy(&r.exposureTime, &exposureBits, 4);
-    r.averageBrightness = 0xA1A2A3A4u;
-    r.red = 0xB1B2B3B4u;
-    r.green = 0xC1C2C3C4u;
-    r.blue = 0xD1D2D3D4u;
-    r.frameCounter = 0x01020304u;
-    r.triggerIndex = 0xFFFFFFF0u;
-    r.input = 0x11u;
-    r.output = 0x22u;
-    r.offsetX = 0xFFFE;
-    r.offsetY = 0x7FFF;
-    r.chunkWidth = 0x8000;
-    r.chunkHeight = 0x0001;
-    r.lostPacket = 0xFFFFFFFFu;
-    r.UnparsedChunkNum = 9;  // the callback path carries no chunks
-    r.ExtendWidth = 0x00010000u;
-    r.ExtendHeight = 0xFFFFFFFFu;
+    const std::vector<uint8_t> frame(16, 0x5A);
 
     jobject recorder = NewObject(kImageRecorder);
     ASSERT_EQ(Register(handle, recorder, 0), 0);
-    Deliver(std::vector<uint8_t>(16, 0x5A), r);
+    Deliver(frame, r);
     jobject info = Obj(recorder, "lastInfo", "L" KX_DEFINES "KX_FRAME_OUT_INFO;");
     ASSERT_NE(info, nullptr);
 
-    const struct {
-        const char* field;
-        char type;
-        uint64_t bits;  // the Java value's bits, zero-extended
-    } fields[] = {
-        {"width", 'S', 0xFFFF},
-        {"height", 'S', 0x8001},
-        {"frameNum", 'I', 0xFFFFFFFFu},
-        {"devTimeStampHigh", 'J', 0xFFFFFFFFu},  // zero-extended, not -1
-        {"devTimeStampLow", 'J', 0x80000000u},
-        {"hostTimeStamp", 'J', static_cast<uint64_t>(INT64_MIN + 1)},
-        {"frameLen", 'I', 16},
-        {"secondCount", 'I', 0x80000000u},
-        {"cycleCount", 'I', 0x7FFFFFFFu},
-        {"cycleOffset", 'I', 0xFFFFFFFEu},
-        {"gain", 'F', gainBits},
-        {"exposureTime", 'F', exposureBits},
-        {"averageBrightness", 'I', 0xA1A2A3A4u},
-        {"red", 'I', 0xB1B2B3B4u},
-        {"green", 'I', 0xC1C2C3C4u},
-        {"blue", 'I', 0xD1D2D3D4u},
-        {"frameCounter", 'I', 0x01020304u},
-        {"triggerIndex", 'I', 0xFFFFFFF0u},
-        {"input", 'I', 0x11u},
-        {"output", 'I', 0x22u},
-        {"offsetX", 'S', 0xFFFE},
-        {"offsetY", 'S', 0x7FFF},
-        {"chunkWidth", 'S', 0x8000},
-        {"chunkHeight", 'S', 0x0001},
-        {"lostPacket", 'I', 0xFFFFFFFFu},
-        {"ExtendWidth", 'I', 0x00010000u},
-        {"ExtendHeight", 'I', 0xFFFFFFFFu},
-        {"UnparsedChunkNum", 'I', 0},  // as the constructor left it
-    };
-    for (const auto& f : fields) {
-        SCOPED_TRACE(f.field);
-        const char sig[2] = {f.type, 0};
-        jfieldID id = FieldId(info, f.field, sig);
+    for (const Field& f : frames::kFields) {
+        SCOPED_TRACE(f.name);
+        jfieldID id = FieldId(info, f.name, f.sig);
         ASSERT_NE(id, nullptr);
-        uint64_t got = 0;
-        switch (f.type) {
+        int64_t got = 0;
+        switch (f.sig[0]) {
             case 'S':
-                got = static_cast<uint16_t>(env->GetShortField(info, id));
+                got = env->GetShortField(info, id);
                 break;
             case 'I':
-                got = static_cast<uint32_t>(env->GetIntField(info, id));
+                got = env->GetIntField(info, id);
                 break;
             case 'J':
-                got = static_cast<uint64_t>(env->GetLongField(info, id));
+                got = env->GetLongField(info, id);
                 break;
             case 'F': {
                 jfloat v = env->GetFloatField(info, id);
@@ -261,7 +202,10 @@ TEST_F(CallbackImage, FrameRecordReachesTheInfoFieldsBitForBit) {
                 break;
             }
         }
-        EXPECT_EQ(got, f.bits);
+        // The callback path carries no chunks, so the constructor's count stays; the length is the frame's.
+        int64_t want = &f == &frames::kChunkCount ? 0 : f.java;
+        if (std::strcmp(f.name, "frameLen") == 0) want = static_cast<int64_t>(frame.size());
+        EXPECT_EQ(got, want);
     }
     EXPECT_TRUE(Same(Obj(info, "pixelType", "L" KX_PIXEL_CLASS ";"), PixelConstant("PixelType_Gvsp_Mono8")));
     jobject chunks = Obj(info, "chuckInfos", "Ljava/util/ArrayList;");

@@ -16,8 +16,7 @@ program="$WORK/program"
 printf '#!/bin/sh\necho "Warning: SIGPIPE handler modified!"\nfor a; do case "$a" in --gtest_output=json:*) echo %s >"${a#--gtest_output=json:}";; esac; done\n' \
   "'{\"tests\": 4, \"failures\": 0}'" >"$program"
 chmod +x "$program"
-totals=$(source "$SOURCE/kx" && P=0 && F=0 && gtest_run "$WORK/out.json" "$WORK/out.log" "$program" 2>/dev/null &&
-  echo "$P $F")
+totals=$(source "$SOURCE/kx" && gtest_run "$WORK/out.json" "$WORK/out.log" "$program" 2>/dev/null)
 check "a contract run with a replaced handler fails" "$([ "$totals" = "4 1" ]; echo $?)"
 
 report
