@@ -1,5 +1,6 @@
 // Every native method of KxCameraControl links, and every Java_ symbol the product exports is
-// the short or long JNI name of a declared native method.
+// the short or long JNI name of a declared native method, or an export the natives table keeps
+// for a method that our API implements in Java.
 #include <elf.h>
 
 #include <fstream>
@@ -43,6 +44,16 @@ std::vector<std::string> ExportedSymbols(const char* path) {
     return DynamicSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Bind64>(bytes);
 }
 
+// The Java_ lines of a list of names, one symbol a line.
+std::set<std::string> NamesIn(const char* path) {
+    std::ifstream list(path);
+    EXPECT_TRUE(list.good()) << path;
+    std::set<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        if (line.rfind("Java_", 0) == 0) names.insert(line);
+    return names;
+}
+
 class Link : public kxtest::JniTest {
 protected:
     std::vector<std::string> Strings(jobjectArray a) {
@@ -79,17 +90,10 @@ TEST_F(Link, EveryNativeMethodLinksAndEveryExportIsDeclared) {
         EXPECT_TRUE(exported.count(shortName) + exported.count(longName) == 1)
             << "exactly one of " << shortName << " / " << longName << " must be exported";
     }
-    for (const std::string& s : exported) EXPECT_TRUE(declared.count(s)) << s << " has no Java declaration";
-}
-
-// The Java_ lines of a list of names, one symbol a line.
-std::set<std::string> NamesIn(const char* path) {
-    std::ifstream list(path);
-    EXPECT_TRUE(list.good()) << path;
-    std::set<std::string> names;
-    for (std::string line; std::getline(list, line);)
-        if (line.rfind("Java_", 0) == 0) names.insert(line);
-    return names;
+    std::set<std::string> kept = NamesIn(KX_KEPT_EXPORTS);
+    for (const std::string& s : exported)
+        EXPECT_TRUE(declared.count(s) + kept.count(s) == 1) << s << " must be a Java native or a kept export";
+    for (const std::string& s : kept) EXPECT_TRUE(exported.count(s)) << s << " is kept but not exported";
 }
 
 std::set<std::string> ExportedJavaSymbols() {
