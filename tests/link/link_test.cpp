@@ -54,6 +54,35 @@ std::set<std::string> NamesIn(const char* path) {
     return names;
 }
 
+// The exported Java_ names that break the rule: each export is the name of a native that Java
+// declares, or an export the table keeps for a method our API implements in Java, and each kept
+// name is exported.
+using Names = std::set<std::string>;
+std::vector<std::string> Unexplained(const Names& exported, const Names& declared, const Names& kept) {
+    std::vector<std::string> out;
+    for (const std::string& s : exported)
+        if (declared.count(s) + kept.count(s) != 1) out.push_back(s);
+    for (const std::string& s : kept)
+        if (!exported.count(s)) out.push_back(s);
+    return out;
+}
+
+TEST(LinkRule, AnExportIsDeclaredNativeOrKept) {
+    struct Case {
+        const char* what;
+        Names exported, declared, kept;
+        std::vector<std::string> unexplained;
+    } cases[] = {
+        {"declared natives", {"Java_a", "Java_b"}, {"Java_a", "Java_b", "Java_b__I"}, {}, {}},
+        {"a kept export", {"Java_a", "Java_k"}, {"Java_a"}, {"Java_k"}, {}},
+        {"an export neither declared nor kept", {"Java_a", "Java_x"}, {"Java_a"}, {}, {"Java_x"}},
+        {"a kept mark on a declared native", {"Java_a"}, {"Java_a"}, {"Java_a"}, {"Java_a"}},
+        {"a kept name not exported", {"Java_a"}, {"Java_a"}, {"Java_k"}, {"Java_k"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Unexplained(c.exported, c.declared, c.kept), c.unexplained) << c.what;
+}
+
 class Link : public kxtest::JniTest {
 protected:
     std::vector<std::string> Strings(jobjectArray a) {
@@ -90,10 +119,9 @@ TEST_F(Link, EveryNativeMethodLinksAndEveryExportIsDeclared) {
         EXPECT_TRUE(exported.count(shortName) + exported.count(longName) == 1)
             << "exactly one of " << shortName << " / " << longName << " must be exported";
     }
-    std::set<std::string> kept = NamesIn(KX_KEPT_EXPORTS);
-    for (const std::string& s : exported)
-        EXPECT_TRUE(declared.count(s) + kept.count(s) == 1) << s << " must be a Java native or a kept export";
-    for (const std::string& s : kept) EXPECT_TRUE(exported.count(s)) << s << " is kept but not exported";
+    std::vector<std::string> wrong = Unexplained(exported, declared, NamesIn(KX_KEPT_EXPORTS));
+    EXPECT_TRUE(wrong.empty()) << (wrong.empty() ? "" : wrong[0])
+                               << " is neither the export of a Java native nor a kept export";
 }
 
 std::set<std::string> ExportedJavaSymbols() {
