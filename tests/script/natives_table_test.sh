@@ -86,7 +86,7 @@ generate short "$TABLE"
 check "a changed Java type: the declaration follows Java" \
   "$(grep -q 'jint GigeSetEnumDevTimeout(JNIEnv\* env, jclass cls, jshort a0)' "$WORK/short/generated/natives.h"; echo $?)"
 compile_routines short
-check "a changed Java type: the routine's definition fails to compile" "$([ $? -ne 0 ]; echo $?)"
+check "a changed Java type: the routine's definition fails to compile" "$(($? == 0))"
 check "a changed Java type: the compiler names the routine" \
   "$(grep -q "error: .*GigeSetEnumDevTimeout(JNIEnv\*, jclass, jint)" "$WORK/short/cxx.out"; echo $?)"
 
@@ -123,7 +123,7 @@ python3 "$GENERATOR" "$SOURCE/src/natives.table" "$JDK/bin/javap" "$real/classes
 check "the real API with a short: the table still covers it" "$?"
 g++ -std=c++17 -fsyntax-only -I"$real/generated" -I"$SOURCE/src" -I"$SOURCE/include/sdk" -I"$JDK/include" \
   -I"$JDK/include/linux" "$SOURCE/src/core/forwarding.cpp" >"$real/cxx.out" 2>&1
-check "the real API with a short: forwarding.cpp fails to compile" "$([ $? -ne 0 ]; echo $?)"
+check "the real API with a short: forwarding.cpp fails to compile" "$(($? == 0))"
 check "the real API with a short: the compiler names the routine" \
   "$(grep -q "forwarding.cpp:.*error: .*GigeSetEnumDevTimeout(JNIEnv\*, jclass, jint)" "$real/cxx.out"; echo $?)"
 
