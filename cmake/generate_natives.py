@@ -1,75 +1,113 @@
 #!/usr/bin/env python3
-"""Generates the JNI exports of libKxCameraControlWrapper.so from src/natives.table.
+"""Generates the JNI exports of libKxCameraControlWrapper.so from src/natives.table and the Java API.
 
-For each line of the table it writes the exported function (its JNI name mangled here, and nowhere
-else) that hands its arguments to the routine serving it, the routine's declaration, and the list of
-exported names that the link test compares with tests/link/jni-exports.txt. A type the Java API
-does not have, or a routine line that does not parse, stops the build with the line's number.
+The Java API's compiled classes say what each native method is: javap reads its name, modifiers
+and descriptor from KxCameraControl.class. The table adds only what Java cannot say: the routine
+that serves each native, the long-name mark, and the mark of an export kept for a method that our
+API implements in Java. For each line the generator writes the exported function (its JNI name
+mangled here, and nowhere else) that hands its arguments to the routine, the routine's declaration
+with the C types of Java's own declaration, and the list of exported names for the link test. A
+native without a line, a line without a native, or a line that does not parse stops the build.
 
-usage: generate_natives.py TABLE JAVA_PACKAGE_DIR OUT_DIR
+usage: generate_natives.py TABLE JAVAP API_CLASSES_DIR OUT_DIR
 """
 import os
 import re
+import subprocess
 import sys
 
 PACKAGE = "KxCameraControlWrapper"
 API_CLASS = PACKAGE + "/KxCameraControl"
-DEFINES = PACKAGE + "/KxCameraControlDefines"
 
-PRIMITIVES = {  # Java type: (descriptor, C type)
-    "void": ("V", "void"), "boolean": ("Z", "jboolean"), "byte": ("B", "jbyte"), "char": ("C", "jchar"),
-    "short": ("S", "jshort"), "int": ("I", "jint"), "long": ("J", "jlong"), "float": ("F", "jfloat"),
-    "double": ("D", "jdouble"),
+PRIMITIVES = {  # descriptor: (Java type, C type, C array type)
+    "V": ("void", "void", None), "Z": ("boolean", "jboolean", "jbooleanArray"),
+    "B": ("byte", "jbyte", "jbyteArray"), "C": ("char", "jchar", "jcharArray"),
+    "S": ("short", "jshort", "jshortArray"), "I": ("int", "jint", "jintArray"),
+    "J": ("long", "jlong", "jlongArray"), "F": ("float", "jfloat", "jfloatArray"),
+    "D": ("double", "jdouble", "jdoubleArray"),
 }
-PRIMITIVE_ARRAYS = {"boolean": "jbooleanArray", "byte": "jbyteArray", "char": "jcharArray", "short": "jshortArray",
-                    "int": "jintArray", "long": "jlongArray", "float": "jfloatArray", "double": "jdoubleArray"}
-JAVA_LANG = {"String", "Integer", "Float", "Boolean", "Object", "Long", "Short", "Double"}
-JAVA_UTIL = {"ArrayList"}
+MODIFIERS = {"public", "protected", "private", "static", "final", "native", "synchronized", "abstract",
+             "strictfp", "default"}
 
 
 class TableError(Exception):
     pass
 
 
-class Types:
-    """Resolves the simple Java names of the table against the Java API's sources."""
+def split_descriptor(descriptor):
+    """The argument descriptors and the return descriptor of a method descriptor."""
+    m = re.match(r"^\((.*)\)(.+)$", descriptor)
+    if not m:
+        raise TableError("unreadable descriptor '%s'" % descriptor)
+    args, rest = [], m.group(1)
+    for t in re.findall(r"\[*(?:[ZBCSIJFD]|L[^;]+;)", rest):
+        args.append(t)
+    if "".join(args) != rest:
+        raise TableError("unreadable descriptor '%s'" % descriptor)
+    return args, m.group(2)
 
-    def __init__(self, package_dir):
-        self.package_dir = package_dir
-        with open(os.path.join(package_dir, "KxCameraControlDefines.java"), encoding="utf-8") as f:
-            self.nested = set(re.findall(r"\b(?:class|enum|interface)\s+(\w+)", f.read()))
 
-    def api_classes(self):
-        """The JNI names of the package's top-level classes and of the records' nested classes."""
-        top = sorted(f[:-5] for f in os.listdir(self.package_dir) if f.endswith(".java"))
-        nested = sorted(n for n in self.nested if n != "KxCameraControlDefines")
-        return [PACKAGE + "/" + t for t in top] + [DEFINES + "$" + n for n in nested]
+def simple_name(d):
+    """A type descriptor as the table writes it: Java's simple name, e.g. int[], String, Handle."""
+    if d.startswith("["):
+        return simple_name(d[1:]) + "[]"
+    if d in PRIMITIVES:
+        return PRIMITIVES[d][0]
+    return re.split(r"[/$]", d[1:-1])[-1]
 
-    def class_name(self, simple):
-        if simple in JAVA_LANG:
-            return "java/lang/" + simple
-        if simple in JAVA_UTIL:
-            return "java/util/" + simple
-        if os.path.exists(os.path.join(self.package_dir, simple + ".java")):
-            return PACKAGE + "/" + simple
-        if simple in self.nested:
-            return DEFINES + "$" + simple
-        raise TableError("unknown Java type '%s'" % simple)
 
-    def descriptor(self, java):
-        if java.endswith("[]"):
-            return "[" + self.descriptor(java[:-2])
-        if java in PRIMITIVES:
-            return PRIMITIVES[java][0]
-        return "L" + self.class_name(java) + ";"
+def c_type(d):
+    if d.startswith("["):
+        return PRIMITIVES.get(d[1:], (None, None, "jobjectArray"))[2]
+    if d in PRIMITIVES:
+        return PRIMITIVES[d][1]
+    return {"Ljava/lang/String;": "jstring"}.get(d, "jobject")
 
-    def c_type(self, java):
-        if java.endswith("[]"):
-            element = java[:-2]
-            return PRIMITIVE_ARRAYS.get(element, "jobjectArray")
-        if java in PRIMITIVES:
-            return PRIMITIVES[java][1]
-        return {"String": "jstring"}.get(java, "jobject")
+
+class Method:
+    def __init__(self, name, modifiers, descriptor):
+        self.name, self.modifiers, self.descriptor = name, modifiers, descriptor
+        self.args, self.returns = split_descriptor(descriptor)
+        self.native = "native" in modifiers
+        self.static = "static" in modifiers
+
+    def java(self):
+        return "%s(%s)" % (self.name, ", ".join(simple_name(a) for a in self.args))
+
+
+def read_methods(javap, classes_dir):
+    """The methods KxCameraControl declares, as its class file gives them."""
+    command = [javap, "-s", "-p", "-cp", classes_dir, API_CLASS.replace("/", ".")]
+    try:
+        out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        raise TableError("cannot read %s.class under %s: %s" % (API_CLASS, classes_dir, e))
+    methods, pending = [], None
+    for line in out.splitlines():
+        text = line.strip()
+        if "(" in text and text.endswith(";") and not text.startswith("descriptor:"):
+            head = text[:text.index("(")].split()
+            modifiers = set()
+            for word in head:
+                if word not in MODIFIERS:
+                    break
+                modifiers.add(word)
+            pending = (head[-1].split(".")[-1], modifiers)
+            continue
+        d = re.match(r"^\s+descriptor:\s+(\(\S*)$", line)
+        if d and pending:
+            methods.append(Method(pending[0], pending[1], d.group(1)))
+        pending = None
+    if not methods:
+        raise TableError("javap found no methods in %s under %s" % (API_CLASS, classes_dir))
+    return methods
+
+
+def api_classes(classes_dir):
+    """The JNI names of the named classes the package's folder holds (anonymous ones left out)."""
+    folder = os.path.join(classes_dir, PACKAGE)
+    names = sorted(f[:-6] for f in os.listdir(folder) if f.endswith(".class"))
+    return [PACKAGE + "/" + n for n in names if not re.search(r"\$\d", n)]
 
 
 def escape(text):
@@ -91,11 +129,11 @@ def escape(text):
     return "".join(out)
 
 
-LINE = re.compile(r"^(\w+)\s*\(([^)]*)\)\s+([\w\[\]]+)\s+(\w+)(\s+long)?\s*$")
+LINE = re.compile(r"^([\w$]+)\s*(?:\(([^)]*)\))?\s+(\w+)((?:\s+(?:long|kept))*)\s*$")
 
 
-def read_table(path, types):
-    natives = []
+def read_table(path):
+    lines = []
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.split("#", 1)[0].strip()
@@ -103,54 +141,92 @@ def read_table(path, types):
                 continue
             m = LINE.match(line)
             if not m:
-                raise TableError("%s:%d: expected 'Name(types) returns Routine [long]'" % (path, number))
-            name, args, returns, routine, long_name = m.groups()
-            arg_types = [a.strip() for a in args.split(",") if a.strip()]
-            try:
-                descriptors = [types.descriptor(a) for a in arg_types]
-                types.descriptor(returns)
-            except TableError as e:
-                raise TableError("%s:%d: %s" % (path, number, e))
-            natives.append({"name": name, "args": arg_types, "descriptors": descriptors, "returns": returns,
-                            "routine": routine, "long": bool(long_name), "line": number})
-    return natives
+                raise TableError("%s:%d: expected 'JavaName[(argument types)] Routine [long] [kept]'" % (path, number))
+            name, args, routine, marks = m.groups()
+            types = None if args is None else [a.strip() for a in args.split(",") if a.strip()]
+            lines.append({"name": name, "types": types, "routine": routine, "long": "long" in marks.split(),
+                          "kept": "kept" in marks.split(), "where": "%s:%d" % (path, number)})
+    return lines
 
 
-def symbol(native, overloaded):
-    short = "Java_" + escape(API_CLASS) + "_" + escape(native["name"])
-    if native["long"] or overloaded:
-        return short + "__" + escape("".join(native["descriptors"]))
+def resolve(line, methods):
+    """The Java method a line serves: a native one, or for a kept line one Java implements."""
+    named = [m for m in methods if m.name == line["name"]]
+    candidates = [m for m in named if m.native != line["kept"]]
+    if not candidates:
+        if line["kept"] and named:
+            raise TableError("%s: %s is native in KxCameraControl; 'kept' marks an export of a method Java "
+                             "implements" % (line["where"], named[0].java()))
+        if named:
+            raise TableError("%s: %s is not native in KxCameraControl; mark the line 'kept' if its export "
+                             "stays on purpose" % (line["where"], named[0].java()))
+        raise TableError("%s: KxCameraControl declares no method %s" % (line["where"], line["name"]))
+    declared = ", ".join(m.java() for m in candidates)
+    if line["types"] is None:
+        if len(candidates) > 1:
+            raise TableError("%s: %s is overloaded (%s); name the argument types of the one this line serves"
+                             % (line["where"], line["name"], declared))
+        return candidates[0]
+    if len(candidates) == 1:
+        raise TableError("%s: %s is not overloaded; drop the argument types, Java's declaration gives them"
+                         % (line["where"], line["name"]))
+    for m in candidates:
+        if [simple_name(a) for a in m.args] == line["types"]:
+            return m
+    raise TableError("%s: KxCameraControl declares no %s(%s); it declares %s"
+                     % (line["where"], line["name"], ", ".join(line["types"]), declared))
+
+
+def bind(lines, methods):
+    bound, served = [], {}
+    for line in lines:
+        m = resolve(line, methods)
+        if id(m) in served:
+            raise TableError("%s: %s is served by %s already" % (line["where"], m.java(), served[id(m)]))
+        served[id(m)] = line["where"]
+        bound.append((line, m))
+    for m in methods:
+        if m.native and id(m) not in served:
+            raise TableError("native method %s of KxCameraControl has no line in the table" % m.java())
+    return bound
+
+
+def symbol(line, method, overloaded):
+    short = "Java_" + escape(API_CLASS) + "_" + escape(method.name)
+    if line["long"] or overloaded:
+        return short + "__" + escape("".join(method.args))
     return short
 
 
-def generate(natives, types, out_dir):
+def generate(bound, classes, out_dir):
     counts = {}
-    for n in natives:
-        counts[n["name"]] = counts.get(n["name"], 0) + 1
-    seen_routines, seen_symbols = {}, set()
-    declarations, exports, names = [], [], []
-    for n in natives:
-        sym = symbol(n, counts[n["name"]] > 1)
-        if sym in seen_symbols:
-            raise TableError("line %d: %s(%s) is listed twice" % (n["line"], n["name"], ", ".join(n["args"])))
-        seen_symbols.add(sym)
-        ret = types.c_type(n["returns"])
-        params = ["JNIEnv* env", "jclass cls"] + ["%s a%d" % (types.c_type(a), i) for i, a in enumerate(n["args"])]
-        args = ["env", "cls"] + ["a%d" % i for i in range(len(n["args"]))]
-        signature = "%s %s(%s)" % (ret, n["routine"], ", ".join(params))
-        previous = seen_routines.get(n["routine"])
+    for line, _ in bound:
+        counts[line["name"]] = counts.get(line["name"], 0) + 1
+    seen_routines = {}
+    declarations, exports, names, kept = [], [], [], []
+    for line, method in bound:
+        sym = symbol(line, method, counts[line["name"]] > 1)
+        ret = c_type(method.returns)
+        receiver = "jclass cls" if method.static else "jobject self"
+        params = ["JNIEnv* env", receiver] + ["%s a%d" % (c_type(a), i) for i, a in enumerate(method.args)]
+        args = ["env", receiver.split()[1]] + ["a%d" % i for i in range(len(method.args))]
+        signature = "%s %s(%s)" % (ret, line["routine"], ", ".join(params))
+        previous = seen_routines.get(line["routine"])
         if previous is not None and previous != signature:
-            raise TableError("line %d: routine %s serves two different signatures" % (n["line"], n["routine"]))
+            raise TableError("%s: routine %s serves two different signatures" % (line["where"], line["routine"]))
         if previous is None:
-            declarations.append("%s;  // %s" % (signature, n["name"]))
-        seen_routines[n["routine"]] = signature
-        call = "kx::natives::%s(%s)" % (n["routine"], ", ".join(args))
+            declarations.append("%s;  // %s" % (signature, method.java()))
+        seen_routines[line["routine"]] = signature
+        call = "kx::natives::%s(%s)" % (line["routine"], ", ".join(args))
         body = ("%s;" % call) if ret == "void" else ("return %s;" % call)
         exports.append("JNIEXPORT %s JNICALL %s(%s) { %s }" % (ret, sym, ", ".join(params), body))
         names.append(sym)
+        if line["kept"]:
+            kept.append(sym)
 
     os.makedirs(out_dir, exist_ok=True)
-    header = ["// Generated from src/natives.table: the routines that serve the native methods.",
+    header = ["// Generated from src/natives.table and KxCameraControl.class: the routines that serve the",
+              "// native methods, with the C types of Java's declarations.",
               "#pragma once", "", "#include <jni.h>", "", "namespace kx::natives {", ""]
     header += declarations + ["", "}  // namespace kx::natives", ""]
     source = ["// Generated from src/natives.table: the exported native methods of " + API_CLASS + ".",
@@ -158,12 +234,13 @@ def generate(natives, types, out_dir):
     source += exports + ["", '}  // extern "C"', ""]
     write_if_changed(os.path.join(out_dir, "natives.h"), "\n".join(header))
     write_if_changed(os.path.join(out_dir, "natives_exports.cpp"), "\n".join(source))
-    write_if_changed(os.path.join(out_dir, "natives.txt"), "\n".join(names) + "\n")
-    classes = ["// Generated from the Java API's sources: the classes whose identifiers the library keeps.",
+    write_if_changed(os.path.join(out_dir, "natives.txt"), "".join(n + "\n" for n in names))
+    write_if_changed(os.path.join(out_dir, "natives_kept.txt"), "".join(n + "\n" for n in kept))
+    listing = ["// Generated from the Java API's class files: the classes whose identifiers the library keeps.",
                "#pragma once", "", "namespace kx::ids {", "", "constexpr const char* kJavaApiClasses[] = {"]
-    classes += ['    "%s",' % name for name in types.api_classes()]
-    classes += ["};", "", "}  // namespace kx::ids", ""]
-    write_if_changed(os.path.join(out_dir, "java_classes.h"), "\n".join(classes))
+    listing += ['    "%s",' % name for name in classes]
+    listing += ["};", "", "}  // namespace kx::ids", ""]
+    write_if_changed(os.path.join(out_dir, "java_classes.h"), "\n".join(listing))
 
 
 def write_if_changed(path, text):
@@ -177,13 +254,13 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 5:
         sys.stderr.write(__doc__)
         return 2
-    table, package_dir, out_dir = argv[1:]
+    table, javap, classes_dir, out_dir = argv[1:]
     try:
-        types = Types(package_dir)
-        generate(read_table(table, types), types, out_dir)
+        bound = bind(read_table(table), read_methods(javap, classes_dir))
+        generate(bound, api_classes(classes_dir), out_dir)
     except TableError as e:
         sys.stderr.write("natives table: %s\n" % e)
         return 1

@@ -1,9 +1,12 @@
 // Identifiers found once give the results of a lookup at every use: an object of exactly a known
 // class is served from the cache, and one of a subclass that hides a field by the lookup by name,
-// before and after the cache holds the known class's identifiers.
+// before and after the cache holds the known class's identifiers; every class looked up at load
+// is one the Java API has.
 #include <cstring>
+#include <iterator>
 
 #include "harness/jvm.h"
+#include "java_classes.h"
 #include "kxemu/control.h"
 
 namespace {
@@ -39,6 +42,19 @@ protected:
         return env->GetShortField(obj, env->GetFieldID(FindClass(cls), name, "S"));
     }
 };
+
+TEST_F(IdentifierCache, EveryClassLookedUpAtLoadExists) {
+    ASSERT_GT(std::size(kx::ids::kJavaApiClasses), 1u);
+    for (const char* name : kx::ids::kJavaApiClasses) {
+        jclass cls = env->FindClass(name);
+        EXPECT_NE(cls, nullptr) << name << " is not a class of the Java API";
+        if (cls == nullptr) {
+            env->ExceptionClear();
+            continue;
+        }
+        env->DeleteLocalRef(cls);
+    }
+}
 
 TEST_F(IdentifierCache, ASubclassThatHidesAFieldIsServedByTheLookupByName) {
     for (int round = 0; round < 2; ++round) {

@@ -1,5 +1,6 @@
 // Every native method of KxCameraControl links, and every Java_ symbol the product exports is
-// the short or long JNI name of a declared native method.
+// the short or long JNI name of a declared native method, or an export the natives table keeps
+// for a method that our API implements in Java.
 #include <elf.h>
 
 #include <fstream>
@@ -43,6 +44,45 @@ std::vector<std::string> ExportedSymbols(const char* path) {
     return DynamicSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Bind64>(bytes);
 }
 
+// The Java_ lines of a list of names, one symbol a line.
+std::set<std::string> NamesIn(const char* path) {
+    std::ifstream list(path);
+    EXPECT_TRUE(list.good()) << path;
+    std::set<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        if (line.rfind("Java_", 0) == 0) names.insert(line);
+    return names;
+}
+
+// The exported Java_ names that break the rule: each export is the name of a native that Java
+// declares, or an export the table keeps for a method our API implements in Java, and each kept
+// name is exported.
+using Names = std::set<std::string>;
+std::vector<std::string> Unexplained(const Names& exported, const Names& declared, const Names& kept) {
+    std::vector<std::string> out;
+    for (const std::string& s : exported)
+        if (declared.count(s) + kept.count(s) != 1) out.push_back(s);
+    for (const std::string& s : kept)
+        if (!exported.count(s)) out.push_back(s);
+    return out;
+}
+
+TEST(LinkRule, AnExportIsDeclaredNativeOrKept) {
+    struct Case {
+        const char* what;
+        Names exported, declared, kept;
+        std::vector<std::string> unexplained;
+    } cases[] = {
+        {"declared natives", {"Java_a", "Java_b"}, {"Java_a", "Java_b", "Java_b__I"}, {}, {}},
+        {"a kept export", {"Java_a", "Java_k"}, {"Java_a"}, {"Java_k"}, {}},
+        {"an export neither declared nor kept", {"Java_a", "Java_x"}, {"Java_a"}, {}, {"Java_x"}},
+        {"a kept mark on a declared native", {"Java_a"}, {"Java_a"}, {"Java_a"}, {"Java_a"}},
+        {"a kept name not exported", {"Java_a"}, {"Java_a"}, {"Java_k"}, {"Java_k"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Unexplained(c.exported, c.declared, c.kept), c.unexplained) << c.what;
+}
+
 class Link : public kxtest::JniTest {
 protected:
     std::vector<std::string> Strings(jobjectArray a) {
@@ -79,17 +119,9 @@ TEST_F(Link, EveryNativeMethodLinksAndEveryExportIsDeclared) {
         EXPECT_TRUE(exported.count(shortName) + exported.count(longName) == 1)
             << "exactly one of " << shortName << " / " << longName << " must be exported";
     }
-    for (const std::string& s : exported) EXPECT_TRUE(declared.count(s)) << s << " has no Java declaration";
-}
-
-// The Java_ lines of a list of names, one symbol a line.
-std::set<std::string> NamesIn(const char* path) {
-    std::ifstream list(path);
-    EXPECT_TRUE(list.good()) << path;
-    std::set<std::string> names;
-    for (std::string line; std::getline(list, line);)
-        if (line.rfind("Java_", 0) == 0) names.insert(line);
-    return names;
+    std::vector<std::string> wrong = Unexplained(exported, declared, NamesIn(KX_KEPT_EXPORTS));
+    EXPECT_TRUE(wrong.empty()) << (wrong.empty() ? "" : wrong[0])
+                               << " is neither the export of a Java native nor a kept export";
 }
 
 std::set<std::string> ExportedJavaSymbols() {
