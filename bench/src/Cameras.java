@@ -18,6 +18,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
  * cameras grabbing in free run and with one, in the same interleaved batches. Written as raw
  * results for {@link Report}, like {@link Bench}:
  * {@code java KxBench.Cameras --cameras=N [--quick] [--target=NAME] [--run=N] [--out=FILE] [--asked=CORES]}.
+ * With {@code --hold=MS} it only grabs on the N cameras for that long and prints the frames, for
+ * a run under a profiler or strace.
  */
 public final class Cameras {
     private static final long MONO8 = 0x01080001L;
@@ -73,6 +75,21 @@ public final class Cameras {
             return sum;
         }
 
+        /** Grabs for {@code ms} and prints the frames and the process's CPU time per frame, for a profiler's run. */
+        void hold(long ms) throws Throwable {
+            start();
+            long f0 = frames();
+            long c0 = Native.processCpuNs();
+            try {
+                Thread.sleep(ms);
+            } finally {
+                stop();
+            }
+            long f = frames() - f0;
+            System.err.printf("%d cameras, %d ms: %d frames, %.1f ns of CPU per frame%n", cameras.size(), ms, f,
+                    (double) (Native.processCpuNs() - c0) / Math.max(f, 1));
+        }
+
         @Override
         void warmUp(Timing.Plan p) throws Throwable {
             start();
@@ -121,6 +138,7 @@ public final class Cameras {
         int run = 1;
         int count = 0;
         int asked = 0;
+        long hold = 0;
         String file = null;
         for (String a : args) {
             if (a.equals("--quick"))
@@ -133,6 +151,8 @@ public final class Cameras {
                 count = Integer.parseInt(a.substring("--cameras=".length()));
             else if (a.startsWith("--asked="))
                 asked = Integer.parseInt(a.substring("--asked=".length()));
+            else if (a.startsWith("--hold="))
+                hold = Long.parseLong(a.substring("--hold=".length()));
             else if (a.startsWith("--out="))
                 file = a.substring("--out=".length());
             else
@@ -140,18 +160,18 @@ public final class Cameras {
         }
         if (count < 2) {
             System.err.println("usage: KxBench.Cameras --cameras=N (N >= 2) [--quick] [--target=NAME] [--run=N] "
-                    + "[--out=FILE] [--asked=CORES]");
+                    + "[--out=FILE] [--asked=CORES] [--hold=MS]");
             System.exit(2);
         }
         Timing.Plan plan = quick ? new Timing.Plan(100, 50, 5) : new Timing.Plan(300, 100, 9);
         try (PrintStream out = file == null ? System.out
                                             : new PrintStream(new FileOutputStream(file), true, StandardCharsets.UTF_8)) {
-            measure(out, plan, target, run, count, asked);
+            measure(out, plan, target, run, count, asked, hold);
         }
     }
 
-    private static void measure(PrintStream out, Timing.Plan plan, String target, int run, int count, int asked)
-            throws Throwable {
+    private static void measure(PrintStream out, Timing.Plan plan, String target, int run, int count, int asked,
+                                long hold) throws Throwable {
         check(KxCameraControl.KX_CC_Initialize(), "KX_CC_Initialize");
         int before = Native.addDevices(0);  // adds none: the count
         int added = before < 0 ? before : Native.addDevices(before + count);
@@ -174,6 +194,10 @@ public final class Cameras {
             if (cameras.size() < count)
                 throw new IllegalStateException("only " + cameras.size() + " of " + count + " cameras were listed");
 
+            if (hold > 0) {
+                new CpuPerFrame("hold", cameras, sinks).hold(hold);
+                return;
+            }
             String kase = "callback-cameras-" + count;
             int cores = Runtime.getRuntime().availableProcessors();
             if (run == 1)
