@@ -89,11 +89,16 @@ struct ThreadReader {
     }
 };
 
+// The calling thread's mark, claimed at its first delivery and given back when it ends.
+Reader* ThisThreadsReader() {
+    static thread_local ThreadReader self;
+    return self.reader;
+}
+
 // Runs `read` on the current snapshot. A thread without a mark reads under the lock instead.
 template <typename Read>
 auto ReadLive(Read read) {
-    static thread_local ThreadReader self;
-    Reader* r = self.reader;
+    Reader* r = ThisThreadsReader();
     if (r == nullptr) {
         std::lock_guard<std::mutex> hold(Live().lock);
         return read(*Live().current.load(std::memory_order_acquire));
