@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -397,6 +398,13 @@ JNIEXPORT jlong JNICALL Java_KxBench_Native_counterFrames(JNIEnv*, jclass, jlong
 JNIEXPORT void JNICALL Java_KxBench_Native_counterUnregister(JNIEnv*, jclass, jlong handle, jlong counter) {
     KX_CC_RegisterImageCallBackEx(SdkHandle(handle), nullptr, nullptr);
     delete FromJava<Counter>(counter);
+}
+
+// CPU time of every thread of the process, in nanoseconds.
+JNIEXPORT jlong JNICALL Java_KxBench_Native_processCpuNs(JNIEnv*, jclass) {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<jlong>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 JNIEXPORT void JNICALL Java_KxBench_Native_setInlineFetch(JNIEnv*, jclass, jboolean on) {

@@ -70,6 +70,9 @@ final class Native {
     /** On a handle that stopped grabbing. */
     static native void counterUnregister(long sdkHandle, long counter);
 
+    /** CPU time of every thread of the process, in nanoseconds. */
+    static native long processCpuNs();
+
     /** The emulator's inline fetches: read when grabbing starts. */
     static native void setInlineFetch(boolean on);
 

@@ -45,6 +45,7 @@ public final class Report {
         final long size;
         final Map<String, List<Value>> measures = new LinkedHashMap<>();
         final Map<String, List<Double>> copies = new LinkedHashMap<>();  // the SDK's copies per frame, by measure
+        final java.util.Set<String> notes = new java.util.LinkedHashSet<>();  // how the runs were made, if not alike
 
         Row(String kase, long size) {
             this.kase = kase;
@@ -149,6 +150,12 @@ public final class Report {
                     row.copies.computeIfAbsent(f[6], k -> new ArrayList<>()).add(Double.parseDouble(f[7]));
                     break;
                 }
+                case "N": {
+                    Section s = target(f[1]).sections.computeIfAbsent(f[3], k -> new Section(k, ""));
+                    long size = Long.parseLong(f[5]);
+                    s.rows.computeIfAbsent(f[4] + "\t" + size, k -> new Row(f[4], size)).notes.add(f[6]);
+                    break;
+                }
                 default:
                     break;  // a line the JVM printed, not a result
             }
@@ -208,7 +215,7 @@ public final class Report {
 
     /** Baselines in the order the tables show them; others after these. */
     private static final List<String> ORDER = List.of("floor", "emulator", "jna-struct", "jna-raw", "java-build",
-            "1MiB-array");
+            "1MiB-array", "1-camera");
 
     private static int columnOrder(String baseline) {
         int i = ORDER.indexOf(baseline);
@@ -292,6 +299,8 @@ public final class Report {
             }
             if (floor && r.measures.containsKey("floor") && problem(r.measures.get("floor")) == null)
                 line.append("  ").append(Table.signedMicros(above(r.figure(), r.measures.get("floor"))));
+            if (!r.notes.isEmpty())
+                line.append("  ").append(String.join("; ", r.notes));
             if (!r.copies.isEmpty()) {
                 line.append("  SDK copies/frame:");
                 for (String m : r.copies.keySet())

@@ -1,6 +1,7 @@
 // The native state behind callback registrations, whose addresses the Handle's long fields hold.
 //
-// A context lives in a process-wide registry of live contexts and is shared: a trampoline holds
+// A context lives in a process-wide registry of live contexts, which a delivery reads without a
+// lock (deliveries on many cameras write no memory they share), and is shared: a trampoline holds
 // it (and the registration it read) for the whole delivery, so a destroy or a re-registration from
 // inside a callback never frees memory under the running trampoline; the last holder frees it.
 // What the SDK is told to call, and the registration a trampoline reads, are one immutable record
@@ -58,8 +59,6 @@ struct CallbackContext {
     CallbackContext& operator=(const CallbackContext&) = delete;
 
     JavaVM* const javaVm;
-    // Read and swapped only under the registry's lock (FindLiveContext, Replace).
-    std::shared_ptr<const Registration> registration;
 
   protected:
     // Deletes the references of the delivery state on whatever thread lets the context go.
@@ -128,11 +127,13 @@ void ReportCallbackException(JNIEnv* env);
 
 // ---- the registry's primitives, used by the templates below ----
 std::shared_ptr<CallbackContext> FindLiveContext(const void* address);
-// The live context at `address` and its current registration, read together under one lock.
+// The live context at `address` and its current registration, read together from one state of
+// the registry.
 std::shared_ptr<CallbackContext> FindLiveContext(const void* address,
                                                  std::shared_ptr<const Registration>* registration);
-void Publish(const std::shared_ptr<CallbackContext>& context);
-void Replace(CallbackContext& context, std::shared_ptr<const Registration> registration);
+void Publish(const std::shared_ptr<CallbackContext>& context,
+             std::shared_ptr<const Registration> registration);
+void Replace(const CallbackContext& context, std::shared_ptr<const Registration> registration);
 void Withdraw(const void* address);
 void* ContextAddressOf(JNIEnv* env, jobject handle, const char* field);
 void SetContextField(JNIEnv* env, jobject handle, const char* field, const void* context);
@@ -157,8 +158,7 @@ jint RegisterCallback(JNIEnv* env, jobject handle, const char* field, jobject ca
         return status;
     }
     auto created = std::make_shared<Context>(env, registration->javaVm);
-    created->registration = std::move(registration);
-    Publish(created);  // live before the SDK may call it
+    Publish(created, std::move(registration));  // live before the SDK may call it
     jint status = sdkRegister(created.get());
     if (status != 0) {
         Withdraw(created.get());

@@ -228,6 +228,35 @@ TEST_F(CallbackReentry, ReRegistrationStormsDuringDeliveryKeepEachDeliveryWhole)
     EXPECT_EQ(Int(eventsPlain, "allHandleCalls"), 0);
 }
 
+// Contexts made and retired on one camera, round after round, while another camera delivers all
+// along: each change of the registry leaves the other camera's context found, and frees nothing a
+// delivery on another thread is still reading.
+TEST_F(CallbackReentry, ContextsComingAndGoingOnOneCameraLeaveAnotherCamerasDeliveriesWhole) {
+    b = Open(1);
+    jobject frames = NewObject(kImageRecorder), events = NewObject(kEventRecorder);
+    ASSERT_EQ(Register(Kind::Image, b.handle, frames), 0);
+    ASSERT_EQ(Register(Kind::Event, b.handle, events), 0);
+    Start(b);
+    for (int round = 0; round < 40; ++round) {
+        LocalFrame frame(env);
+        a = Open(0);
+        for (Kind kind : {Kind::Image, Kind::Event, Kind::Exception})
+            ASSERT_EQ(Register(kind, a.handle, Recorder(kind)), 0) << Name(kind);
+        Start(a);
+        ASSERT_EQ(Register(Kind::Image, a.handle, Recorder(Kind::Image)), 0);  // replaced while delivering
+        EXPECT_EQ(Destroy(a.handle), 0);
+        for (const char* field : kContextFields) EXPECT_EQ(Long(a.handle, field), 0) << field;
+        env->DeleteGlobalRef(a.handle);
+        a.handle = nullptr;
+    }
+    jint seen = Int(frames, "plainCalls"), seenEvents = Int(events, "allPlainCalls");
+    EXPECT_TRUE(WaitUntil([&] { return Int(frames, "plainCalls") > seen + 10; }, kWaitSeconds))
+        << "the other camera's frames stopped";
+    EXPECT_TRUE(WaitUntil([&] { return Int(events, "allPlainCalls") > seenEvents + 10; }, kWaitSeconds))
+        << "the other camera's events stopped";
+    EXPECT_EQ(Destroy(b.handle), 0);
+}
+
 // Two threads destroying one Handle while frames arrive: both return, the contexts are freed once.
 TEST_F(CallbackReentry, ConcurrentDestroysOfOneHandleFreeItsContextsOnce) {
     for (int round = 0; round < 20; ++round) {

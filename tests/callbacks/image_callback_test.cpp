@@ -355,6 +355,35 @@ TEST_F(CallbackImage, ReRegistrationKeepsTheContextAndItsFrameObjectsAndReleases
     EXPECT_TRUE(Collected(weakFirst)) << "the replaced callback object is still referenced";
 }
 
+// A frame the SDK hands over with an address the library does not hold (its context retired by
+// DestroyHandle while another camera's context lives on, or one it never made) reaches no Java
+// callback and reads nothing there.
+TEST_F(CallbackImage, AFrameForAContextNoLongerLiveIsDroppedUnread) {
+    jobject other = NewHandle(KxEmu_CreateHandleForDevice(1));
+    jobject otherRecorder = NewObject(kImageRecorder);
+    ASSERT_EQ(Register(other, otherRecorder, 0), 0);
+    void* otherUser = user;
+    jobject recorder = NewObject(kImageRecorder);
+    ASSERT_EQ(Register(handle, recorder, 0), 0);
+    void* retired = user;
+    ASSERT_NE(retired, otherUser);
+    Deliver(8, 1);
+    ASSERT_EQ(Int(recorder, "plainCalls"), 1);
+    ASSERT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroy, handle), 0);
+    int onTheStack = 0;
+    for (void* stale : {retired, static_cast<void*>(&onTheStack), reinterpret_cast<void*>(uintptr_t{0x10})}) {
+        user = stale;
+        Deliver(8, 2);
+    }
+    EXPECT_EQ(Int(recorder, "plainCalls"), 1) << "a retired context delivered a frame";
+    EXPECT_EQ(Int(otherRecorder, "plainCalls"), 0);
+    user = otherUser;
+    Deliver(8, 3);
+    EXPECT_EQ(Int(otherRecorder, "plainCalls"), 1) << "the live context lost its frames";
+    EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroy, other), 0);
+    sdk = KxEmu_CreateHandleForDevice(0);  // the destroyed one is gone
+}
+
 // A refused registration changes nothing: no context (and no reference) is kept for it, and the
 // registration in place before it stays.
 TEST_F(CallbackImage, RefusedRegistrationReturnsTheSdkStatusAndChangesNothing) {
