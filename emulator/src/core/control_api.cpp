@@ -1,11 +1,11 @@
 // The control API of kxemu/control.h that concerns the whole emulator: reset, injected statuses
 // and call counts. The device, image and stream functions sit with their subsystems.
+#include "core/backends.h"
 #include "core/device_clock.h"
 #include "core/dispatch.h"
 #include "core/library.h"
 #include "core/registry.h"
 #include "core/threads.h"
-#include "external/backend.h"
 #include "kxemu/control.h"
 
 extern "C" {
@@ -13,7 +13,7 @@ extern "C" {
 KXEMU_API void KxEmu_Reset(void) {
     kxemu::ResetDispatch();
     kxemu::ResetLibrary();
-    kxemu::external::ResetListing();
+    kxemu::ResetBackends();
     KxEmu_SetInlineFetch(0);
     auto old = kxemu::Registry::Lock().Reset();
     for (auto& record : old)

@@ -1,7 +1,7 @@
 // The exported SDK entry points, generated from sdk_functions.def. Each one counts the call,
 // answers an injected status or runs a test's override, and otherwise hands over to the
-// emulated camera in kxemu::impl, or, for a handle of a backend device and a function that
-// external/routes.def names, to kxemu::backend. No exception leaves one: the functions answer
+// emulated camera in kxemu::impl, or, for a handle of a backend's device, to the function that the
+// backend registered for it (core/backends.h). No exception leaves one: the functions answer
 // their own failures, and what escapes them anyway becomes a status here.
 #include "core/dispatch.h"
 
@@ -12,7 +12,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "external/backend.h"
+#include "core/backends.h"
 #include "kxemu/control.h"
 
 namespace kxemu {
@@ -38,20 +38,7 @@ enum FunctionId : size_t {
 #undef KXEMU_FN
 };
 
-enum class Route { Core, Backend, Unsupported };
-template <FunctionId>
-constexpr Route kRoute = Route::Core;
-#define KXEMU_ROUTE(name) \
-    template <>           \
-    constexpr Route kRoute<kId_##name> = Route::Backend;
-#define KXEMU_UNSUPPORTED(name) \
-    template <>                 \
-    constexpr Route kRoute<kId_##name> = Route::Unsupported;
-#include "external/routes.def"
-#undef KXEMU_ROUTE
-#undef KXEMU_UNSUPPORTED
-
-// The handle argument of a routed function: its first, when that is a handle.
+// The handle argument of a function: its first, when that is a handle.
 template <typename... Args>
 void* HandleOf(Args... args) {
     if constexpr (sizeof...(Args) > 0) {
@@ -134,15 +121,8 @@ Ret Escaped() noexcept {
         if (kxemu::TakeInjected(e, &injected)) return static_cast<ret>(injected);                            \
         try {                                                                                                \
             if (void* o = e.override.load()) return reinterpret_cast<KxEmu_##name##_Fn>(o) args;             \
-            constexpr kxemu::Route route = kxemu::kRoute<kxemu::kId_##name>;                                 \
-            if constexpr (route != kxemu::Route::Core) {                                                     \
-                if (kxemu::external::IsBackendHandle(kxemu::HandleOf args)) {                                \
-                    if constexpr (route == kxemu::Route::Backend)                                            \
-                        return kxemu::backend::name args;                                                    \
-                    else                                                                                     \
-                        return static_cast<ret>(KXCC_E_NOT_SUPPORTED);                                       \
-                }                                                                                            \
-            }                                                                                                \
+            if (auto backend = kxemu::BackendCall(&kxemu::Backend::Calls::name, kxemu::HandleOf args))       \
+                return backend args;                                                                         \
             return kxemu::impl::name args;                                                                   \
         } catch (...) {                                                                                      \
             return kxemu::Escaped<ret>();                                                                    \

@@ -14,13 +14,6 @@ namespace impl {
 #undef KXEMU_FN
 }  // namespace impl
 
-// The answers of a backend device's handle to the functions external/routes.def routes.
-namespace backend {
-#define KXEMU_FN(ret, name, params, args) ret name params;
-#include "kxemu/sdk_functions.def"
-#undef KXEMU_FN
-}  // namespace backend
-
 // f(), or KXCC_E_RESOURCE when the memory for its work cannot be had: what each entry point whose
 // work its input sizes answers, so that no exception reaches the caller's C code.
 template <typename F>

@@ -47,6 +47,13 @@ class BackendDevice {
     FrameValues values_;
 };
 
+// The answers of a backend device's handle to the functions that external/routes.def routes.
+namespace backend {
+#define KXEMU_FN(ret, name, params, args) ret name params;
+#include "kxemu/sdk_functions.def"
+#undef KXEMU_FN
+}  // namespace backend
+
 namespace external {
 
 // The loaded module; null until one was loaded. The first call loads the one KX_ARAVIS names.

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "acquisition/handle_acquisition.h"
+#include "callbacks/connection.h"
 #include "core/device_clock.h"
 #include "core/dispatch.h"
-#include "devices/device_control.h"
 #include "features/node_table.h"
 
 namespace kxemu {

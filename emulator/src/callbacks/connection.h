@@ -1,4 +1,6 @@
-// What the device side of the emulator offers the feature nodes.
+// A device's connection as its handles live it: losing it stops their grabs and tells each
+// through its exception callback (KxEmu_SetDeviceConnected, KxEmu_DisconnectFor), and the restart
+// that the DeviceReset node asks for.
 #pragma once
 
 namespace kxemu {
