@@ -54,6 +54,13 @@ int DeviceIds(Producer& p, IF_HANDLE iface, std::vector<std::string>* ids) {
     return KXCC_OK;
 }
 
+// The interface the record names, open, its producer, and the IDs of its devices listed now.
+int InterfaceDevices(uint32_t ctiIndex, const char (&id)[64], std::shared_ptr<Producer>* producer,
+                     IF_HANDLE* iface, std::vector<std::string>* ids) {
+    if (int status = OpenInterface(ctiIndex, id, producer, iface)) return status;
+    return DeviceIds(**producer, *iface, ids);
+}
+
 }  // namespace
 
 namespace impl {
@@ -101,9 +108,8 @@ int KX_CC_EnumDevicesByGenTL(const KX_GENTL_IF_INFO* info, KX_GENTL_DEV_INFO_LIS
     return AnswerResource([&]() -> int {
         std::shared_ptr<Producer> p;
         IF_HANDLE iface = nullptr;
-        if (int status = OpenInterface(info->ctiIndex, info->interfaceID, &p, &iface)) return status;
         std::vector<std::string> ids;
-        if (int status = DeviceIds(*p, iface, &ids)) return status;
+        if (int status = InterfaceDevices(info->ctiIndex, info->interfaceID, &p, &iface, &ids)) return status;
         const Producer::Functions& gc = p->gc();
         thread_local std::vector<KX_GENTL_DEV_INFO> t_listed;
         t_listed.clear();
@@ -140,9 +146,8 @@ int KX_CC_CreateHandleByGenTL(void** handle, const KX_GENTL_DEV_INFO* info) {
     return AnswerResource([&]() -> int {
         std::shared_ptr<Producer> p;
         IF_HANDLE iface = nullptr;
-        if (int status = OpenInterface(info->ctiIndex, info->interfaceID, &p, &iface)) return status;
         std::vector<std::string> ids;
-        if (int status = DeviceIds(*p, iface, &ids)) return status;
+        if (int status = InterfaceDevices(info->ctiIndex, info->interfaceID, &p, &iface, &ids)) return status;
         std::string id(info->deviceID, strnlen(info->deviceID, sizeof info->deviceID));
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) return KXCC_E_NOT_FOUND;
         auto device = std::make_shared<GenTLDevice>(p, iface, *info);
