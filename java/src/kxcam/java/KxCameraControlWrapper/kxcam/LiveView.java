@@ -78,13 +78,16 @@ final class LiveView {
                                         ? "show a window: no display (DISPLAY is not set)"
                                         : "show a window: this Java runtime cannot show windows (it is a headless one): "
                                               + "run kxcam with a full runtime, such as Debian's openjdk-17-jre");
-        onWindowThread(this::open);
         long start = System.nanoTime();
-        stream = camera.stream(this::arrived);
+        onWindowThread(this::open);
         try {
-            closing.await();
+            stream = camera.stream(this::arrived);
+            try {
+                closing.await();
+            } finally {
+                stream.close();  // no frame arrives after this, so none for a disposed window
+            }
         } finally {
-            stream.close();  // no frame arrives after this, so none for a disposed window
             onWindowThread(this::dispose);
         }
         double seconds = (System.nanoTime() - start) / 1e9;
@@ -124,7 +127,17 @@ final class LiveView {
             EventQueue.invokeLater(this::showPending);
     }
 
+    // A failure on the way disposes what it made, so that the window's thread can end.
     private void open() {
+        try {
+            build();
+        } catch (RuntimeException | Error e) {
+            dispose();
+            throw e;
+        }
+    }
+
+    private void build() {
         window = new JFrame("kxcam " + serial);
         window.setDefaultCloseOperation(WindowConstants.DO_NOTHING_ON_CLOSE);
         window.addWindowListener(new WindowAdapter() {
