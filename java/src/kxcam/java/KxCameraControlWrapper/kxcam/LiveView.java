@@ -42,6 +42,15 @@ import KxCameraControlWrapper.camera.FrameStream;
 final class LiveView {
     private static final int REFRESH_MS = 500;
 
+    /** Why no window can be shown, in words. */
+    static final class NoWindow extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        NoWindow(String message) {
+            super(message);
+        }
+    }
+
     private final Camera camera;
     private final String serial;
     private final long timeoutMs;
@@ -70,11 +79,11 @@ final class LiveView {
      * Shows the frames until the window is closed.
      *
      * @return the summary line of what was shown
-     * @throws Kxcam.Failure when no window can be shown, saying why
+     * @throws NoWindow when no window can be shown, saying why
      */
     String run() throws InterruptedException {
         if (GraphicsEnvironment.isHeadless())
-            throw new Kxcam.Failure(System.getenv("DISPLAY") == null
+            throw new NoWindow(System.getenv("DISPLAY") == null
                                         ? "show a window: no display (DISPLAY is not set)"
                                         : "show a window: this Java runtime cannot show windows (it is a headless one): "
                                               + "run kxcam with a full runtime, such as Debian's openjdk-17-jre");
@@ -117,7 +126,7 @@ final class LiveView {
         String why = e instanceof UnsatisfiedLinkError
                          ? "this JVM cannot show windows (" + e.getMessage() + "): use a full Java runtime, not a headless one"
                          : e.getMessage();
-        throw new Kxcam.Failure("show a window on the display " + System.getenv("DISPLAY") + ": " + why);
+        throw new NoWindow("show a window on the display " + System.getenv("DISPLAY") + ": " + why);
     }
 
     // On the acquisition thread: the latest frame waits for the window's thread, which is woken once.
