@@ -12,6 +12,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
@@ -52,16 +53,20 @@ class KxcamTest {
 
     /** kxcam started on DISPLAY (none: null), its output read as it comes. */
     static Process start(String display, String... args) throws IOException {
+        return start(display == null ? Map.of() : Map.of("DISPLAY", display), args);
+    }
+
+    /** kxcam started with these environment variables beside ours (and no DISPLAY unless given). */
+    static Process start(Map<String, String> env, String... args) throws IOException {
         String dist = System.getProperty("kx.dist.dir");
         assertNotNull(dist, "set -Dkx.dist.dir to the distribution folder of this target");
         List<String> command = new ArrayList<>(List.of(Paths.get(dist, "kxcam").toString()));
         command.addAll(List.of(args));
         ProcessBuilder pb = new ProcessBuilder(command);
         pb.environment().put("JAVA_HOME", System.getProperty("java.home"));
-        if (display == null)
-            pb.environment().remove("DISPLAY");
-        else
-            pb.environment().put("DISPLAY", display);
+        pb.environment().remove("DISPLAY");
+        pb.environment().remove("KX_TRACE");
+        pb.environment().putAll(env);
         Process p = pb.start();
         p.getOutputStream().close();
         return p;
@@ -80,7 +85,7 @@ class KxcamTest {
     }
 
     private static Run kxcam(String... args) throws Exception {
-        return finish(start(null, args));
+        return finish(start(Map.of(), args));
     }
 
     @Test
@@ -222,9 +227,9 @@ class KxcamTest {
 
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
-        "--help          | Usage: kxcam [-hV] [COMMAND] | '  view           Shows the camera''s frames in a window as they come.'",
-        "grab --help     | Usage: kxcam grab [-hV]      | '      --format=FORMAT       png, bmp, jpg or jpeg, tiff or tif (default: png)'",
-        "set GE0001 -h   | Usage: kxcam set [-hV]       | 'A virtual camera keeps the value only while this kxcam runs'",
+        "--help          | Usage: kxcam [-hvV] [COMMAND] | '  view           Shows the camera''s frames in a window as they come.'",
+        "grab --help     | Usage: kxcam grab [-hvV]     | '      --format=FORMAT       png, bmp, jpg or jpeg, tiff or tif (default: png)'",
+        "set GE0001 -h   | Usage: kxcam set [-hvV]      | 'A virtual camera keeps the value only while this kxcam runs'",
     })
     void helpOfEachCommandNeedsNoneOfItsParameters(String args, String first, String line) throws Exception {
         Run r = kxcam(args.trim().split("\\s+"));
@@ -232,6 +237,16 @@ class KxcamTest {
         assertTrue(r.out.startsWith(first), r.out);
         assertTrue(r.out.lines().anyMatch(l -> l.startsWith(line)), r.out);
         assertEquals("", r.err);
+    }
+
+    @ParameterizedTest
+    @CsvSource({"list, false", "list -v, true", "-v list, true", "--verbose list, true"})
+    void theModuleMessagesAreToldOnlyInTheVerboseMode(String args, boolean told) throws Exception {
+        Run r = finish(start(Map.of("KX_ARAVIS", "fake"), args.split(" ")));
+        assertEquals(0, r.exit, r.toString());
+        assertTrue(r.out.endsWith("camera(s)\n"), r.out);
+        assertEquals(told, r.err.startsWith("KxCameraControl: Aravis backend loaded (Aravis "), r.toString());
+        assertEquals(told ? 1 : 0, r.err.lines().count(), r.toString());
     }
 
     @Test

@@ -65,6 +65,14 @@ public final class Kxcam implements Callable<Integer> {
     @CommandLine.Spec
     CommandLine.Model.CommandSpec command;
 
+    // Read by the natives as they load, which is after the command line is read.
+    @Option(names = {"-v", "--verbose"}, scope = CommandLine.ScopeType.INHERIT,
+            description = "print the diagnostic trace and the SDK's module messages on stderr (as KX_TRACE=1 does)")
+    void verbose(boolean on) {
+        if (on)
+            System.setProperty("kx.trace", "true");
+    }
+
     @Override
     public Integer call() {
         throw new CommandLine.ParameterException(command.commandLine(), "name a command");
