@@ -36,6 +36,7 @@ class KxcamViewTest {
     private static final long WAIT_MS = 30_000;
 
     private Process xserver;
+    private Path xserverLog;
     private String display;
     private Process view;
 
@@ -43,8 +44,9 @@ class KxcamViewTest {
     void startXServer() throws Exception {
         for (String tool : List.of("Xvfb", "xwd", "xdotool"))
             assumeTrue(onPath(tool), "no " + tool + " here: ./kx installs xvfb, x11-apps and xdotool where it may");
+        xserverLog = Files.createTempFile("kxcam-xvfb", ".log");
         xserver = new ProcessBuilder("Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp")
-                      .redirectError(ProcessBuilder.Redirect.DISCARD).start();
+                      .redirectError(xserverLog.toFile()).start();
         BufferedReader number = new BufferedReader(new InputStreamReader(xserver.getInputStream(), StandardCharsets.US_ASCII));
         String line = CompletableFuture.supplyAsync(() -> {
             try {
@@ -53,17 +55,28 @@ class KxcamViewTest {
                 return null;
             }
         }).get(WAIT_MS, TimeUnit.MILLISECONDS);
-        assertTrue(line != null && line.matches("\\d+"), "Xvfb told no display number: " + line);
+        // Installed but not able to run here (no permission, no memory): nothing of kxcam's to test.
+        assumeTrue(line != null && line.matches("\\d+"), () -> "Xvfb does not start here: " + told(xserverLog));
         display = ":" + line;
     }
 
     @AfterEach
-    void stopXServer() throws InterruptedException {
+    void stopXServer() throws InterruptedException, IOException {
         if (view != null)
             view.destroyForcibly();  // after a failure; a passing test saw it end
         if (xserver != null) {
             xserver.destroy();
             xserver.waitFor(10, TimeUnit.SECONDS);
+        }
+        if (xserverLog != null)
+            Files.deleteIfExists(xserverLog);
+    }
+
+    private static String told(Path log) {
+        try {
+            return Files.readString(log);
+        } catch (IOException e) {
+            return e.toString();
         }
     }
 
