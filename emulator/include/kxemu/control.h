@@ -301,6 +301,13 @@ KXEMU_API int KxEmu_LoadAravis(const char* modulePath);
 /* Which of Aravis's devices enumeration lists (KXEMU_ARAVIS_* bits; 0 none). */
 KXEMU_API void KxEmu_SetAravisListing(unsigned int flags);
 
+/*
+ * The SDK tells its failures on stderr always; what went right (such as "Aravis backend loaded")
+ * only while tracing: KxEmu_SetTrace(1), or the environment variable KX_TRACE set to anything but
+ * 0 (read at the first message). The Java binding's -Dkx.trace=true calls KxEmu_SetTrace(1).
+ */
+KXEMU_API void KxEmu_SetTrace(int on);
+
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \
     typedef ret(*KxEmu_##name##_Fn) params;  \
