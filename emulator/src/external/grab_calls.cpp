@@ -68,9 +68,14 @@ class BackendFrames final : public FrameSource {
         module_.returnFrame(stream_, &f);
     }
 
-    void Interrupt() override { interrupted_ = true; }
+    // The counts are the grab's until its stop was asked: the frames the camera goes on sending
+    // until the stream ends reach no one, and are not counted as lost.
+    void Interrupt() override {
+        interrupted_ = true;
+        Freeze();
+    }
 
-    // Aravis's counts: live while the stream runs, then as they were when it stopped.
+    // Aravis's counts: live while the stream runs, then as they were when it was stopped.
     bool Measure(SourceCounts* counts) override {
         std::lock_guard<std::mutex> lock(measuring_);
         KxArvStreamStats s = last_;
@@ -78,7 +83,7 @@ class BackendFrames final : public FrameSource {
         counts->incomplete = s.failures;
         // Aravis counts the frames that found no buffer; the ids show those too, and the frames
         // lost whole, of which Aravis never heard.
-        uint64_t missing = ids_.missing();
+        uint64_t missing = stopped_ ? lastMissing_ : ids_.missing();
         counts->underruns = std::max(s.underruns, missing > s.failures ? missing - s.failures : 0);
         counts->bytes = s.transferredBytes != 0 ? s.transferredBytes : s.bytes;
         counts->lostPackets = s.missingPackets;
@@ -91,17 +96,21 @@ class BackendFrames final : public FrameSource {
     // device, so that a closed handle leaves the camera free for another.
     void Finish() override {
         std::call_once(finished_, [this] {
-            {
-                std::lock_guard<std::mutex> lock(measuring_);
-                module_.streamStats(stream_, &last_);
-                stopped_ = true;  // the module may free the stream from here on
-            }
+            Freeze();  // the module may free the stream from here on
             module_.stopStream(stream_);
             device_.reset();
         });
     }
 
   private:
+    void Freeze() {
+        std::lock_guard<std::mutex> lock(measuring_);
+        if (stopped_) return;
+        module_.streamStats(stream_, &last_);
+        lastMissing_ = ids_.missing();
+        stopped_ = true;
+    }
+
     void Describe(const KxArvFrame& f, KX_FRAME_OUT_INFO& info) {
         const BackendDevice::FrameValues values = device_->frameValues();
         std::memset(&info, 0, sizeof info);
@@ -131,6 +140,7 @@ class BackendFrames final : public FrameSource {
     std::once_flag finished_;
     std::mutex measuring_;  // Measure on any thread, against Finish
     KxArvStreamStats last_{};
+    uint64_t lastMissing_ = 0;
     bool stopped_ = false;
     FrameIds ids_;  // on the grab's thread, but for its count of missing frames
 };

@@ -140,7 +140,7 @@ public final class KxEmulator {
         @Override
         public String toString() {
             return produced + " produced, " + dropped + " dropped, " + copiedBytes + " bytes copied, " + incomplete
-                    + " incomplete, " + underruns + " without a buffer, " + rejected + " rejected";
+                    + " incomplete, " + underruns + " without a buffer or lost whole, " + rejected + " rejected";
         }
     }
 
