@@ -185,9 +185,10 @@ typedef struct KXEMU_STREAM_STATS {
      * buffer cannot be lent on, a raw fetch into the caller's buffer, a lent buffer that needs an
      * address of its own. A conversion (KX_CC_GetImageForRGB/BGR) writes and does not count. */
     uint64_t copiedBytes;
-    /* Of a camera through Aravis, as Aravis measured them (0 for the virtual cameras, which deliver
-     * every frame they make): frames that arrived incomplete and were not delivered, and frames the
-     * camera sent while the host had no buffer to receive them in. */
+    /* Of a camera through Aravis (0 for the virtual cameras, which deliver every frame they make):
+     * frames that arrived incomplete and were not delivered, as Aravis measured them, and frames the
+     * camera sent that reached no buffer: while the host had none to receive them in, or lost whole,
+     * as the gaps in the camera's frame ids show where Aravis counted fewer. */
     uint64_t incomplete;
     uint64_t underruns;
     /* Of a camera through a GenTL producer: events of its stream that came to no frame and were
