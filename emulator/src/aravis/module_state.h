@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aravis/module_api.h"
+#include "core/record_text.h"
 
 // Whether the control connection was lost, and who to tell. The signal's closure holds a share,
 // so an emission that runs while the device closes still finds it.
@@ -56,14 +57,7 @@ struct Error {
 };
 int StatusOf(const GError* error);
 
-// Copies text into a fixed field, cut to leave its terminating zero.
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
-    if (text == nullptr) text = "";
-    size_t n = strnlen(text, N - 1);
-    memcpy(field, text, n);
-    field[n] = '\0';
-}
+using kxemu::PutText;  // texts into the records' fields, always ending in a zero
 
 // One GVCP memory read of a GigE camera at its address: once answered, the acknowledge's status
 // and, when that is a success, the bytes read into `data`.

@@ -101,7 +101,7 @@ void ReadEntries(ArvGcEnumeration* e, KxArvNode* out) {
         if (out->entryCount == KXCC_ENUM_SUPPORTED_MAX) break;
         KxArvEntry& slot = out->entries[out->entryCount++];
         slot.value = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), error.out());
-        CopyText(slot.symbolic, arv_gc_feature_node_get_name(entry));
+        PutText(slot.symbolic, arv_gc_feature_node_get_name(entry));
     }
 }
 
@@ -139,7 +139,7 @@ void ReadValue(const Found& f, KxArvNode* out, GError** error) {
             out->intValue = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), error) ? 1 : 0;
             break;
         case KXCC_XML_ISTRING:
-            CopyText(out->text, arv_gc_string_get_value(ARV_GC_STRING(n), error));
+            PutText(out->text, arv_gc_string_get_value(ARV_GC_STRING(n), error));
             out->maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), nullptr);
             break;
         default:

@@ -6,6 +6,7 @@
 
 #include "acquisition/handle_acquisition.h"
 #include "core/dispatch.h"
+#include "core/record_text.h"
 #include "core/registry.h"
 #include "devices/new_handle.h"
 #include "interfaces/gentl_device.h"
@@ -15,12 +16,6 @@ namespace kxemu {
 namespace {
 
 constexpr uint64_t kListTimeoutMs = 1000;
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 // A text the producer tells of one of its modules; empty when it tells none.
 template <typename Ask>
@@ -91,9 +86,9 @@ int KX_CC_EnumInterfacesByGenTL(KX_GENTL_IF_INFO_LIST* list, const char* path) {
                 });
             };
             KX_GENTL_IF_INFO r{};
-            Put(r.interfaceID, id);
-            Put(r.TLType, info(INTERFACE_INFO_TLTYPE));
-            Put(r.displayName, info(INTERFACE_INFO_DISPLAYNAME));
+            PutText(r.interfaceID, id);
+            PutText(r.TLType, info(INTERFACE_INFO_TLTYPE));
+            PutText(r.displayName, info(INTERFACE_INFO_DISPLAYNAME));
             r.ctiIndex = index;
             t_listed.push_back(r);
         }
@@ -123,14 +118,14 @@ int KX_CC_EnumDevicesByGenTL(const KX_GENTL_IF_INFO* info, KX_GENTL_DEV_INFO_LIS
             KX_GENTL_DEV_INFO r{};
             std::memcpy(r.interfaceID, info->interfaceID, sizeof r.interfaceID);
             r.interfaceID[sizeof r.interfaceID - 1] = '\0';
-            Put(r.deviceID, id);
-            Put(r.vendorName, told(DEVICE_INFO_VENDOR));
-            Put(r.modelName, told(DEVICE_INFO_MODEL));
-            Put(r.TLType, told(DEVICE_INFO_TLTYPE));
-            Put(r.displayName, told(DEVICE_INFO_DISPLAYNAME));
-            Put(r.userDefinedName, told(DEVICE_INFO_USER_DEFINED_NAME));
-            Put(r.serialNumber, told(DEVICE_INFO_SERIAL_NUMBER));
-            Put(r.deviceVersion, told(DEVICE_INFO_VERSION));
+            PutText(r.deviceID, id);
+            PutText(r.vendorName, told(DEVICE_INFO_VENDOR));
+            PutText(r.modelName, told(DEVICE_INFO_MODEL));
+            PutText(r.TLType, told(DEVICE_INFO_TLTYPE));
+            PutText(r.displayName, told(DEVICE_INFO_DISPLAYNAME));
+            PutText(r.userDefinedName, told(DEVICE_INFO_USER_DEFINED_NAME));
+            PutText(r.serialNumber, told(DEVICE_INFO_SERIAL_NUMBER));
+            PutText(r.deviceVersion, told(DEVICE_INFO_VERSION));
             r.ctiIndex = info->ctiIndex;
             t_listed.push_back(r);
         }

@@ -17,61 +17,31 @@
 #include <vector>
 
 #include "acquisition/pattern.h"
+#include "core/record_text.h"
 #include "features/remote_nodes.h"
 
 namespace kxemu {
 namespace {
 
-// A GenTL record's text (64 bytes, NUL-terminated) into a device record's field, cut at its width.
-template <size_t N>
-void Put(char (&field)[N], const char (&text)[64]) {
-    std::memcpy(field, text, std::min(N, strnlen(text, sizeof text)));
-}
-
 // The GenTL record as the device list's record, in the layout its transport-layer type has; a
 // record of no layout for another type.
 Device DeviceOf(const KX_GENTL_DEV_INFO& g) {
     Device d;
-    KX_CC_DEVICE_INFO& r = d.info;
-    std::string type(g.TLType, strnlen(g.TLType, sizeof g.TLType));
-    if (type == TLTypeGEVName) {
-        r.transportLayerType = KXCC_TLAYER_GIGE;
-        KX_GIGE_DEVICE_INFO& x = r.gigEInfo;
-        Put(x.manufacturerName, g.vendorName);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.serialNumber, g.serialNumber);
-        Put(x.userDefinedName, g.userDefinedName);
-        Put(x.manufacturerSpecificInfo, g.deviceID);
-    } else if (type == TLTypeU3VName) {
-        r.transportLayerType = KXCC_TLAYER_USB3;
-        KX_USB3_DEVICE_INFO& x = r.usb3VInfo;
-        Put(x.vendorName, g.vendorName);
-        Put(x.manufacturerName, g.vendorName);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.serialNumber, g.serialNumber);
-        Put(x.userDefinedName, g.userDefinedName);
-        Put(x.deviceGUID, g.deviceID);
-    } else if (type == TLTypeCXPName) {
-        r.transportLayerType = KXCC_TLAYER_FG_CXP;
-        KX_CXP_DEVICE_INFO& x = r.cxpInfo;
-        Put(x.interfaceID, g.interfaceID);
-        Put(x.vendorName, g.vendorName);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.serialNumber, g.serialNumber);
-        Put(x.userDefinedName, g.userDefinedName);
-        Put(x.DeviceID, g.deviceID);
-    } else if (type == TLTypeCLName) {
-        r.transportLayerType = KXCC_TLAYER_CAML;
-        KX_CamL_DEV_INFO& x = r.camLinfo;
-        Put(x.portID, g.deviceID);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.manufacturerName, g.vendorName);
-        Put(x.serialNumber, g.serialNumber);
-    }
+    const std::string type = FieldText(g.TLType);
+    if (type == TLTypeGEVName) d.info.transportLayerType = KXCC_TLAYER_GIGE;
+    if (type == TLTypeU3VName) d.info.transportLayerType = KXCC_TLAYER_USB3;
+    if (type == TLTypeCXPName) d.info.transportLayerType = KXCC_TLAYER_FG_CXP;
+    if (type == TLTypeCLName) d.info.transportLayerType = KXCC_TLAYER_CAML;
+    DeviceTexts t;
+    t.vendor = FieldText(g.vendorName);
+    t.model = FieldText(g.modelName);
+    t.version = FieldText(g.deviceVersion);
+    t.serial = FieldText(g.serialNumber);
+    t.userName = FieldText(g.userDefinedName);
+    t.id = FieldText(g.deviceID);
+    t.info = type == TLTypeGEVName ? t.id : "";  // a GigE record has no field of its own for the ID
+    t.interfaceID = FieldText(g.interfaceID);
+    FillTexts(d.info, t);
     return d;
 }
 
