@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/scratch.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
@@ -157,7 +158,14 @@ TEST_F(EmulatorGenTL, AnOpenDeviceServesTheProducersNodesThroughItsPort) {
     uint32_t reg = 0;
     ASSERT_EQ(KX_CC_ReadMemory(h, &reg, 0x100, 4), KXCC_OK);
     EXPECT_EQ(reg, 800u) << "memory is the producer's port";
-    EXPECT_EQ(KX_CC_FeatureSave(h, "/tmp/kx_gentl_features.txt"), KXCC_E_NOT_SUPPORTED);
+    // Feature files save and restore the device's own nodes, as on every other camera.
+    kxtest::ScratchFolder folder("/tmp/kx_gentl_features_");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string file = folder.path() + "/features.txt";
+    ASSERT_EQ(KX_CC_FeatureSave(h, file.c_str()), KXCC_OK);
+    ASSERT_EQ(KX_CC_SetIntValueEx(h, "Width", 640), KXCC_OK);
+    ASSERT_EQ(KX_CC_FeatureLoad(h, file.c_str()), KXCC_OK);
+    EXPECT_EQ(Int(h, "Width"), 800);
 
     KX_CC_DEVICE_INFO record{};
     ASSERT_EQ(KX_CC_GetDeviceInfo(h, &record), KXCC_OK);

@@ -8,6 +8,7 @@ namespace kxarv {
 
 int StatusOf(const GError* error) {
     if (error == nullptr) return KXCC_OK;
+    if (error->domain == PortErrorQuark()) return error->code;
     if (error->domain == ARV_DEVICE_ERROR) {
         switch (error->code) {
             case ARV_DEVICE_ERROR_NOT_CONNECTED:
@@ -76,7 +77,7 @@ const KxArvModule kModule = {
     kxarv::SetLostCallback,  kxarv::ReadNode,     kxarv::WriteNode,   kxarv::Xml,        kxarv::FeatureNames,
     kxarv::ReadMemory,       kxarv::WriteMemory,  kxarv::StartStream, kxarv::NextFrame,  kxarv::ReturnFrame,
     kxarv::StreamStats,      kxarv::StopStream,   kxarv::Describe,    kxarv::PacketSize, kxarv::SetIpConfig,
-    kxarv::SelectedFeatures, kxarv::LeftByOthers,
+    kxarv::SelectedFeatures, kxarv::LeftByOthers, kxarv::OpenPort,
 };
 
 }  // namespace

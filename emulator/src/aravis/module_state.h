@@ -56,6 +56,8 @@ struct Error {
     explicit operator bool() const { return error != nullptr; }
 };
 int StatusOf(const GError* error);
+// The domain of a port's failures (port_device.cpp), whose codes are the port's KXCC_* statuses.
+GQuark PortErrorQuark();
 
 using kxemu::PutText;  // texts into the records' fields, always ending in a zero
 
@@ -85,6 +87,7 @@ void DescribeFromLastOpening(const char* id, KX_CC_DEVICE_INFO& record);
 
 int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
 int Open(const char* id, unsigned int accessMode, KxArvDevice** device);
+int OpenPort(const KxArvPort* port, const char* url, KxArvDevice** device);
 int LeftByOthers(uint32_t ip, unsigned int accessMode);
 void Close(KxArvDevice* device);
 void SetLostCallback(KxArvDevice* device, KxArvLostFn lost, void* user);

@@ -33,11 +33,29 @@ bool IsFeature(ArvGcNode* n) {
     return n != nullptr && ARV_IS_GC_FEATURE_NODE(n);
 }
 
+// An entry by the name GenICam gives its node, EnumEntry_<Enumeration>_<Entry>, where the
+// description names it <Entry> alone.
+ArvGcNode* EntryByNodeName(ArvGc* gc, const char* name) {
+    static const char kPrefix[] = "EnumEntry_";
+    if (strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return nullptr;
+    const std::string rest(name + sizeof kPrefix - 1);
+    for (size_t cut = rest.find('_'); cut != std::string::npos; cut = rest.find('_', cut + 1)) {
+        ArvGcNode* e = arv_gc_get_node(gc, rest.substr(0, cut).c_str());
+        if (!ARV_IS_GC_ENUMERATION(e)) continue;
+        for (const GSList* l = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(e)); l != nullptr; l = l->next)
+            if (rest.compare(cut + 1, std::string::npos, arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(l->data))) ==
+                0)
+                return ARV_GC_NODE(l->data);
+    }
+    return nullptr;
+}
+
 Found Find(KxArvDevice* d, const char* name) {
     ArvGc* gc = arv_device_get_genicam(d->device);
     Found f;
     f.node = arv_gc_get_node(gc, name);
     if (IsFeature(f.node)) return f;
+    if ((f.node = EntryByNodeName(gc, name)) != nullptr) return f;
     for (const Alias& a : kAliases) {
         if (strcmp(a.standard, name) != 0) continue;
         f.node = arv_gc_get_node(gc, a.legacy);

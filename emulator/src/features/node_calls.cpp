@@ -12,23 +12,19 @@
 namespace kxemu {
 namespace {
 
-// Unknown or absent node: KXCC_E_NOT_FOUND; the rest is `f`'s, or, for a device behind a GenTL
-// producer, `remote`'s with the node's name.
-template <typename F, typename Remote>
-int WithNode(void* h, const char* name, F&& f, Remote&& remote) {
+// Unknown or absent node: KXCC_E_NOT_FOUND; the rest is `f`'s.
+template <typename F>
+int WithNode(void* h, const char* name, F&& f) {
     if (name == nullptr) return KXCC_E_PARAMETER;
-    return WithNodes(
-        h,
-        [&](NodeContext& c) {
-            const NodeDef* n = FindNode(c, name);
-            return n == nullptr ? KXCC_E_NOT_FOUND : f(c, *n);
-        },
-        [&](RemoteNodeMap& m) { return remote(m, std::string(name)); });
+    return WithNodes(h, [&](NodeContext& c) {
+        const NodeDef* n = FindNode(c, name);
+        return n == nullptr ? KXCC_E_NOT_FOUND : f(c, *n);
+    });
 }
 
 // A read of a node of `type`: the output pointer, the type and readability are checked first.
-template <typename Out, typename F, typename Remote>
-int ReadNode(void* h, const char* name, Out* out, NodeType type, F&& fill, Remote&& remote) {
+template <typename Out, typename F>
+int ReadNode(void* h, const char* name, Out* out, NodeType type, F&& fill) {
     if (out == nullptr) return KXCC_E_PARAMETER;
     return WithNode(
         h, name,
@@ -38,8 +34,7 @@ int ReadNode(void* h, const char* name, Out* out, NodeType type, F&& fill, Remot
             std::memset(out, 0, sizeof *out);
             fill(c, n, *out);
             return KXCC_OK;
-        },
-        [&](RemoteNodeMap& m, const std::string& n) { return remote(m, n, out); });
+        });
 }
 
 uint32_t InterfaceOf(NodeType t) {
@@ -63,18 +58,14 @@ uint32_t InterfaceOf(NodeType t) {
 }
 
 // Metadata of a node or of an enumeration entry's node.
-int Describe(void* h, const char* name, unsigned int* out, uint32_t (*of)(const NodeDef*, const NodeContext&),
-             int (RemoteNodeMap::*remote)(const std::string&, unsigned int*)) {
+int Describe(void* h, const char* name, unsigned int* out, uint32_t (*of)(const NodeDef*, const NodeContext&)) {
     if (name == nullptr || out == nullptr) return KXCC_E_PARAMETER;
-    return WithNodes(
-        h,
-        [&](NodeContext& c) {
-            const NodeDef* n = FindNode(c, name);
-            if (n == nullptr && !FindEntryNode(c, name)) return KXCC_E_NOT_FOUND;
-            *out = of(n, c);
-            return KXCC_OK;
-        },
-        [&](RemoteNodeMap& m) { return (m.*remote)(name, out); });
+    return WithNodes(h, [&](NodeContext& c) {
+        const NodeDef* n = FindNode(c, name);
+        if (n == nullptr && !FindEntryNode(c, name)) return KXCC_E_NOT_FOUND;
+        *out = of(n, c);
+        return KXCC_OK;
+    });
 }
 
 }  // namespace
@@ -83,8 +74,7 @@ namespace impl {
 
 int KX_CC_SetIntValueEx(void* h, const char* name, int64_t value) {
     return WithNode(
-        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteInt(n, c, value); },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.SetInt(n, value); });
+        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteInt(n, c, value); });
 }
 
 int KX_CC_GetIntValueEx(void* h, const char* name, KXCC_INTVALUE* value) {
@@ -95,14 +85,12 @@ int KX_CC_GetIntValueEx(void* h, const char* name, KXCC_INTVALUE* value) {
             v.min = n.min;
             v.max = MaxOf(n, c);
             v.inc = n.inc;
-        },
-        [](RemoteNodeMap& m, const std::string& n, KXCC_INTVALUE* v) { return m.GetInt(n, v); });
+        });
 }
 
 int KX_CC_SetEnumValue(void* h, const char* name, unsigned int value) {
     return WithNode(
-        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteEnum(n, c, value); },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.SetEnum(n, value); });
+        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteEnum(n, c, value); });
 }
 
 int KX_CC_SetEnumValueByString(void* h, const char* name, const char* symbolic) {
@@ -113,8 +101,7 @@ int KX_CC_SetEnumValueByString(void* h, const char* name, const char* symbolic) 
             if (n.type != NodeType::Enumeration) return KXCC_E_NOT_SUPPORTED;
             const EnumEntryDef* e = FindEntry(n, symbolic);
             return e == nullptr ? KXCC_E_NOT_FOUND : WriteEnum(n, c, e->value);
-        },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.SetEnumByString(n, symbolic); });
+        });
 }
 
 int KX_CC_GetEnumValue(void* h, const char* name, KXCC_ENUMVALUE* value) {
@@ -125,8 +112,7 @@ int KX_CC_GetEnumValue(void* h, const char* name, KXCC_ENUMVALUE* value) {
             v.nSupportedNum =
                 static_cast<uint32_t>(std::min<size_t>(n.entries.size(), KXCC_ENUM_SUPPORTED_MAX));
             for (uint32_t i = 0; i < v.nSupportedNum; ++i) v.supportValue[i] = n.entries[i].value;
-        },
-        [](RemoteNodeMap& m, const std::string& n, KXCC_ENUMVALUE* v) { return m.GetEnum(n, v); });
+        });
 }
 
 int KX_CC_GetEnumEntrySymbolic(void* h, const char* name, KXCC_ENUMENTRY* entry) {
@@ -140,14 +126,12 @@ int KX_CC_GetEnumEntrySymbolic(void* h, const char* name, KXCC_ENUMENTRY* entry)
             std::memset(entry->Symbolic, 0, sizeof entry->Symbolic);
             std::strncpy(entry->Symbolic, e->symbolic, sizeof entry->Symbolic - 1);
             return KXCC_OK;
-        },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.GetEnumSymbolic(n, entry); });
+        });
 }
 
 int KX_CC_SetFloatValue(void* h, const char* name, float value) {
     return WithNode(
-        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteFloat(n, c, value); },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.SetFloat(n, value); });
+        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteFloat(n, c, value); });
 }
 
 int KX_CC_GetFloatValue(void* h, const char* name, KXCC_FLOATVALUE* value) {
@@ -157,28 +141,24 @@ int KX_CC_GetFloatValue(void* h, const char* name, KXCC_FLOATVALUE* value) {
             v.curValue = static_cast<float>(n.getFloat(c));
             v.max = static_cast<float>(n.fmax);
             v.min = static_cast<float>(n.fmin);
-        },
-        [](RemoteNodeMap& m, const std::string& n, KXCC_FLOATVALUE* v) { return m.GetFloat(n, v); });
+        });
 }
 
 int KX_CC_SetBoolValue(void* h, const char* name, unsigned char value) {
     return WithNode(
-        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteBool(n, c, value); },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.SetBool(n, value); });
+        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteBool(n, c, value); });
 }
 
 int KX_CC_GetBoolValue(void* h, const char* name, unsigned char* value) {
     return ReadNode(
         h, name, value, NodeType::Boolean,
-        [](NodeContext& c, const NodeDef& n, unsigned char& v) { v = n.getInt(c) != 0; },
-        [](RemoteNodeMap& m, const std::string& n, unsigned char* v) { return m.GetBool(n, v); });
+        [](NodeContext& c, const NodeDef& n, unsigned char& v) { v = n.getInt(c) != 0; });
 }
 
 int KX_CC_SetStringValue(void* h, const char* name, const char* value) {
     if (value == nullptr) return KXCC_E_PARAMETER;
     return WithNode(
-        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteString(n, c, value); },
-        [&](RemoteNodeMap& m, const std::string& n) { return m.SetString(n, value); });
+        h, name, [&](NodeContext& c, const NodeDef& n) { return WriteString(n, c, value); });
 }
 
 int KX_CC_GetStringValue(void* h, const char* name, KXCC_STRINGVALUE* value) {
@@ -188,8 +168,7 @@ int KX_CC_GetStringValue(void* h, const char* name, KXCC_STRINGVALUE* value) {
             std::string text = n.getString(c);
             std::memcpy(v.curValue, text.data(), std::min(text.size(), sizeof v.curValue - 1));
             v.maxLength = n.maxLength;
-        },
-        [](RemoteNodeMap& m, const std::string& n, KXCC_STRINGVALUE* v) { return m.GetString(n, v); });
+        });
 }
 
 int KX_CC_SetCommandValue(void* h, const char* name) {
@@ -204,8 +183,7 @@ int KX_CC_SetCommandValue(void* h, const char* name) {
             stream = AcquisitionOf(c.r).CurrentStream();
             if (action == Action::TimestampLatch) c.nodes.timestampLatch = static_cast<int64_t>(DeviceClockNs());
             return KXCC_OK;
-        },
-        [](RemoteNodeMap& m, const std::string& n) { return m.Execute(n); });
+        });
     if (status != KXCC_OK) return status;
     // Outside the lock: starting and stopping take it themselves, and a stop waits for the producer.
     switch (action) {
@@ -233,8 +211,7 @@ int KX_XML_GetNodeInterfaceType(void* h, const char* name, unsigned int* interfa
         h, name, interfaceType,
         [](const NodeDef* n, const NodeContext&) {
             return n == nullptr ? uint32_t(KXCC_XML_IENUMENTRY) : InterfaceOf(n->type);
-        },
-        &RemoteNodeMap::InterfaceType);
+        });
 }
 
 int KX_XML_GetNodeAccessMode(void* h, const char* name, unsigned int* accessMode) {
@@ -242,8 +219,7 @@ int KX_XML_GetNodeAccessMode(void* h, const char* name, unsigned int* accessMode
         h, name, accessMode,
         [](const NodeDef* n, const NodeContext& c) {
             return n == nullptr ? uint32_t(KXCC_XML_ACCESS_RO) : AccessOf(*n, c);
-        },
-        &RemoteNodeMap::AccessMode);
+        });
 }
 
 }  // namespace impl

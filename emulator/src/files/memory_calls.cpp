@@ -107,16 +107,10 @@ bool WritesWholeRegisters(int64_t address, int64_t length, NodeContext& c) {
 
 namespace impl {
 
-// A device behind a GenTL producer is read and written through its port, at its own addresses.
 int KX_CC_ReadMemory(void* h, void* buffer, int64_t address, int64_t length) {
     if ((buffer == nullptr && length != 0) || address < 0 || length < 0) return KXCC_E_PARAMETER;
     auto out = static_cast<uint8_t*>(buffer);
-    auto remote = [&](RemoteNodeMap& m) {
-        return length == 0 ? KXCC_OK : m.port().Read(uint64_t(address), buffer, size_t(length));
-    };
-    return WithNodes(
-        h,
-        [&](NodeContext& c) {
+    return WithNodes(h, [&](NodeContext& c) {
             if (!InSpace(address, length)) return KXCC_E_PARAMETER;
             if (length == 0) return KXCC_OK;
             std::memset(out, 0, static_cast<size_t>(length));
@@ -137,19 +131,13 @@ int KX_CC_ReadMemory(void* h, void* buffer, int64_t address, int64_t length) {
                             static_cast<size_t>(free.end - free.begin));
             }
             return KXCC_OK;
-        },
-        remote);
+        });
 }
 
 int KX_CC_WriteMemory(void* h, const void* buffer, int64_t address, int64_t length) {
     if ((buffer == nullptr && length != 0) || address < 0 || length < 0) return KXCC_E_PARAMETER;
     auto in = static_cast<const uint8_t*>(buffer);
-    auto remote = [&](RemoteNodeMap& m) {
-        return length == 0 ? KXCC_OK : m.port().Write(uint64_t(address), buffer, size_t(length));
-    };
-    return WithNodes(
-        h,
-        [&](NodeContext& c) {
+    return WithNodes(h, [&](NodeContext& c) {
             if (!InSpace(address, length)) return KXCC_E_PARAMETER;
             if (c.r.accessMode == KXCC_ACCESS_MONITOR) return KXCC_E_ACCESS_DENIED;
             if (!WritesWholeRegisters(address, length, c)) return KXCC_E_ACCESS_MODE;
@@ -165,8 +153,7 @@ int KX_CC_WriteMemory(void* h, const void* buffer, int64_t address, int64_t leng
                             in + (free.begin - address), static_cast<size_t>(free.end - free.begin));
             }
             return KXCC_OK;
-        },
-        remote);
+        });
 }
 
 }  // namespace impl

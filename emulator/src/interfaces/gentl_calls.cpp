@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/handle_acquisition.h"
 #include "core/dispatch.h"
 #include "core/record_text.h"
 #include "core/registry.h"
 #include "devices/new_handle.h"
+#include "external/backend.h"
 #include "interfaces/gentl_device.h"
 #include "interfaces/gentl_producer.h"
 
@@ -62,6 +62,8 @@ namespace impl {
 
 int KX_CC_EnumInterfacesByGenTL(KX_GENTL_IF_INFO_LIST* list, const char* path) {
     if (list == nullptr || path == nullptr) return KXCC_E_PARAMETER;
+    // Its devices' node maps are the module's to interpret.
+    if (external::ModuleForGenTL() == nullptr) return KXCC_E_NOT_FOUND;
     return AnswerResource([&]() -> int {
         std::shared_ptr<Producer> p;
         uint32_t index = 0;
@@ -147,14 +149,7 @@ int KX_CC_CreateHandleByGenTL(void** handle, const KX_GENTL_DEV_INFO* info) {
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) return KXCC_E_NOT_FOUND;
         auto device = std::make_shared<GenTLDevice>(p, iface, *info);
         Registry::Locked registry = Registry::Lock();
-        void* h = NewHandle(registry, 0, device);
-        // The record and the device live and go together, so the source may hold the device plainly.
-        GenTLDevice* d = device.get();
-        AcquisitionOf(*registry.FindHandle(h))
-            .UseSource([d](uint32_t buffers, std::shared_ptr<FrameSource>* source) {
-                return d->StartFrames(buffers, source);
-            });
-        *handle = h;
+        *handle = NewHandle(registry, 0, device);
         return KXCC_OK;
     });
 }
