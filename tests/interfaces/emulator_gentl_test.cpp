@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -357,6 +358,32 @@ TEST_F(EmulatorGenTL, AProducerThatCannotBeUsedGivesAStatus) {
     void* h = nullptr;
     EXPECT_EQ(KX_CC_CreateHandleByGenTL(&h, &device), KXCC_E_NOT_FOUND);
     EXPECT_EQ(h, nullptr);
+}
+
+// A GenTL device's node map is the backend module's to interpret: an SDK that cannot load the
+// module (Aravis not installed, or the module not beside it) lists no interface, and says why.
+TEST(GenTLWithoutBackend, ListingAnswersNotFoundAndSaysWhatIsMissing) {
+    kxtest::ScratchFolder folder(testing::TempDir() + "kx_no_backend_");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string sdk = folder.path() + "/libKxCameraControl.so";
+    {
+        std::ifstream in(KX_EMULATOR_PATH, std::ios::binary);
+        std::ofstream out(sdk, std::ios::binary);
+        out << in.rdbuf();
+        ASSERT_TRUE(out.good());
+    }
+    const std::string command = std::string("env -u KX_ARAVIS -u KX_ARAVIS_MODULE ") + KX_GENTL_LISTER_PATH + " " +
+                                sdk + " " + KX_PRODUCER_PATH + " 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, p) != nullptr) output += chunk;
+    ASSERT_EQ(pclose(p), 0) << output;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "status 0x%x", static_cast<unsigned>(KXCC_E_NOT_FOUND));
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_NE(output.find("libaravis-0.8-0"), std::string::npos) << "the reason: " << output;
 }
 
 TEST_F(EmulatorGenTL, AnUnloadedProducerLivesOnForItsOpenDevices) {
