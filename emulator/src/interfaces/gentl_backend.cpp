@@ -5,7 +5,7 @@
 #include "core/backends.h"
 #include "core/dispatch.h"
 #include "core/registry.h"
-#include "external/backend.h"
+#include "external/backend_access.h"
 #include "interfaces/gentl_device.h"
 
 namespace kxemu {
@@ -33,19 +33,12 @@ int OpenDevice(void* h, unsigned int mode, unsigned short key) {
     }
     GenTLOpened opened;
     int status = device->Open(*module, mode, &opened);
-    Registry::Locked registry = Registry::Lock();
-    HandleRecord* r = registry.FindHandle(h);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;  // destroyed meanwhile; the device closes
-    if (status != KXCC_OK) {
-        r->state = HandleState::Created;
-        r->accessMode = 0;
-        return status;
-    }
-    r->backend = opened.nodes;
-    AcquisitionOf(*r).UseSource([opened](uint32_t buffers, std::shared_ptr<FrameSource>* source) {
-        return GenTLDevice::StartFrames(opened, buffers, source);
+    return external::SettleOpen(h, status, [&](Registry::Locked&, HandleRecord& r) {
+        r.backend = opened.nodes;
+        AcquisitionOf(r).UseSource([opened](uint32_t buffers, std::shared_ptr<FrameSource>* source) {
+            return GenTLDevice::StartFrames(opened, buffers, source);
+        });
     });
-    return KXCC_OK;
 }
 
 Backend GenTL() {
