@@ -208,7 +208,12 @@ int ReadDescription(const KxArvPort& port, const std::string& fullUrl, std::stri
         return KXCC_E_NOT_SUPPORTED;
     }
     if (status != KXCC_OK) return status;
-    if (EndsWith(name, ".zip")) return Unzip(bytes, xml);
+    if (EndsWith(name, ".zip")) {
+        if ((status = Unzip(bytes, xml)) != KXCC_OK)
+            std::fprintf(stderr, "KxCameraControl: the device's zipped description at \"%s\" cannot be unzipped\n",
+                         fullUrl.c_str());
+        return status;
+    }
     bytes.resize(strnlen(bytes.data(), bytes.size()));  // the memory may pad it with zeros
     *xml = std::move(bytes);
     return KXCC_OK;

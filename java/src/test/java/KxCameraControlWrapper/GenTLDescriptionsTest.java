@@ -460,21 +460,39 @@ class GenTLDescriptionsTest extends CameraTestBase {
     }
 
     @Test
-    void aDescriptionAtAnAddressTheProducerCannotReadOrOfAnotherSchemeIsNotSupported() throws Exception {
+    void aDescriptionThatCannotBeReadOrUnzippedLeavesTheHandleClosed() throws Exception {
         byte[] xml = OWN.getBytes(StandardCharsets.UTF_8);
-        String[] urls = {
-            "http://example.com/camera.xml",
-            String.format("Local:camera.xml;%x;%x", 0x7FFFFFF0, xml.length),
-            "Local:camera.xml;zz;10",
+        byte[] zip = zipped("register-camera.xml", xml);
+        byte[] truncated = java.util.Arrays.copyOf(zip, zip.length / 2);
+        byte[] garbage = new byte[4096];
+        new java.util.Random(7).nextBytes(garbage);
+        Object[][] cases = {
+            {"another scheme", xml, "http://example.com/camera.xml"},
+            {"an address beyond the space", xml, String.format("Local:camera.xml;%x;%x", 0x7FFFFFF0, xml.length)},
+            {"a length beyond the space", xml, localUrl("camera.xml", xml.length + 4096)},
+            {"an address that is no number", xml, "Local:camera.xml;zz;10"},
+            {"no length", xml, "Local:camera.xml;10000"},
+            {"a description that is not zipped", xml, localUrl("camera.zip", xml.length)},
+            {"a zip cut in half", truncated, localUrl("camera.zip", truncated.length)},
+            {"random bytes as a zip", garbage, localUrl("camera.zip", garbage.length)},
+            {"random bytes as a description", garbage, localUrl("camera.xml", garbage.length)},
+            {"a file that does not exist", xml, "File:///nonexistent/kx/camera.xml"},
         };
-        for (String url : urls) {
-            Path cti = producer("bad" + Math.abs(url.hashCode()), spaceWith(ownRegisters(), xml), url, "0 4 little", 0);
+        int n = 0;
+        for (Object[] c : cases) {
+            String label = (String) c[0];
+            byte[] description = (byte[]) c[1];
+            Path cti = producer("bad" + n++, spaceWith(ownRegisters(), description), (String) c[2], "0 4 little", 0);
             KX_GENTL_IF_INFO iface = KxCameraControl.KX_CC_EnumInterfacesByGenTL(cti.toString()).get(0);
             Handle h = KxCameraControl.KX_CC_CreateHandleByGenTL(KxCameraControl.KX_CC_EnumDevicesByGenTL(iface).get(0));
             handles.add(h);
-            assertNotEquals(0, KxCameraControl.KX_CC_OpenDevice(h), url);
+            assertNotEquals(0, KxCameraControl.KX_CC_OpenDevice(h), label);
             KXCC_INTVALUE v = new KXCC_INTVALUE();
-            assertNotEquals(0, KxCameraControl.KX_CC_GetIntValue(h, "Width", v), url + ": the handle stays closed");
+            assertNotEquals(0, KxCameraControl.KX_CC_GetIntValue(h, "Width", v), label + ": the handle stays closed");
         }
+        // Plain, from a file on this host.
+        Path file = Files.write(temp.resolve("camera.xml"), xml);
+        Handle h = openFirst(producer("file", spaceWith(ownRegisters(), xml), "File://" + file, "0 4 little", 0));
+        assertEquals(64, readInt(h, "Width"), "a description named by File:");
     }
 }
