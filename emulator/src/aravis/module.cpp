@@ -78,6 +78,7 @@ const KxArvModule kModule = {
     kxarv::ReadMemory,       kxarv::WriteMemory,  kxarv::StartStream, kxarv::NextFrame,  kxarv::ReturnFrame,
     kxarv::StreamStats,      kxarv::StopStream,   kxarv::Describe,    kxarv::PacketSize, kxarv::SetIpConfig,
     kxarv::SelectedFeatures, kxarv::LeftByOthers, kxarv::OpenPort,
+    kxarv::ReadRegister,     kxarv::WriteRegister,
 };
 
 }  // namespace

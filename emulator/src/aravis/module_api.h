@@ -159,6 +159,11 @@ typedef struct KxArvModule {
      * on any other; it has no stream, no lost-connection signal and no GigE calls. `port` is
      * copied; what its user points to must stay valid until close. */
     int (*openPort)(const KxArvPort* port, const char* url, KxArvDevice** device);
+    /* The bytes of a register node (such as FileAccessBuffer): its first `capacity` bytes, and its
+     * length in *length (capacity 0 asks the length alone). */
+    int (*readRegister)(KxArvDevice* device, const char* name, void* buffer, uint32_t capacity, uint32_t* length);
+    /* `size` bytes written at the start of a register node, the rest of it zeros. */
+    int (*writeRegister)(KxArvDevice* device, const char* name, const void* buffer, uint32_t size);
 } KxArvModule;
 
 typedef const KxArvModule* (*KxArvModuleFn)(void);

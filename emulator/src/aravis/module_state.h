@@ -88,6 +88,8 @@ void DescribeFromLastOpening(const char* id, KX_CC_DEVICE_INFO& record);
 int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
 int Open(const char* id, unsigned int accessMode, KxArvDevice** device);
 int OpenPort(const KxArvPort* port, const char* url, KxArvDevice** device);
+int ReadRegister(KxArvDevice* device, const char* name, void* buffer, uint32_t capacity, uint32_t* length);
+int WriteRegister(KxArvDevice* device, const char* name, const void* buffer, uint32_t size);
 int LeftByOthers(uint32_t ip, unsigned int accessMode);
 void Close(KxArvDevice* device);
 void SetLostCallback(KxArvDevice* device, KxArvLostFn lost, void* user);

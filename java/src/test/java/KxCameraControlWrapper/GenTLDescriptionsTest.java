@@ -32,6 +32,9 @@ import KxCameraControlWrapper.KxCameraControlDefines.KXCC_INTVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KXCC_STRINGVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_ALL_MATCH_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_BOOL_VALUE_HOLDER;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_FILE_ACCESS;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_FILE_ACCESS_EX;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_FILE_ACCESS_PROGRESS;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GENTL_DEV_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GENTL_IF_INFO;
@@ -55,11 +58,12 @@ class GenTLDescriptionsTest extends CameraTestBase {
     private int probes;
 
     /** A copy of the producer named {@code name} in the test's folder, with its space and settings beside it. */
-    private Path producer(String name, byte[] space, String url, String geometry, int incompleteEvery)
-        throws IOException {
+    private Path producer(String name, byte[] space, String url, String geometry, int incompleteEvery,
+                          String... more) throws IOException {
         Path cti = Files.copy(PRODUCER, temp.resolve(name + ".cti"));
         Files.write(temp.resolve(name + ".space"), space);
-        String conf = "url " + url + "\ngeometry " + geometry + "\nincomplete " + incompleteEvery + "\n";
+        String conf = "url " + url + "\ngeometry " + geometry + "\nincomplete " + incompleteEvery + "\n"
+            + String.join("\n", more) + "\n";
         Files.writeString(temp.resolve(name + ".conf"), conf);
         return cti;
     }
@@ -312,6 +316,7 @@ class GenTLDescriptionsTest extends CameraTestBase {
             <pFeature>ImageFormatControl</pFeature>
             <pFeature>AnalogControl</pFeature>
             <pFeature>AcquisitionControl</pFeature>
+            <pFeature>FileAccessControl</pFeature>
           </Category>
           <Category Name="ImageFormatControl" NameSpace="Standard">
             <pFeature>Width</pFeature><pFeature>Height</pFeature><pFeature>OffsetX</pFeature>
@@ -374,6 +379,56 @@ class GenTLDescriptionsTest extends CameraTestBase {
           <Command Name="AcquisitionStop" NameSpace="Standard"><pValue>StartReg</pValue><CommandValue>0</CommandValue></Command>
           <IntReg Name="StartReg"><Address>0x30</Address><Length>4</Length><AccessMode>WO</AccessMode>
             <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+
+          <Category Name="FileAccessControl" NameSpace="Standard">
+            <pFeature>FileSelector</pFeature><pFeature>FileOperationSelector</pFeature>
+            <pFeature>FileOpenMode</pFeature><pFeature>FileAccessOffset</pFeature>
+            <pFeature>FileAccessLength</pFeature><pFeature>FileOperationStatus</pFeature>
+            <pFeature>FileOperationResult</pFeature><pFeature>FileSize</pFeature>
+          </Category>
+          <Enumeration Name="FileSelector" NameSpace="Standard">
+            <EnumEntry Name="UserSet1"><Value>0</Value></EnumEntry>
+            <EnumEntry Name="Log"><Value>1</Value></EnumEntry>
+            <pValue>FileSelectorReg</pValue>
+          </Enumeration>
+          <IntReg Name="FileSelectorReg"><Address>0x80</Address><Length>4</Length><AccessMode>RW</AccessMode>
+            <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Enumeration Name="FileOperationSelector" NameSpace="Standard">
+            <EnumEntry Name="Open"><Value>0</Value></EnumEntry><EnumEntry Name="Close"><Value>1</Value></EnumEntry>
+            <EnumEntry Name="Read"><Value>2</Value></EnumEntry><EnumEntry Name="Write"><Value>3</Value></EnumEntry>
+            <pValue>FileOperationReg</pValue>
+          </Enumeration>
+          <IntReg Name="FileOperationReg"><Address>0x84</Address><Length>4</Length><AccessMode>RW</AccessMode>
+            <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Enumeration Name="FileOpenMode" NameSpace="Standard">
+            <EnumEntry Name="Read"><Value>0</Value></EnumEntry><EnumEntry Name="Write"><Value>1</Value></EnumEntry>
+            <pValue>FileOpenModeReg</pValue>
+          </Enumeration>
+          <IntReg Name="FileOpenModeReg"><Address>0x88</Address><Length>4</Length><AccessMode>RW</AccessMode>
+            <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Integer Name="FileAccessOffset" NameSpace="Standard"><pValue>FileOffsetReg</pValue><Min>0</Min><Max>1048576</Max></Integer>
+          <IntReg Name="FileOffsetReg"><Address>0x8C</Address><Length>4</Length><AccessMode>RW</AccessMode>
+            <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Integer Name="FileAccessLength" NameSpace="Standard"><pValue>FileLengthReg</pValue><Min>0</Min><Max>1048576</Max></Integer>
+          <IntReg Name="FileLengthReg"><Address>0x90</Address><Length>4</Length><AccessMode>RW</AccessMode>
+            <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Command Name="FileOperationExecute" NameSpace="Standard"><pValue>FileExecuteReg</pValue><CommandValue>1</CommandValue></Command>
+          <IntReg Name="FileExecuteReg"><Address>0x94</Address><Length>4</Length><AccessMode>WO</AccessMode>
+            <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Enumeration Name="FileOperationStatus" NameSpace="Standard">
+            <EnumEntry Name="Success"><Value>0</Value></EnumEntry><EnumEntry Name="Failure"><Value>1</Value></EnumEntry>
+            <pValue>FileStatusReg</pValue>
+          </Enumeration>
+          <IntReg Name="FileStatusReg"><Address>0x98</Address><Length>4</Length><AccessMode>RO</AccessMode>
+            <pPort>Device</pPort><Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Integer Name="FileOperationResult" NameSpace="Standard"><pValue>FileResultReg</pValue></Integer>
+          <IntReg Name="FileResultReg"><Address>0x9C</Address><Length>4</Length><AccessMode>RO</AccessMode>
+            <pPort>Device</pPort><Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Integer Name="FileSize" NameSpace="Standard"><pValue>FileSizeReg</pValue></Integer>
+          <IntReg Name="FileSizeReg"><Address>0xA0</Address><Length>4</Length><AccessMode>RO</AccessMode>
+            <pPort>Device</pPort><Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+          <Register Name="FileAccessBuffer" NameSpace="Standard"><Address>0x180</Address><Length>64</Length>
+            <AccessMode>RW</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable></Register>
           <Port Name="Device" NameSpace="Standard"/>
         </RegisterDescription>
         """;
@@ -457,6 +512,64 @@ class GenTLDescriptionsTest extends CameraTestBase {
             ok(KxCameraControl.KX_CC_FeatureLoad(h, saved.toString()), label + ": load");
             assertEquals(33, register(h, 0x14), label + ": the load restored the selected value");
         }
+    }
+
+    @Test
+    void deviceFilesMoveThroughTheGenICamFileNodesInChunksOfTheirBuffer() throws Exception {
+        byte[] xml = OWN.getBytes(StandardCharsets.UTF_8);
+        Handle h = openFirst(producer("files", spaceWith(ownRegisters(), xml), localUrl("camera.xml", xml.length),
+                                      "0 4 little", 0, "files 80"));
+        // The producer's UserSet1: 1000 bytes, byte i is i mod 251; 64 bytes a chunk.
+        byte[] userSet = new byte[1000];
+        for (int i = 0; i < userSet.length; i++) {
+            userSet[i] = (byte) (i % 251);
+        }
+        Path read = temp.resolve("UserSet1.bin");
+        ok(KxCameraControl.KX_CC_FileAccessRead(h, new KX_CC_FILE_ACCESS(read.toString(), "UserSet1")), "read");
+        assertArrayEquals(userSet, Files.readAllBytes(read));
+        KX_CC_FILE_ACCESS_PROGRESS progress = new KX_CC_FILE_ACCESS_PROGRESS();
+        ok(KxCameraControl.KX_CC_GetFileAccessProgress(h, progress), "progress");
+        assertEquals(1000, progress.total);
+        assertEquals(1000, progress.completed);
+
+        byte[] log = "a line of the log\n".repeat(5).getBytes(StandardCharsets.UTF_8);  // 90 bytes: two chunks
+        KX_CC_FILE_ACCESS_EX write = new KX_CC_FILE_ACCESS_EX();
+        write.userFileData = log;
+        write.pFileBufSize = log.length;
+        write.pFileBufLen = log.length;
+        write.devFileName = "Log";
+        ok(KxCameraControl.KX_CC_FileAccessWriteEx(h, write), "write");
+        KX_CC_FILE_ACCESS_EX back = new KX_CC_FILE_ACCESS_EX();
+        back.userFileData = new byte[10];
+        back.pFileBufSize = 10;
+        back.devFileName = "Log";
+        assertEquals(KxStatus.KXCC_E_BUFFER_TOO_SMALL, KxCameraControl.KX_CC_FileAccessReadEx(h, back), "small");
+        assertEquals(log.length, back.pFileBufLen, "the size a buffer needs");
+        back.userFileData = new byte[200];
+        back.pFileBufSize = 200;
+        ok(KxCameraControl.KX_CC_FileAccessReadEx(h, back), "read back");
+        assertArrayEquals(log, java.util.Arrays.copyOf(back.userFileData, back.pFileBufLen));
+
+        // Beyond the file's room the device takes less than asked: the write fails.
+        Path big = Files.write(temp.resolve("big.bin"), new byte[150]);
+        assertEquals(KxStatus.KXCC_E_IO, KxCameraControl.KX_CC_FileAccessWrite(h, new KX_CC_FILE_ACCESS(big.toString(), "Log")));
+        assertEquals(KxStatus.KXCC_E_NOT_FOUND,
+                     KxCameraControl.KX_CC_FileAccessRead(h, new KX_CC_FILE_ACCESS(read.toString(), "NoSuchFile")));
+        // After a failure the file was closed: the next transfer opens it again.
+        ok(KxCameraControl.KX_CC_FileAccessRead(h, new KX_CC_FILE_ACCESS(read.toString(), "UserSet1")), "again");
+        assertArrayEquals(userSet, Files.readAllBytes(read));
+    }
+
+    @Test
+    void aDeviceWithoutFileNodesHasNoFileAccess() throws Exception {
+        byte[] xml = OWN.replaceAll("(?s)<Enumeration Name=\"FileSelector\".*?</Enumeration>", "")
+            .replace("<pFeature>FileSelector</pFeature>", "").getBytes(StandardCharsets.UTF_8);
+        Handle h = openFirst(producer("nofiles", spaceWith(ownRegisters(), xml), localUrl("camera.xml", xml.length),
+                                      "0 4 little", 0, "files 80"));
+        Path read = temp.resolve("none.bin");
+        assertEquals(KxStatus.KXCC_E_NOT_SUPPORTED,
+                     KxCameraControl.KX_CC_FileAccessRead(h, new KX_CC_FILE_ACCESS(read.toString(), "UserSet1")));
+        assertFalse(Files.exists(read));
     }
 
     @Test
