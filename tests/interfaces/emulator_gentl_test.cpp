@@ -372,8 +372,8 @@ TEST(GenTLWithoutBackend, ListingAnswersNotFoundAndSaysWhatIsMissing) {
         out << in.rdbuf();
         ASSERT_TRUE(out.good());
     }
-    const std::string command = std::string("env -u KX_ARAVIS -u KX_ARAVIS_MODULE ") + KX_GENTL_LISTER_PATH + " " +
-                                sdk + " " + KX_PRODUCER_PATH + " 2>&1";
+    const std::string command = std::string("env -u KX_ARAVIS -u KX_ARAVIS_MODULE ") + KX_GENTL_LISTER_PATH +
+                                " " + sdk + " " + KX_PRODUCER_PATH + " 2>&1";
     std::FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;

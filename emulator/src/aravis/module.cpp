@@ -73,12 +73,15 @@ bool ReadySocketClassKeepingSigpipe() {
 }
 
 const KxArvModule kModule = {
-    KXARV_MODULE_VERSION,    AravisVersion,       kxarv::Discover,    kxarv::Open,       kxarv::Close,
-    kxarv::SetLostCallback,  kxarv::ReadNode,     kxarv::WriteNode,   kxarv::Xml,        kxarv::FeatureNames,
-    kxarv::ReadMemory,       kxarv::WriteMemory,  kxarv::StartStream, kxarv::NextFrame,  kxarv::ReturnFrame,
-    kxarv::StreamStats,      kxarv::StopStream,   kxarv::Describe,    kxarv::PacketSize, kxarv::SetIpConfig,
-    kxarv::SelectedFeatures, kxarv::LeftByOthers, kxarv::OpenPort,
-    kxarv::ReadRegister,     kxarv::WriteRegister,
+    KXARV_MODULE_VERSION, AravisVersion,      kxarv::Discover,
+    kxarv::Open,          kxarv::Close,       kxarv::SetLostCallback,
+    kxarv::ReadNode,      kxarv::WriteNode,   kxarv::Xml,
+    kxarv::FeatureNames,  kxarv::ReadMemory,  kxarv::WriteMemory,
+    kxarv::StartStream,   kxarv::NextFrame,   kxarv::ReturnFrame,
+    kxarv::StreamStats,   kxarv::StopStream,  kxarv::Describe,
+    kxarv::PacketSize,    kxarv::SetIpConfig, kxarv::SelectedFeatures,
+    kxarv::LeftByOthers,  kxarv::OpenPort,    kxarv::ReadRegister,
+    kxarv::WriteRegister,
 };
 
 }  // namespace

@@ -161,7 +161,8 @@ typedef struct KxArvModule {
     int (*openPort)(const KxArvPort* port, const char* url, KxArvDevice** device);
     /* The bytes of a register node (such as FileAccessBuffer): its first `capacity` bytes, and its
      * length in *length (capacity 0 asks the length alone). */
-    int (*readRegister)(KxArvDevice* device, const char* name, void* buffer, uint32_t capacity, uint32_t* length);
+    int (*readRegister)(KxArvDevice* device, const char* name, void* buffer, uint32_t capacity,
+                        uint32_t* length);
     /* `size` bytes written at the start of a register node, the rest of it zeros. */
     int (*writeRegister)(KxArvDevice* device, const char* name, const void* buffer, uint32_t size);
 } KxArvModule;

@@ -43,9 +43,10 @@ ArvGcNode* EntryByNodeName(ArvGc* gc, const char* name) {
     for (size_t cut = rest.find('_'); cut != std::string::npos; cut = rest.find('_', cut + 1)) {
         ArvGcNode* e = arv_gc_get_node(gc, rest.substr(0, cut).c_str());
         if (!ARV_IS_GC_ENUMERATION(e)) continue;
-        for (const GSList* l = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(e)); l != nullptr; l = l->next)
-            if (rest.compare(cut + 1, std::string::npos, arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(l->data))) ==
-                0)
+        for (const GSList* l = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(e)); l != nullptr;
+             l = l->next)
+            if (rest.compare(cut + 1, std::string::npos,
+                             arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(l->data))) == 0)
                 return ARV_GC_NODE(l->data);
     }
     return nullptr;

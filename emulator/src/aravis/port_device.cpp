@@ -36,7 +36,8 @@ PortDevice* AsPort(ArvDevice* device) {
 
 // The port's own status, which kxarv::StatusOf hands on.
 gboolean Fail(GError** error, int status) {
-    g_set_error(error, kxarv::PortErrorQuark(), status, "the port answered 0x%x", static_cast<unsigned>(status));
+    g_set_error(error, kxarv::PortErrorQuark(), status, "the port answered 0x%x",
+                static_cast<unsigned>(status));
     return FALSE;
 }
 
@@ -101,9 +102,9 @@ void ClassInit(gpointer klass, gpointer) {
 }
 
 GType PortDeviceType() {
-    static const GType type = g_type_register_static_simple(
-        ARV_TYPE_DEVICE, "KxArvPortDevice", sizeof(PortDeviceClass), ClassInit, sizeof(PortDevice), nullptr,
-        GTypeFlags(0));
+    static const GType type =
+        g_type_register_static_simple(ARV_TYPE_DEVICE, "KxArvPortDevice", sizeof(PortDeviceClass), ClassInit,
+                                      sizeof(PortDevice), nullptr, GTypeFlags(0));
     return type;
 }
 
@@ -154,7 +155,8 @@ int ReadLocal(const KxArvPort& port, const std::string& rest, std::string* name,
     if (b == std::string::npos) return KXCC_E_NOT_SUPPORTED;
     *name = rest.substr(0, a);
     const std::string addressText = rest.substr(a + 1, b - a - 1), lengthText = rest.substr(b + 1);
-    if (addressText.empty() || lengthText.empty() || !std::isxdigit(static_cast<unsigned char>(addressText[0])) ||
+    if (addressText.empty() || lengthText.empty() ||
+        !std::isxdigit(static_cast<unsigned char>(addressText[0])) ||
         !std::isxdigit(static_cast<unsigned char>(lengthText[0])))
         return KXCC_E_NOT_SUPPORTED;
     char* end = nullptr;
@@ -203,14 +205,17 @@ int ReadDescription(const KxArvPort& port, const std::string& fullUrl, std::stri
         if (name.compare(0, 3, "///") == 0) name = name.substr(2);
         status = ReadFile(name, &bytes);
     } else {
-        std::fprintf(stderr, "KxCameraControl: a device's description at \"%s\" cannot be read: only Local: and File: are\n",
-                     fullUrl.c_str());
+        std::fprintf(
+            stderr,
+            "KxCameraControl: a device's description at \"%s\" cannot be read: only Local: and File: are\n",
+            fullUrl.c_str());
         return KXCC_E_NOT_SUPPORTED;
     }
     if (status != KXCC_OK) return status;
     if (EndsWith(name, ".zip")) {
         if ((status = Unzip(bytes, xml)) != KXCC_OK)
-            std::fprintf(stderr, "KxCameraControl: the device's zipped description at \"%s\" cannot be unzipped\n",
+            std::fprintf(stderr,
+                         "KxCameraControl: the device's zipped description at \"%s\" cannot be unzipped\n",
                          fullUrl.c_str());
         return status;
     }
@@ -230,7 +235,8 @@ GQuark PortErrorQuark() {
 }
 
 int OpenPort(const KxArvPort* port, const char* url, KxArvDevice** out) {
-    if (port == nullptr || port->read == nullptr || port->write == nullptr || url == nullptr || out == nullptr)
+    if (port == nullptr || port->read == nullptr || port->write == nullptr || url == nullptr ||
+        out == nullptr)
         return KXCC_E_PARAMETER;
     try {
         return OpenPortWith(*port, url, out);
@@ -259,7 +265,8 @@ int OpenPortWith(const KxArvPort& portIn, const char* url, KxArvDevice** out) {
     ArvDevice* device = ARV_DEVICE(self);
     self->gc = arv_gc_new(device, self->xml, self->xmlSize);
     if (self->gc == nullptr || arv_gc_get_node(self->gc, "Root") == nullptr) {
-        std::fprintf(stderr, "KxCameraControl: the device's description at \"%s\" is no GenICam description\n", url);
+        std::fprintf(stderr,
+                     "KxCameraControl: the device's description at \"%s\" is no GenICam description\n", url);
         g_object_unref(device);
         return KXCC_E_NOT_SUPPORTED;
     }

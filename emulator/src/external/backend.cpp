@@ -134,7 +134,8 @@ const KxArvModule* ModuleForGenTL() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.ReadEnvironmentLocked();  // the listing stays as KX_ARAVIS says: without it, nothing is discovered
     if (s.module == nullptr && LoadLocked(s, std::getenv("KX_ARAVIS_MODULE")) != KXCC_OK)
-        std::fprintf(stderr, "KxCameraControl: GenTL devices need the Aravis backend and Debian's libaravis-0.8-0\n");
+        std::fprintf(stderr,
+                     "KxCameraControl: GenTL devices need the Aravis backend and Debian's libaravis-0.8-0\n");
     return s.module;
 }
 

@@ -32,7 +32,8 @@ class FileProtocol {
         if (Read("FileSelector", &selector) != KXCC_OK || selector.interfaceType != KXCC_XML_IENUMERATION)
             return KXCC_E_NOT_SUPPORTED;
         bool known = false;
-        for (uint32_t i = 0; i < selector.entryCount; ++i) known = known || std::strcmp(selector.entries[i].symbolic, file) == 0;
+        for (uint32_t i = 0; i < selector.entryCount; ++i)
+            known = known || std::strcmp(selector.entries[i].symbolic, file) == 0;
         if (!known) return KXCC_E_NOT_FOUND;
         uint32_t length = 0;
         if (int status = b_.module().readRegister(b_.get(), "FileAccessBuffer", nullptr, 0, &length))
@@ -76,7 +77,8 @@ class FileProtocol {
         progress_.total = static_cast<int64_t>(size);
         for (size_t done = 0; done < size;) {
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(chunk_, size - done));
-            if (int status = b_.module().writeRegister(b_.get(), "FileAccessBuffer", data + done, n)) return status;
+            if (int status = b_.module().writeRegister(b_.get(), "FileAccessBuffer", data + done, n))
+                return status;
             int64_t got = 0;
             if (int status = Move("Write", static_cast<int64_t>(done), n, &got)) return status;
             if (got != n) return KXCC_E_IO;  // the device took less than the chunk: its file is full
@@ -92,7 +94,8 @@ class FileProtocol {
     int GetInt(const char* name, int64_t* v) {
         KxArvNode n;
         if (int status = Read(name, &n)) return status;
-        if (n.accessMode != KXCC_XML_ACCESS_RO && n.accessMode != KXCC_XML_ACCESS_RW) return KXCC_E_ACCESS_MODE;
+        if (n.accessMode != KXCC_XML_ACCESS_RO && n.accessMode != KXCC_XML_ACCESS_RW)
+            return KXCC_E_ACCESS_MODE;
         *v = n.intValue;
         return KXCC_OK;
     }
@@ -120,7 +123,8 @@ class FileProtocol {
         KxArvNode result;
         if (int status = Read("FileOperationStatus", &result)) return status;
         for (uint32_t i = 0; i < result.entryCount; ++i)
-            if (result.entries[i].value == result.intValue) return std::strcmp(result.entries[i].symbolic, "Success") == 0 ? KXCC_OK : KXCC_E_IO;
+            if (result.entries[i].value == result.intValue)
+                return std::strcmp(result.entries[i].symbolic, "Success") == 0 ? KXCC_OK : KXCC_E_IO;
         return KXCC_E_IO;
     }
 
@@ -174,7 +178,8 @@ namespace backend {
 int KX_CC_FileAccessRead(void* h, const KX_CC_FILE_ACCESS* access) {
     if (access == nullptr || access->userFileName == nullptr) return KXCC_E_PARAMETER;
     std::vector<uint8_t> bytes;
-    if (int status = WithFile(h, access->devFileName, "Read", [&](FileProtocol& f) { return f.ReadAll(&bytes); }))
+    if (int status =
+            WithFile(h, access->devFileName, "Read", [&](FileProtocol& f) { return f.ReadAll(&bytes); }))
         return status;
     return WriteHostFile(access->userFileName, bytes.data(), bytes.size());
 }
@@ -191,7 +196,8 @@ int KX_CC_FileAccessReadEx(void* h, KX_CC_FILE_ACCESS_EX* access) {
     if (access == nullptr || (access->userFileData == nullptr && access->pFileBufSize != 0))
         return KXCC_E_PARAMETER;
     std::vector<uint8_t> bytes;
-    if (int status = WithFile(h, access->devFileName, "Read", [&](FileProtocol& f) { return f.ReadAll(&bytes); }))
+    if (int status =
+            WithFile(h, access->devFileName, "Read", [&](FileProtocol& f) { return f.ReadAll(&bytes); }))
         return status;
     access->pFileBufLen = static_cast<uint32_t>(bytes.size());  // also the size a buffer needs
     if (bytes.size() > access->pFileBufSize) return KXCC_E_BUFFER_TOO_SMALL;

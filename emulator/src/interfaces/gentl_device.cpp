@@ -101,7 +101,10 @@ bool FrameBytes(int64_t format, uint64_t width, uint64_t height, uint64_t* bytes
 class GenTLFrames final : public FrameSource {
   public:
     explicit GenTLFrames(const GenTLOpened& opened)
-        : producer_(opened.session->producer), gc_(producer_->gc()), s_(opened.session), nodes_(opened.nodes) {}
+        : producer_(opened.session->producer),
+          gc_(producer_->gc()),
+          s_(opened.session),
+          nodes_(opened.nodes) {}
     ~GenTLFrames() override { Finish(); }
 
     int Start(uint32_t count) {
@@ -403,7 +406,8 @@ int GenTLDevice::OpenWith(const KxArvModule& module, uint32_t accessMode, GenTLO
     DEVICE_ACCESS_FLAGS flags = AccessFlags(accessMode);
     if (flags == DEVICE_ACCESS_UNKNOWN) return KXCC_E_PARAMETER;
     DEV_HANDLE device = nullptr;
-    if (int status = StatusOf(producer_->gc().IFOpenDevice(iface_, id_.c_str(), flags, &device))) return status;
+    if (int status = StatusOf(producer_->gc().IFOpenDevice(iface_, id_.c_str(), flags, &device)))
+        return status;
     auto session = std::make_shared<GenTLSession>(producer_, device);
     if (int status = StatusOf(producer_->gc().DevGetPort(device, &session->port))) return status;
     std::string url;
@@ -418,7 +422,8 @@ int GenTLDevice::OpenWith(const KxArvModule& module, uint32_t accessMode, GenTLO
     return KXCC_OK;
 }
 
-int GenTLDevice::StartFrames(const GenTLOpened& opened, uint32_t buffers, std::shared_ptr<FrameSource>* source) {
+int GenTLDevice::StartFrames(const GenTLOpened& opened, uint32_t buffers,
+                             std::shared_ptr<FrameSource>* source) {
     return AnswerResource([&] {
         auto frames = std::make_shared<GenTLFrames>(opened);
         if (int status = frames->Start(buffers)) return status;  // what it opened closes with it
