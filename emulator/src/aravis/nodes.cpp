@@ -328,25 +328,36 @@ int SelectedFeatures(KxArvDevice* d, KxArvEachSelected each, void* user) {
     return KXCC_OK;
 }
 
-}  // namespace kxarv
+namespace {
 
-namespace kxarv {
+constexpr guint64 kMaxRegister = 64u << 20;  // the longest register node read or written whole
+
+// The register node `name` and its length, which must be at most kMaxRegister.
+int FindRegister(KxArvDevice* d, const char* name, ArvGcRegister** reg, guint64* length) {
+    ArvGcNode* n = arv_gc_get_node(arv_device_get_genicam(d->device), name);
+    if (!ARV_IS_GC_REGISTER(n)) return n == nullptr ? KXCC_E_NOT_FOUND : KXCC_E_NOT_SUPPORTED;
+    Error error;
+    *reg = ARV_GC_REGISTER(n);
+    *length = arv_gc_register_get_length(*reg, error.out());
+    if (error) return StatusOf(error.error);
+    return *length > kMaxRegister ? KXCC_E_NOT_SUPPORTED : KXCC_OK;
+}
+
+}  // namespace
 
 // The bytes of a register node, such as FileAccessBuffer: `capacity` bytes read when the register
 // is that long or longer (its first bytes), its length in *length either way.
 int ReadRegister(KxArvDevice* d, const char* name, void* buffer, uint32_t capacity, uint32_t* length) {
     if (name == nullptr || length == nullptr || (buffer == nullptr && capacity > 0)) return KXCC_E_PARAMETER;
     std::lock_guard<std::mutex> lock(d->mutex);
-    ArvGcNode* n = arv_gc_get_node(arv_device_get_genicam(d->device), name);
-    if (!ARV_IS_GC_REGISTER(n)) return n == nullptr ? KXCC_E_NOT_FOUND : KXCC_E_NOT_SUPPORTED;
-    Error error;
-    const guint64 whole = arv_gc_register_get_length(ARV_GC_REGISTER(n), error.out());
-    if (error) return StatusOf(error.error);
-    if (whole > UINT32_MAX) return KXCC_E_NOT_SUPPORTED;
+    ArvGcRegister* reg = nullptr;
+    guint64 whole = 0;
+    if (int status = FindRegister(d, name, &reg, &whole)) return status;
     *length = static_cast<uint32_t>(whole);
     if (capacity == 0) return KXCC_OK;
     std::vector<uint8_t> bytes(static_cast<size_t>(whole));
-    arv_gc_register_get(ARV_GC_REGISTER(n), bytes.data(), whole, error.out());
+    Error error;
+    arv_gc_register_get(reg, bytes.data(), whole, error.out());
     if (error) return StatusOf(error.error);
     memcpy(buffer, bytes.data(), std::min<size_t>(capacity, bytes.size()));
     return KXCC_OK;
@@ -356,15 +367,14 @@ int ReadRegister(KxArvDevice* d, const char* name, void* buffer, uint32_t capaci
 int WriteRegister(KxArvDevice* d, const char* name, const void* buffer, uint32_t size) {
     if (name == nullptr || (buffer == nullptr && size > 0)) return KXCC_E_PARAMETER;
     std::lock_guard<std::mutex> lock(d->mutex);
-    ArvGcNode* n = arv_gc_get_node(arv_device_get_genicam(d->device), name);
-    if (!ARV_IS_GC_REGISTER(n)) return n == nullptr ? KXCC_E_NOT_FOUND : KXCC_E_NOT_SUPPORTED;
-    Error error;
-    const guint64 whole = arv_gc_register_get_length(ARV_GC_REGISTER(n), error.out());
-    if (error) return StatusOf(error.error);
-    if (whole > (64u << 20) || size > whole) return KXCC_E_PARAMETER;
+    ArvGcRegister* reg = nullptr;
+    guint64 whole = 0;
+    if (int status = FindRegister(d, name, &reg, &whole)) return status;
+    if (size > whole) return KXCC_E_PARAMETER;
     std::vector<uint8_t> bytes(static_cast<size_t>(whole), 0);
     if (size > 0) memcpy(bytes.data(), buffer, size);
-    arv_gc_register_set(ARV_GC_REGISTER(n), bytes.data(), whole, error.out());
+    Error error;
+    arv_gc_register_set(reg, bytes.data(), whole, error.out());
     return StatusOf(error.error);
 }
 
