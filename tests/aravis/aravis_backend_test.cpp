@@ -770,7 +770,7 @@ TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {
     KX_CC_FILE_ACCESS file{};
     file.userFileName = "/dev/null";
     file.devFileName = "UserSet1";
-    EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "Aravis has no file access";
+    EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "the fake camera has no file nodes";
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
 }

@@ -130,6 +130,16 @@ const KxArvModule* Module() {
     return s.module;
 }
 
+const KxArvModule* ModuleForGenTL() {
+    State& s = State::Get();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ReadEnvironmentLocked();  // the listing stays as KX_ARAVIS says: without it, nothing is discovered
+    if (s.module == nullptr && LoadLocked(s, std::getenv("KX_ARAVIS_MODULE")) != KXCC_OK)
+        std::fprintf(stderr,
+                     "KxCameraControl: GenTL devices need the Aravis backend and Debian's libaravis-0.8-0\n");
+    return s.module;
+}
+
 int LoadModule(const char* path) {
     State& s = State::Get();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -236,7 +246,7 @@ bool IsBackendHandle(void* handle) {
     if (g_backendDevices == 0) return false;
     Registry::Locked registry = Registry::Lock();
     HandleRecord* r = registry.FindHandle(handle);
-    if (r == nullptr) return false;
+    if (r == nullptr || r->remote) return false;  // a GenTL device's handle is its own backend's
     Device* d = registry.FindDevice(r->deviceId);
     return d != nullptr && !d->backendId.empty();
 }
