@@ -107,7 +107,7 @@ public final class FfmPeer implements Peer {
     }
 
     /** The upcall's target: the record read into a reused KX_FRAME_OUT_INFO, the frame copied into a reused byte[]. */
-    static final class FfmSink extends Bench.CountingSink {
+    static final class FfmSink extends CountingSink {
         private final FrameRecord reader = new FrameRecord();
         private final Segment source = new Segment(MemorySegment.NULL);
         private final KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
@@ -147,12 +147,12 @@ public final class FfmPeer implements Peer {
     }
 
     @Override
-    public Bench.CountingSink imageSink() {
+    public CountingSink imageSink() {
         return new FfmSink();
     }
 
     @Override
-    public void register(Bench.CountingSink sink) {
+    public void register(CountingSink sink) {
         int st;
         try {
             st = (int) REGISTER.invokeExact(handle, ((FfmSink) sink).stub, MemorySegment.NULL);

@@ -5,7 +5,6 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.atomic.AtomicLong;
 
 import com.sun.jna.CallbackThreadInitializer;
 import com.sun.jna.Memory;
@@ -65,26 +64,6 @@ public final class Bench {
     private static final Size ONE_MIB = SIZES[3];
     /** The frame of the image functions: 5 MiB of Mono8 or BayerRG8 pixels. */
     private static final Size IMAGING = new Size(2560, 2048);
-
-    /** What every callback of the cases keeps: the frames it took and the thread it ran on. */
-    abstract static class CountingSink {
-        final AtomicLong frames = new AtomicLong();
-        volatile long threadId;
-        int sink;
-
-        void reset() {
-            frames.set(0);
-            threadId = 0;
-        }
-
-        /** Called once per frame, on the delivering thread, with one byte of the frame. */
-        void took(byte b) {
-            if (threadId == 0)
-                threadId = Thread.currentThread().getId();
-            sink += b;
-            frames.lazySet(frames.get() + 1);  // one writer: no atomic read-modify-write needed
-        }
-    }
 
     /** The image callback of the binding: reads one byte of each frame and counts it. */
     static final class FrameSink extends CountingSink implements CameraImageCallBack {

@@ -14,10 +14,10 @@ interface Peer {
     void open(long sdkHandle, int timeoutMs);
 
     /** A callback that counts into a sink of its own, not yet registered. */
-    Bench.CountingSink imageSink();
+    CountingSink imageSink();
 
     /** Registers the sink's callback on the camera, which is not grabbing. */
-    void register(Bench.CountingSink sink);
+    void register(CountingSink sink);
 
     /** Takes the callback off the camera, which stopped grabbing. */
     void unregister();
