@@ -19,6 +19,24 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
  * elsewhere (see the viewer example). A consumer that throws is counted in {@link #errors()} and
  * the stream goes on.
  *
+ * <p>A <em>pooled</em> stream ({@link Camera#stream(int, Consumer)}) copies nothing and allocates
+ * nothing per frame: it has a fixed number of {@link Frame}s, and lends each frame to the consumer
+ * on the SDK's own bytes. A frame the consumer {@link Frame#close() closes} before it returns is
+ * free again at once; one it keeps (to hand to another thread, say) is moved into a buffer of its
+ * own and stays the consumer's until it is closed. A frame that arrives while the consumer holds
+ * every frame of the pool is not delivered, and is counted in {@link #dropped()}, as a camera drops
+ * a frame that finds every buffer full. For a viewer that wants only the newest frame, keep one and
+ * close the one it replaces:
+ *
+ * <pre>{@code
+ * AtomicReference<Frame> newest = new AtomicReference<>();
+ * FrameStream s = camera.stream(3, frame -> {
+ *     Frame old = newest.getAndSet(frame);  // the viewer takes frames with newest.getAndSet(null)
+ *     if (old != null)
+ *         old.close();
+ * });
+ * }</pre>
+ *
  * <p>The consumer may call any method of the camera, of another camera and of this stream (see
  * {@link Camera}'s threads and callbacks): a {@link #close()}, {@link Camera#stopGrabbing()} or
  * {@link Camera#close()} there returns at once, and no frame is delivered after the consumer
@@ -28,6 +46,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 public final class FrameStream implements AutoCloseable {
     private final Camera camera;
     private final Consumer<Frame> consumer;
+    private final Frame.Pool pool;
+    private final String threadName;
     private final AtomicLong frames = new AtomicLong();
     private final AtomicLong dropped = new AtomicLong();
     private final AtomicLong errors = new AtomicLong();
@@ -35,8 +55,14 @@ public final class FrameStream implements AutoCloseable {
     private volatile long lastNumber;
 
     FrameStream(Camera camera, Consumer<Frame> consumer) {
+        this(camera, consumer, 0);
+    }
+
+    FrameStream(Camera camera, Consumer<Frame> consumer, int buffers) {
         this.camera = camera;
         this.consumer = consumer;
+        this.pool = buffers > 0 ? new Frame.Pool(camera.device(), buffers) : null;
+        this.threadName = "kx-acquisition-" + camera.serialNumber();
     }
 
     /**
@@ -61,21 +87,39 @@ public final class FrameStream implements AutoCloseable {
 
     // On the SDK thread, for each frame.
     int deliver(byte[] data, KX_FRAME_OUT_INFO info) {
-        Camera.nameThread("kx-acquisition-", camera.serialNumber());
+        Camera.nameThread(threadName);
         long number = Integer.toUnsignedLong(info.frameNum);
         long previous = lastNumber;
         // Frame numbers restart at each start of grabbing; a gap within a run is frames lost.
         if (previous != 0 && number > previous + 1)
             dropped.addAndGet(number - previous - 1);
         lastNumber = number;
+        if (pool == null) {
+            frames.incrementAndGet();
+            accept(Frame.copying(camera.device(), data, info));
+            return 0;
+        }
+        Frame f = pool.lend(data, info);
+        if (f == null) {
+            dropped.incrementAndGet();
+            return 0;
+        }
         frames.incrementAndGet();
         try {
-            consumer.accept(Frame.copying(camera.device(), data, info));
+            accept(f);
+        } finally {
+            pool.returned(f);
+        }
+        return 0;
+    }
+
+    private void accept(Frame f) {
+        try {
+            consumer.accept(f);
         } catch (RuntimeException e) {
             errors.incrementAndGet();
             lastError.set(e);
         }
-        return 0;
     }
 
     void restarted() {
@@ -87,7 +131,22 @@ public final class FrameStream implements AutoCloseable {
         return frames.get();
     }
 
-    /** @return frames the camera numbered but that never arrived */
+    /**
+     * @return the number of frames of a pooled stream, 0 for a stream that copies each frame
+     */
+    public int buffers() {
+        return pool == null ? 0 : pool.size();
+    }
+
+    /** @return the frames of a pooled stream that the consumer does not hold now; 0 for a copying stream */
+    public int available() {
+        return pool == null ? 0 : pool.available();
+    }
+
+    /**
+     * @return frames the camera numbered but that never arrived, and those of a pooled stream that
+     *         found every frame of the pool held
+     */
     public long dropped() {
         return dropped.get();
     }
