@@ -5,6 +5,7 @@ import java.io.StringReader;
 import java.lang.ref.Cleaner;
 import java.lang.ref.Reference;
 import java.lang.ref.WeakReference;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -669,7 +670,27 @@ public final class Camera implements AutoCloseable {
 
     /** @param file where the camera's features are saved */
     public void saveFeatures(Path file) {
-        check(KxCameraControl.KX_CC_FeatureSave(handle(), file.toString()), "save the features of");
+        int status = KxCameraControl.KX_CC_FeatureSave(handle(), file.toString());
+        if (status == KxStatus.KX_OK)
+            return;
+        String what = "save the features of " + serialNumber() + " to " + file;
+        Path folder = file.toAbsolutePath().getParent();
+        if (folder != null && !Files.isDirectory(folder))
+            throw new CameraException(status, what, "the folder " + folder + " does not exist");
+        if (Files.isDirectory(file))
+            throw new CameraException(status, what, file + " is a folder");
+        check(status, "save the features to " + file + " of");
+    }
+
+    // Why a feature file could not be read, when the file system tells; null otherwise.
+    private static String unreadable(Path file) {
+        if (!Files.exists(file))
+            return "the file " + file + " does not exist";
+        if (!Files.isRegularFile(file))
+            return file + " is no file";
+        if (!Files.isReadable(file))
+            return "the file " + file + " cannot be read";
+        return null;
     }
 
     /**
@@ -683,7 +704,9 @@ public final class Camera implements AutoCloseable {
         try {
             errors = KxCameraControl.KX_CC_FeatureLoadEx(handle(), file.toString());
         } catch (CameraControlException e) {
-            throw new CameraException(e, "load the features of " + serialNumber() + " from " + file);
+            String what = "load the features of " + serialNumber() + " from " + file;
+            String why = unreadable(file);
+            throw why == null ? new CameraException(e, what) : new CameraException(e, what, why);
         }
         List<Feature.NotRestored> failed = new ArrayList<>();
         for (KX_FEATURE_LOAD_ERROR e : errors)
