@@ -325,7 +325,13 @@ public final class Feature {
         return entry.Symbolic;
     }
 
-    /** Runs a command feature, such as {@code "TriggerSoftware"}. */
+    /**
+     * Runs a command feature, such as {@code "TriggerSoftware"}, which the camera takes only while
+     * it grabs, in trigger mode from software (see {@link Camera#triggerSoftware()}).
+     *
+     * @throws CameraException when the camera refuses it, saying why, such as that grabbing has
+     *         not started
+     */
     public void execute() {
         checkWrite(KxCameraControl.KX_CC_SetCommandValue(camera.handle(), name), "execute", null);
     }

@@ -11,8 +11,10 @@ import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.function.Consumer;
+import java.util.function.ToIntBiFunction;
 
 import KxCameraControlWrapper.KxCameraControl;
+import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_FLIP_IMAGE_PARAM;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_PIXEL_CONVERT_PARAM_EX;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_ROTATE_IMAGE_PARAM;
@@ -394,18 +396,9 @@ public final class Frame implements AutoCloseable {
             default:
                 throw new IllegalArgumentException("a rotation by " + degrees + " degrees: 90, 180 or 270 only");
         }
-        Transform t = new Transform(this);
         KX_CC_ROTATE_IMAGE_PARAM p = new KX_CC_ROTATE_IMAGE_PARAM();
-        p.enPixelType = t.format;
-        p.nWidth = t.width;
-        p.nHeight = t.height;
-        p.pSrcData = t.source;
-        p.nSrcDataLen = t.length;
-        p.pDstBuf = t.target;
-        p.nDstBufSize = t.target.length;
         p.enRotationAngle = angle;
-        camera.imageCall(handle -> KxCameraControl.KX_CC_RotateImage(handle, p), "rotate " + this + " by " + degrees);
-        return derived(p.pDstBuf, p.nDstBufLen, t.format, p.nWidth, p.nHeight);
+        return transform(p, KxCameraControl::KX_CC_RotateImage, "rotate " + this + " by " + degrees);
     }
 
     /** @return a new frame mirrored left to right by the SDK */
@@ -419,40 +412,39 @@ public final class Frame implements AutoCloseable {
     }
 
     private Frame flip(KX_IMG_FLIP_TYPE type) {
-        Transform t = new Transform(this);
         KX_CC_FLIP_IMAGE_PARAM p = new KX_CC_FLIP_IMAGE_PARAM();
-        p.enPixelType = t.format;
-        p.nWidth = t.width;
-        p.nHeight = t.height;
-        p.pSrcData = t.source;
-        p.nSrcDataLen = t.length;
-        p.pDstBuf = t.target;
-        p.nDstBufSize = t.target.length;
         p.enFlipType = type;
-        camera.imageCall(handle -> KxCameraControl.KX_CC_FlipImage(handle, p), "flip " + this);
-        return derived(p.pDstBuf, p.nDstBufLen, t.format, p.nWidth, p.nHeight);
+        return transform(p, KxCameraControl::KX_CC_FlipImage, "flip " + this);
     }
 
-    /**
-     * What a rotation and a flip ask of the SDK alike: the frame's format, size and bytes, and a
-     * result buffer as large as them. The two requests are records of their own classes, whose
-     * fields share no type to fill them through.
-     */
-    private static final class Transform {
-        final KxGvspPixelType format;
-        final int width;
-        final int height;
-        final byte[] source;
-        final int length;
-        final byte[] target;
+    /** The fields of a rotation's and a flip's request alike: their records share the names, not a type. */
+    private static final String[] TRANSFORM_FIELDS = {"enPixelType", "nWidth", "nHeight", "pSrcData", "nSrcDataLen",
+                                                      "pDstBuf", "nDstBufSize", "nDstBufLen"};
 
-        Transform(Frame f) {
-            format = f.pixelFormat();
-            width = f.width();
-            height = f.height();
-            source = f.bytes();
-            length = f.length;
-            target = new byte[length];
+    /**
+     * Fills a transform's request (its operation already set) with this frame and a result
+     * buffer as large, runs it, and answers the result in the size the SDK reports.
+     */
+    private <P> Frame transform(P request, ToIntBiFunction<Handle, P> call, String what) {
+        byte[] source = bytes();
+        Field[] f = new Field[TRANSFORM_FIELDS.length];
+        try {
+            for (int i = 0; i < f.length; i++)
+                f[i] = request.getClass().getField(TRANSFORM_FIELDS[i]);
+            byte[] target = new byte[length];
+            f[0].set(request, pixelFormat());
+            f[1].setInt(request, width());
+            f[2].setInt(request, height());
+            f[3].set(request, source);
+            f[4].setInt(request, length);
+            f[5].set(request, target);
+            f[6].setInt(request, target.length);
+            camera.imageCall(handle -> call.applyAsInt(handle, request), what);
+            return derived((byte[]) f[5].get(request), f[7].getInt(request), pixelFormat(), f[1].getInt(request),
+                           f[2].getInt(request));
+        } catch (NoSuchFieldException | IllegalAccessException e) {
+            throw new IllegalStateException("a transform's request has the public fields " + String.join(", ",
+                                            TRANSFORM_FIELDS), e);
         }
     }
 
