@@ -929,14 +929,46 @@ public final class Camera implements AutoCloseable {
         return stream(consumer, buffers);
     }
 
+    /**
+     * Keeps the frames in a pool of a fixed number of frames for {@link FrameStream#next(Duration)}
+     * to take on a thread of your own, the grab strategy deciding which frames wait when the pool
+     * is full (see {@link FrameStream}). Each frame is copied once into its frame of the pool, and
+     * nothing is allocated per frame.
+     *
+     * <pre>{@code
+     * try (FrameStream frames = camera.queueFrames(3, KX_GRAB_STRATEGY.KX_GrabStrategy_LatestImagesOnly)) {
+     *     while (showing)
+     *         try (Frame newest = frames.next(Duration.ofSeconds(1))) {
+     *             show(newest);
+     *         }
+     * }
+     * }</pre>
+     *
+     * @param buffers how many frames wait or are held at once, 1 or more
+     * @param strategy which frames wait when the pool is full
+     * @return the stream; close it to stop
+     * @throws IllegalArgumentException for fewer than 1 buffer
+     * @throws IllegalStateException when the camera already streams
+     */
+    public FrameStream queueFrames(int buffers, KX_GRAB_STRATEGY strategy) {
+        if (buffers < 1)
+            throw new IllegalArgumentException("a pool of " + buffers + " frames: 1 or more");
+        java.util.Objects.requireNonNull(strategy, "strategy");
+        return stream(null, buffers, strategy);
+    }
+
     private FrameStream stream(Consumer<Frame> consumer, int buffers) {
+        return stream(consumer, buffers, null);
+    }
+
+    private FrameStream stream(Consumer<Frame> consumer, int buffers, KX_GRAB_STRATEGY strategy) {
         boolean taken = takeTurn();
         try {
             if (stream.get() != null)
                 throw new IllegalStateException("camera " + serialNumber() + " already streams");
             handle();
             stop();
-            FrameStream s = new FrameStream(this, consumer, buffers);
+            FrameStream s = new FrameStream(this, consumer, buffers, strategy);
             startStream(s, null);
             return s;
         } finally {
@@ -1498,14 +1530,17 @@ public final class Camera implements AutoCloseable {
     @Override
     public void close() {
         Handle h;
+        FrameStream s;
         synchronized (lock) {
             if (closed)
                 return;
             closed = true;
-            stream.set(null);
+            s = stream.getAndSet(null);
             h = detach();
         }
         int status = CameraHandle.release(h);  // outside the lock: it waits for the callbacks
+        if (s != null)
+            s.ended();
         cleanable.clean();
         CameraException.check(status, "release " + serialNumber());
     }

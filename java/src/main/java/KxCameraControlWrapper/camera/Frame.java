@@ -10,6 +10,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
+import java.util.concurrent.TimeUnit;
 import java.util.function.Consumer;
 import java.util.function.ToIntBiFunction;
 
@@ -20,6 +21,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_PIXEL_CONVERT_PARAM_E
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_ROTATE_IMAGE_PARAM;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CHUNK_DATA_CONTENT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_IMG_FLIP_TYPE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_IMG_ROTATION_ANGLE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_SAVE_IMAGE_TO_FILE_PARAM_EX;
@@ -36,13 +38,15 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  * drops while it keeps frames of it is still released (see {@link Camera}).
  *
  * <h2 id="pooled">Pooled frames</h2>
- * A frame of a pooled {@link FrameStream} (see {@link Camera#stream(int, Consumer)}) is one of the
- * stream's fixed number of frames, lent to the consumer: {@link #close()} hands it back, and
+ * A frame of a pooled {@link FrameStream} (see {@link Camera#stream(int, Consumer)} and
+ * {@link Camera#queueFrames(int, KX_GRAB_STRATEGY)}) is one of the stream's fixed number of frames, lent
+ * to the consumer: {@link #close()} hands it back, and
  * afterwards the object is the stream's again, to carry a later frame, so do not use it. While
  * the consumer runs, the frame's bytes and record are those the SDK delivered, not copied; a frame
  * still open when the consumer returns is moved into a buffer of its own in the pool, where it
  * stays until it is closed. So {@link #pixels()} and {@link #info()} read inside the consumer are
- * valid until it returns; read them again from a frame that was kept. Of {@link #pixels()}, the
+ * valid until it returns; read them again from a frame that was kept. A frame that
+ * {@link FrameStream#next} took is in its own buffer already. Of {@link #pixels()}, the
  * first {@link #length()} bytes are the frame's. The other frames own their bytes, and their
  * {@link #close()} does nothing.
  */
@@ -51,6 +55,7 @@ public final class Frame implements AutoCloseable {
     private static final int LENT = 1;  // in the consumer, on the SDK's array and record
     private static final int KEPT = 2;  // in its pool buffer, until closed
     private static final int FREE = 3;  // closed: the pool's
+    private static final int QUEUED = 4;  // in its pool buffer, waiting for a take
 
     // The camera's handle, not the camera: a kept frame does not keep its camera open.
     private final CameraHandle camera;
@@ -97,14 +102,90 @@ public final class Frame implements AutoCloseable {
     static final class Pool {
         private final Frame[] free;
         private int freeCount;
+        // The frames kept for take(), oldest first: a ring as large as the pool.
+        private final Frame[] queue;
+        private int head;
+        private int queued;
+        private int waiting;
+        private boolean ended;
 
         Pool(CameraHandle camera, int size) {
             if (size < 1)
                 throw new IllegalArgumentException("a pool of " + size + " frames: 1 or more");
             free = new Frame[size];
+            queue = new Frame[size];
             for (int i = 0; i < size; i++)
                 free[i] = new Frame(camera, this);
             freeCount = size;
+        }
+
+        /**
+         * Keeps a callback's frame for {@link #take} as the grab strategy says: one by one, a frame
+         * that finds every frame of the pool taken is dropped; the latest strategies give it the
+         * oldest waiting frame instead (latest-only keeps one frame waiting at most); the upcoming
+         * strategy keeps only frames that a take already waits for.
+         *
+         * @return -1 when the frame was dropped, else how many waiting frames it replaced
+         */
+        synchronized int offer(byte[] data, KX_FRAME_OUT_INFO info, KX_GRAB_STRATEGY strategy) {
+            if (strategy == KX_GRAB_STRATEGY.KX_GrabStrategy_UpcomingImage && waiting == 0)
+                return -1;
+            int replaced = 0;
+            boolean latest = strategy != KX_GRAB_STRATEGY.KX_GrabStrategy_OneByOne;
+            int limit = strategy == KX_GRAB_STRATEGY.KX_GrabStrategy_LatestImagesOnly ? 1 : free.length;
+            if (latest && queued > 0 && (queued >= limit || freeCount == 0)) {
+                Frame oldest = dequeue();
+                oldest.state = FREE;
+                free[freeCount++] = oldest;
+                replaced = 1;
+            }
+            Frame f = lend(data, info);
+            if (f == null)
+                return -1;
+            f.keep();
+            f.state = QUEUED;
+            queue[(head + queued++) % queue.length] = f;
+            notifyAll();
+            return replaced;
+        }
+
+        private Frame dequeue() {
+            Frame f = queue[head];
+            queue[head] = null;
+            head = (head + 1) % queue.length;
+            queued--;
+            return f;
+        }
+
+        /** @return the oldest waiting frame, now the caller's; null when none came in time or the pool ended */
+        synchronized Frame take(long timeoutNanos) throws InterruptedException {
+            long deadline = System.nanoTime() + timeoutNanos;
+            waiting++;
+            try {
+                while (queued == 0 && !ended) {
+                    long left = deadline - System.nanoTime();
+                    if (left <= 0)
+                        return null;
+                    TimeUnit.NANOSECONDS.timedWait(this, left);
+                }
+                if (queued == 0)
+                    return null;
+                Frame f = dequeue();
+                f.state = KEPT;
+                return f;
+            } finally {
+                waiting--;
+            }
+        }
+
+        /** No frame comes any more: a waiting take returns at once. */
+        synchronized void end() {
+            ended = true;
+            notifyAll();
+        }
+
+        synchronized boolean ended() {
+            return ended;
         }
 
         /** @return a free frame lent with the callback's array and record, or null when the consumer holds every one */

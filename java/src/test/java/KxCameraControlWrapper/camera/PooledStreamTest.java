@@ -1,6 +1,7 @@
 package KxCameraControlWrapper.camera;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
@@ -17,16 +18,23 @@ import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.BooleanSupplier;
 
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.EnumSource;
 
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
+import KxCameraControlWrapper.KxStatus;
 import KxCameraControlWrapper.emulator.KxEmulator;
 
 /** Frame streams of a fixed pool of frames, lent to the consumer until it closes them. */
 class PooledStreamTest {
+
+    private static final Duration SECOND = Duration.ofSeconds(1);
 
     @BeforeEach
     @AfterEach
@@ -126,11 +134,60 @@ class PooledStreamTest {
         }
     }
 
+    @ParameterizedTest
+    @EnumSource(KX_GRAB_STRATEGY.class)
+    void queuedFramesWaitForNextAsTheGrabStrategySays(KX_GRAB_STRATEGY strategy) throws Exception {
+        try (Camera camera = Camera.open("GE0001", c -> c.setFrameRate(500));
+             FrameStream frames = camera.queueFrames(3, strategy)) {
+            Thread.sleep(100);  // some 50 frames, for 3 buffers
+            List<Long> numbers = new ArrayList<>();
+            for (int i = 0; i < 3; i++) {
+                try (Frame f = frames.next(SECOND)) {
+                    assertEquals(pattern(9, 4, f.frameNumber()), f.pixels()[4 * 640 + 9] & 0xFF, f.toString());
+                    numbers.add(f.frameNumber());
+                }
+            }
+            long first = numbers.get(0);
+            switch (strategy) {
+                case KX_GrabStrategy_OneByOne:
+                    assertEquals(List.of(1L, 2L, 3L), numbers, "the oldest first, the later ones dropped");
+                    break;
+                default:  // the newest, oldest first, or the next to arrive
+                    assertTrue(first > 10 && numbers.get(1) > first && numbers.get(2) > numbers.get(1), numbers.toString());
+            }
+            assertTrue(frames.dropped() > 10, frames.toString());
+        }
+    }
+
+    @Test
+    void aWaitingNextEndsWithTheStreamAndAStreamWithAConsumerHasNone() throws Exception {
+        try (Camera camera = Camera.open("GE0001", c -> {
+            c.setTriggerMode(true);
+            c.setTriggerSource("Software");
+        })) {
+            FrameStream frames = camera.queueFrames(2, KX_GRAB_STRATEGY.KX_GrabStrategy_OneByOne);
+            assertEquals(KxStatus.KXCC_E_NO_DATA,
+                         assertThrows(CameraException.class, () -> frames.next(Duration.ofMillis(20))).status());
+            AtomicReference<Throwable> thrown = new AtomicReference<>();
+            Thread waiter = new Thread(() -> thrown.set(assertThrows(IllegalStateException.class,
+                                                                     () -> frames.next(Duration.ofSeconds(30)))));
+            waiter.start();
+            Thread.sleep(50);
+            frames.close();
+            waiter.join(5000);
+            assertFalse(waiter.isAlive());
+            assertTrue(thrown.get().getMessage().contains("closed"), String.valueOf(thrown.get()));
+            try (FrameStream pushed = camera.stream(2, Frame::close)) {
+                assertThrows(IllegalStateException.class, () -> pushed.next(SECOND));
+            }
+        }
+    }
+
     @Test
     void aPoolNeedsAFrameAndAnOwnedFrameIgnoresClose() {
         try (Camera camera = Camera.open("GE0001")) {
             assertThrows(IllegalArgumentException.class, () -> camera.stream(0, f -> { }));
-            Frame owned = camera.grab(Duration.ofSeconds(1));
+            Frame owned = camera.grab(SECOND);
             owned.close();
             assertEquals(640 * 480, owned.pixels().length);
             assertEquals(owned.pixels().length, owned.length());
