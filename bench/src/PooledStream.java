@@ -10,6 +10,7 @@ import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.camera.Camera;
 import KxCameraControlWrapper.camera.Frame;
 import KxCameraControlWrapper.camera.FrameStream;
+import KxCameraControlWrapper.camera.Region;
 
 /**
  * The camera layer's frame streams against the raw image callback on the same camera, in free run
@@ -68,7 +69,7 @@ final class PooledStream {
                             + "into a new Frame"));
         try (Camera camera = Camera.open("1", c -> c.setFrameRate(0))) {
             for (int[] size : SIZES) {
-                camera.setRegion(new Camera.Region(0, 0, size[0], size[1]));
+                camera.setRegion(new Region(0, 0, size[0], size[1]));
                 List<Timing.Subject> s = new ArrayList<>();
                 s.add(new Timing.Rate("figure", pooled(camera)));
                 s.add(new Timing.Rate("raw", raw(camera)));

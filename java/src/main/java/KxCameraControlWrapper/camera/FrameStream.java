@@ -151,7 +151,7 @@ public final class FrameStream implements AutoCloseable {
         lastNumber = 0;
     }
 
-    /** @return frames delivered to the consumer */
+    /** @return frames delivered to the consumer, or kept for {@link #next(Duration)} */
     public long frames() {
         return frames.get();
     }

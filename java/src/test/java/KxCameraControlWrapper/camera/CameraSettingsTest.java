@@ -89,9 +89,9 @@ class CameraSettingsTest {
     @Test
     void theStandardFeaturesHaveShortcuts() {
         try (Camera camera = Camera.open("GE0001")) {
-            camera.setRegion(new Camera.Region(8, 4, 320, 240));
-            assertEquals(new Camera.Region(8, 4, 320, 240), camera.region());
-            camera.setRegion(new Camera.Region(0, 0, 640, 480));  // larger than the old offsets allow
+            camera.setRegion(new Region(8, 4, 320, 240));
+            assertEquals(new Region(8, 4, 320, 240), camera.region());
+            camera.setRegion(new Region(0, 0, 640, 480));  // larger than the old offsets allow
             camera.setPixelFormat("Mono12");
             camera.setGain(6);
             camera.setExposureTime(2000);
