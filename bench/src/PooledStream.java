@@ -1,12 +1,14 @@
 package KxBench;
 
 import java.io.PrintStream;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicLong;
 
 import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControl;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 import KxCameraControlWrapper.camera.Camera;
 import KxCameraControlWrapper.camera.Frame;
 import KxCameraControlWrapper.camera.FrameStream;
@@ -66,7 +68,9 @@ final class PooledStream {
                             + "byte of each frame; time per frame; figure: the pooled stream of " + BUFFERS
                             + " frames, each closed by the consumer",
                     "raw: the raw image callback on the same camera; copying: the stream that copies each frame "
-                            + "into a new Frame"));
+                            + "into a new Frame; queued: queueFrames(" + BUFFERS + ", LatestImagesOnly), each frame "
+                            + "copied into the pool and taken by next() on a thread of its own (its frames: those "
+                            + "taken; its heap: both threads')"));
         try (Camera camera = Camera.open("1", c -> c.setFrameRate(0))) {
             for (int[] size : SIZES) {
                 camera.setRegion(new Region(0, 0, size[0], size[1]));
@@ -74,6 +78,7 @@ final class PooledStream {
                 s.add(new Timing.Rate("figure", pooled(camera)));
                 s.add(new Timing.Rate("raw", raw(camera)));
                 s.add(new Timing.Rate("copying", copying(camera)));
+                s.add(new Timing.Rate("queued", queued(camera)));
                 Samples[] r = Timing.interleave(plan, s);
                 long bytes = (long) size[0] * size[1];
                 for (int i = 0; i < r.length; i++)
@@ -102,6 +107,57 @@ final class PooledStream {
             @Override
             FrameStream open() {
                 return camera.stream(frame -> sink.took(frame.pixels()[frame.length() - 1]));
+            }
+        };
+    }
+
+    /** Frames kept for next(), taken and closed by a thread of its own. */
+    private static Timing.Grab queued(Camera camera) {
+        return new CountedGrab() {
+            private FrameStream stream;
+            private Thread taker;
+            private volatile long acquisition;
+
+            @Override
+            public void start() {
+                sink.frames.set(0);
+                sink.threadId = 0;
+                acquisition = 0;
+                stream = camera.queueFrames(BUFFERS, KX_GRAB_STRATEGY.KX_GrabStrategy_LatestImagesOnly);
+                FrameStream s = stream;
+                Duration second = Duration.ofSeconds(1);
+                taker = new Thread(() -> {
+                    try {
+                        for (;;)
+                            try (Frame f = s.next(second)) {
+                                sink.took(f.pixels()[f.length() - 1]);
+                            }
+                    } catch (IllegalStateException closed) {
+                        // the stream ended
+                    }
+                }, "bench-next");
+                taker.start();
+            }
+
+            @Override
+            public long allocated() {
+                long a = Timing.allocated(sink.threadId);
+                long b = Timing.allocated(acquisitionThread());
+                return a < 0 || b < 0 ? -1 : a + b;
+            }
+
+            private long acquisitionThread() {
+                if (acquisition == 0)
+                    for (Thread t : Thread.getAllStackTraces().keySet())
+                        if (t.getName().equals("kx-acquisition-" + camera.serialNumber()))
+                            acquisition = t.getId();
+                return acquisition;
+            }
+
+            @Override
+            public void stop() throws InterruptedException {
+                stream.close();
+                taker.join();
             }
         };
     }

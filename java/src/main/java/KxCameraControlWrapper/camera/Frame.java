@@ -64,7 +64,8 @@ public final class Frame implements AutoCloseable {
     private int length;
     private KX_FRAME_OUT_INFO info;
     private volatile byte[] pixels;
-    private int state;
+    // Changed under the pool's lock, read without it.
+    private volatile int state;
     // A pooled frame's own buffer and record, made on its first keep and reused.
     private byte[] buffer;
     private KX_FRAME_OUT_INFO record;
@@ -261,9 +262,7 @@ public final class Frame implements AutoCloseable {
     }
 
     private boolean released() {
-        synchronized (pool) {
-            return state == FREE;
-        }
+        return state == FREE;
     }
 
     private KX_FRAME_OUT_INFO record() {
