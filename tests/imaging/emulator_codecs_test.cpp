@@ -217,7 +217,8 @@ TEST_F(Imaging, DeepMonoKeepsItsBitsInTiffAndPng) {
     struct Case {
         int64_t format;
         unsigned bits;
-    } formats[] = {{KXCC_PIXEL_MONO10, 10}, {KXCC_PIXEL_MONO12, 12}, {KXCC_PIXEL_MONO14, 14}, {KXCC_PIXEL_MONO16, 16}};
+    } formats[] = {
+        {KXCC_PIXEL_MONO10, 10}, {KXCC_PIXEL_MONO12, 12}, {KXCC_PIXEL_MONO14, 14}, {KXCC_PIXEL_MONO16, 16}};
     for (const Case& c : formats) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits);
         Bytes src(size_t(w) * hgt * 2);
@@ -227,7 +228,8 @@ TEST_F(Imaging, DeepMonoKeepsItsBitsInTiffAndPng) {
         }
         Bytes file;
         ASSERT_EQ(Save(src, c.format, w, hgt, KXCC_IMAGE_TIFF, &file), 0);
-        std::ofstream(dir + "/deep.tif", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+        std::ofstream(dir + "/deep.tif", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), file.size());
         TIFF* tiff = TIFFOpen((dir + "/deep.tif").c_str(), "r");
         ASSERT_NE(tiff, nullptr);
         uint16_t bits = 0, samples = 0;
@@ -239,7 +241,8 @@ TEST_F(Imaging, DeepMonoKeepsItsBitsInTiffAndPng) {
         EXPECT_EQ(bits, 16);
         EXPECT_EQ(samples, 1);
         for (size_t i = 0; i < read.size(); ++i)
-            ASSERT_EQ(read[i], uint16_t((src[2 * i] | src[2 * i + 1] << 8) << (16 - c.bits))) << "sample " << i;
+            ASSERT_EQ(read[i], uint16_t((src[2 * i] | src[2 * i + 1] << 8) << (16 - c.bits)))
+                << "sample " << i;
         ASSERT_EQ(Save(src, c.format, w, hgt, KXCC_IMAGE_PNG, &file), 0);
         ASSERT_GT(file.size(), 25u);
         EXPECT_EQ(file[24], 16) << "the PNG header's bit depth";
@@ -247,7 +250,8 @@ TEST_F(Imaging, DeepMonoKeepsItsBitsInTiffAndPng) {
         EXPECT_EQ(DecodeBmp(file).channels, 1u) << "a bitmap stays 8-bit grey";
     }
     Bytes file;
-    EXPECT_EQ(Save(Bytes(4), KXCC_PIXEL_MONO12, w, hgt, KXCC_IMAGE_TIFF, &file), KXCC_E_PARAMETER) << "short source";
+    EXPECT_EQ(Save(Bytes(4), KXCC_PIXEL_MONO12, w, hgt, KXCC_IMAGE_TIFF, &file), KXCC_E_PARAMETER)
+        << "short source";
 }
 
 TEST_F(Imaging, JpegQualityChangesTheSizeAndAShortBufferLearnsTheLength) {

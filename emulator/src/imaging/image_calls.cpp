@@ -34,7 +34,8 @@ struct SaveRequest {
 // (as a viewer shows them); KXCC_E_NOT_SUPPORTED for every other format.
 int DeepGrey(const SourceImage& source, std::vector<uint16_t>* samples) {
     const FormatInfo f = DescribeFormat(source.format);
-    if (f.layout != Layout::Mono || f.bytesPerPixel != 2 || f.bits <= 8 || f.bits > 16) return KXCC_E_NOT_SUPPORTED;
+    if (f.layout != Layout::Mono || f.bytesPerPixel != 2 || f.bits <= 8 || f.bits > 16)
+        return KXCC_E_NOT_SUPPORTED;
     if (int status = CheckSource(source)) return status;
     samples->resize(size_t(source.width) * source.height);
     for (size_t i = 0; i < samples->size(); ++i) {
@@ -53,7 +54,8 @@ int Encode(void* h, const SaveRequest& q, std::vector<uint8_t>* file) {
         std::vector<uint16_t> samples;
         if (DeepGrey(q.source, &samples) == KXCC_OK) {
             if (int status = OnKnownHandle(h, [](HandleRecord&) { return KXCC_OK; })) return status;
-            Picture deep{q.source.width, q.source.height, 1u, reinterpret_cast<const uint8_t*>(samples.data()), 16};
+            Picture deep{q.source.width, q.source.height, 1u,
+                         reinterpret_cast<const uint8_t*>(samples.data()), 16};
             return EncodePicture(deep, q.imageType, 0, file);
         }
     }

@@ -29,7 +29,8 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
  * One frame, with its own copy of the pixels and of their description: it may be kept, handed to
- * another thread or stored for as long as needed.
+ * another thread or stored for as long as needed (a frame of a pooled stream is lent instead, see
+ * <a href="#pooled">below</a>).
  *
  * <p>Conversions, transforms and {@link #save saving} run in the SDK, with the settings of the
  * camera the frame came from (its Bayer conversion quality and gamma, for example). Once that
@@ -38,17 +39,16 @@ import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
  * drops while it keeps frames of it is still released (see {@link Camera}).
  *
  * <h2 id="pooled">Pooled frames</h2>
- * A frame of a pooled {@link FrameStream} (see {@link Camera#stream(int, Consumer)} and
- * {@link Camera#queueFrames(int, KX_GRAB_STRATEGY)}) is one of the stream's fixed number of frames, lent
- * to the consumer: {@link #close()} hands it back, and
- * afterwards the object is the stream's again, to carry a later frame, so do not use it. While
- * the consumer runs, the frame's bytes and record are those the SDK delivered, not copied; a frame
- * still open when the consumer returns is moved into a buffer of its own in the pool, where it
- * stays until it is closed. So {@link #pixels()} and {@link #info()} read inside the consumer are
- * valid until it returns; read them again from a frame that was kept. A frame that
- * {@link FrameStream#next} took is in its own buffer already. Of {@link #pixels()}, the
- * first {@link #length()} bytes are the frame's. The other frames own their bytes, and their
- * {@link #close()} does nothing.
+ * A frame of a pooled {@link FrameStream} ({@link Camera#stream(int, Consumer)},
+ * {@link Camera#queueFrames(int, KX_GRAB_STRATEGY)}) is one of the stream's fixed number of frames,
+ * lent to the consumer: {@link #close()} hands it back, and afterwards the object is the stream's
+ * again, to carry a later frame, so do not use it. While a consumer runs, the frame's bytes and
+ * record are those the SDK delivered, not copied; a frame still open when the consumer returns is
+ * moved into a buffer of its own in the pool, where it stays until it is closed. So
+ * {@link #pixels()} and {@link #info()} read inside the consumer are valid until it returns; read
+ * them again from a frame that was kept. A frame that {@link FrameStream#next} took is in its own
+ * buffer already. Of {@link #pixels()}, the first {@link #length()} bytes are the frame's. The
+ * other frames own their bytes, and their {@link #close()} does nothing.
  */
 public final class Frame implements AutoCloseable {
     private static final int OWN = 0;
@@ -73,6 +73,7 @@ public final class Frame implements AutoCloseable {
     private Frame(CameraHandle camera, byte[] pixels, KX_FRAME_OUT_INFO info) {
         this.camera = camera;
         this.pool = null;
+        this.state = OWN;
         this.length = pixels.length;
         this.info = info;
         this.pixels = pixels;
