@@ -168,6 +168,8 @@ public final class Feature {
             Access access = access();
             if (access == Access.NOT_IMPLEMENTED)
                 return "the camera has no feature " + name;
+            if (access == Access.READ_ONLY && camera.accessMode() == Camera.AccessMode.MONITOR)
+                return "the camera is open as a monitor, which reads only";
             if (access == Access.NOT_AVAILABLE || access == Access.READ_ONLY)
                 return name + " cannot be written now (" + access + ")"
                        + (camera.isGrabbing() ? " while the camera grabs" : "")
@@ -189,6 +191,8 @@ public final class Feature {
         } catch (CameraException e) {
             return status == KxStatus.KXCC_E_NOT_FOUND || e.status() == KxStatus.KXCC_E_NOT_FOUND
                    ? "the camera has no feature " + name : null;
+        } catch (RuntimeException e) {
+            return null;  // such as a camera closed meanwhile: the write's own failure stands
         }
     }
 

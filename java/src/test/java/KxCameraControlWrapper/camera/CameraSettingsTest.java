@@ -151,7 +151,7 @@ class CameraSettingsTest {
             assertEquals(640L, monitor.feature("Width").getLong());
             assertTrue(monitor.exposureTime() > 0);
             CameraException e = assertThrows(CameraException.class, () -> monitor.setExposureTime(100));
-            assertTrue(e.getMessage().contains("cannot be written now"), e.getMessage());
+            assertTrue(e.getMessage().contains("open as a monitor"), e.getMessage());
         }
     }
 
