@@ -17,12 +17,14 @@ public final class CaptureTriggered {
         int count = args.length > 1 ? Integer.parseInt(args[1]) : 5;
         File folder = new File(args.length > 2 ? args[2] : ".");
         folder.mkdirs();
-        try (Camera camera = Camera.open(device)) {
-            camera.feature("TriggerMode").setEnum("On");
-            camera.feature("TriggerSource").setEnum("Software");
-            camera.startGrabbing();
+        // Set on every open, so that a reconnected camera is triggered as this one.
+        try (Camera camera = Camera.open(device, c -> {
+            c.setTriggerMode(true);
+            c.setTriggerSource("Software");
+        })) {
+            camera.startGrabbing();  // a software trigger works only while grabbing
             for (int i = 1; i <= count; i++) {
-                camera.feature("TriggerSoftware").execute();
+                camera.triggerSoftware();
                 Frame frame = camera.grab(Duration.ofSeconds(2));
                 File file = new File(folder, String.format("triggered-%02d.png", i));
                 ImageIO.write(frame.toBufferedImage(), "png", file);

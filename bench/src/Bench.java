@@ -199,6 +199,7 @@ public final class Bench {
             if (jnaMissing != null)
                 info("jna", jnaMissing);
             callbacks();
+            PooledStream.measure(plan, target, run, out);
             aravis();
             fetches(false);
             fetches(true);

@@ -212,6 +212,48 @@ TEST_F(Imaging, SavedFilesDecodeBackToThePixels) {
     }
 }
 
+TEST_F(Imaging, DeepMonoKeepsItsBitsInTiffAndPng) {
+    const uint32_t w = 5, hgt = 3;
+    struct Case {
+        int64_t format;
+        unsigned bits;
+    } formats[] = {
+        {KXCC_PIXEL_MONO10, 10}, {KXCC_PIXEL_MONO12, 12}, {KXCC_PIXEL_MONO14, 14}, {KXCC_PIXEL_MONO16, 16}};
+    for (const Case& c : formats) {
+        SCOPED_TRACE(testing::Message() << "bits " << c.bits);
+        Bytes src(size_t(w) * hgt * 2);
+        for (size_t i = 0; i < src.size() / 2; ++i) {
+            const unsigned sample = (i * 977 + 3) % (1u << c.bits);
+            src[2 * i] = static_cast<uint8_t>(sample), src[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+        }
+        Bytes file;
+        ASSERT_EQ(Save(src, c.format, w, hgt, KXCC_IMAGE_TIFF, &file), 0);
+        std::ofstream(dir + "/deep.tif", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), file.size());
+        TIFF* tiff = TIFFOpen((dir + "/deep.tif").c_str(), "r");
+        ASSERT_NE(tiff, nullptr);
+        uint16_t bits = 0, samples = 0;
+        TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        std::vector<uint16_t> read(size_t(w) * hgt);
+        for (uint32_t y = 0; y < hgt; ++y) TIFFReadScanline(tiff, read.data() + size_t(y) * w, y);
+        TIFFClose(tiff);
+        EXPECT_EQ(bits, 16);
+        EXPECT_EQ(samples, 1);
+        for (size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i], uint16_t((src[2 * i] | src[2 * i + 1] << 8) << (16 - c.bits)))
+                << "sample " << i;
+        ASSERT_EQ(Save(src, c.format, w, hgt, KXCC_IMAGE_PNG, &file), 0);
+        ASSERT_GT(file.size(), 25u);
+        EXPECT_EQ(file[24], 16) << "the PNG header's bit depth";
+        ASSERT_EQ(Save(src, c.format, w, hgt, KXCC_IMAGE_BMP, &file), 0);
+        EXPECT_EQ(DecodeBmp(file).channels, 1u) << "a bitmap stays 8-bit grey";
+    }
+    Bytes file;
+    EXPECT_EQ(Save(Bytes(4), KXCC_PIXEL_MONO12, w, hgt, KXCC_IMAGE_TIFF, &file), KXCC_E_PARAMETER)
+        << "short source";
+}
+
 TEST_F(Imaging, JpegQualityChangesTheSizeAndAShortBufferLearnsTheLength) {
     Bytes src = Gradient(64, 48, 3), low, high;
     ASSERT_EQ(Save(src, KXCC_PIXEL_RGB8, 64, 48, KXCC_IMAGE_JPEG, &low, 10), 0);

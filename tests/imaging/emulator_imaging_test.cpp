@@ -198,6 +198,17 @@ TEST_F(Engine, ColourBarsShowTheirColoursAndTheFrameNumberAdvances) {
         EXPECT_TRUE(px[0] == bars[bar][0] && px[1] == bars[bar][1] && px[2] == bars[bar][2])
             << "Bayer bar " << bar;
     }
+    // A YUV camera: the chroma of each bar, so that the conversion gives its colour back, within
+    // the rounding of 8-bit chroma.
+    ASSERT_EQ(KX_CC_StopGrabbing(h), 0);
+    ASSERT_TRUE(camera.Configure(160, 96, KXCC_PIXEL_YUV422_8));
+    ASSERT_EQ(KX_CC_StartGrabbing(h), 0);
+    ASSERT_EQ(KX_CC_GetImageForRGB(h, rgb.data(), static_cast<unsigned>(rgb.size()), &info, 2000), 0);
+    for (int bar = 0; bar < 8; ++bar) {
+        const uint8_t* px = rgb.data() + (60 * 160 + bar * 20 + 10) * 3;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(px[c], bars[bar][c], 4) << "YUV bar " << bar << ", component " << c;
+    }
 }
 
 // ---- Transforms ----

@@ -103,8 +103,14 @@ void FillPattern(int64_t format, uint32_t width, uint32_t height, unsigned phase
 
 namespace {
 
+// BT.601 full range: U (even x, from blue) or V (odd x, from red), `scale` of the difference to
+// the luma in 1024ths, as the conversions read it back.
+uint8_t Chroma(int component, int luma, int scale) {
+    return static_cast<uint8_t>(std::clamp(128 + scale * (component - luma) / 1024, 0, 255));
+}
+
 // One pixel of colour (r, g, b) in the format's layout: a Bayer site takes its own component,
-// mono and YUV formats the luma, with neutral chroma.
+// mono formats the luma, YUV the luma and the chroma of its position in the pair.
 void PutColour(int64_t format, uint32_t width, uint32_t x, uint32_t y, const uint8_t rgb[3], uint8_t* out) {
     const size_t i = size_t(y) * width + x;
     const uint8_t luma = static_cast<uint8_t>((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8);
@@ -127,7 +133,7 @@ void PutColour(int64_t format, uint32_t width, uint32_t x, uint32_t y, const uin
         }
         case KXCC_PIXEL_YUV422_8:
             out[2 * i] = luma;
-            out[2 * i + 1] = 128;
+            out[2 * i + 1] = Chroma(x % 2 == 0 ? rgb[2] : rgb[0], luma, x % 2 == 0 ? 577 : 730);
             return;
         case KXCC_PIXEL_BAYER_RG8:
         case KXCC_PIXEL_BAYER_GB8:

@@ -138,11 +138,13 @@ int EncodePngRaw(const Picture& p, std::vector<uint8_t>* out) {
         return KXCC_E_RESOURCE;
     }
     png_set_write_fn(png, out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, p.width, p.height, 8, p.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, p.width, p.height, static_cast<int>(p.bits),
+                 p.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 3);  // fast; the size matters less than the time per frame
     png_write_info(png, info);
-    const size_t stride = size_t(p.width) * p.channels;
+    if (p.bits == 16 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) png_set_swap(png);  // PNG is big-endian
+    const size_t stride = size_t(p.width) * p.channels * (p.bits / 8);
     for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, const_cast<png_bytep>(p.pixels + stride * y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -205,13 +207,13 @@ int EncodeTiff(const Picture& p, std::vector<uint8_t>* out) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, p.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, p.height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, p.channels);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, p.bits);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, p.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-    const size_t stride = size_t(p.width) * p.channels;
+    const size_t stride = size_t(p.width) * p.channels * (p.bits / 8);
     bool written = true;
     for (uint32_t y = 0; y < p.height && written; ++y)
         written = TIFFWriteScanline(tiff, const_cast<uint8_t*>(p.pixels + stride * y), y, 0) == 1;
@@ -221,8 +223,14 @@ int EncodeTiff(const Picture& p, std::vector<uint8_t>* out) {
 
 }  // namespace
 
+bool TakesDeepGrey(int imageType) {
+    return imageType == KXCC_IMAGE_PNG || imageType == KXCC_IMAGE_TIFF;
+}
+
 int EncodePicture(const Picture& picture, int imageType, int jpegQuality, std::vector<uint8_t>* out) {
     if (picture.width == 0 || picture.height == 0) return KXCC_E_PARAMETER;
+    if (picture.bits != 8 && !(picture.bits == 16 && picture.channels == 1 && TakesDeepGrey(imageType)))
+        return KXCC_E_NOT_SUPPORTED;
     switch (imageType) {
         case KXCC_IMAGE_BMP:
             return EncodeBmp(picture, out);

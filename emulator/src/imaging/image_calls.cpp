@@ -30,10 +30,35 @@ struct SaveRequest {
     uint32_t method;
 };
 
-// The source as 8-bit grey (mono sources) or RGB (the others), in the file format asked for.
+// Unpacked mono samples of 10 to 16 bits as 16-bit grey in host order, scaled to the full 16 bits
+// (as a viewer shows them); KXCC_E_NOT_SUPPORTED for every other format.
+int DeepGrey(const SourceImage& source, std::vector<uint16_t>* samples) {
+    const FormatInfo f = DescribeFormat(source.format);
+    if (f.layout != Layout::Mono || f.bytesPerPixel != 2 || f.bits <= 8 || f.bits > 16)
+        return KXCC_E_NOT_SUPPORTED;
+    if (int status = CheckSource(source)) return status;
+    samples->resize(size_t(source.width) * source.height);
+    for (size_t i = 0; i < samples->size(); ++i) {
+        const unsigned word = source.data[2 * i] | source.data[2 * i + 1] << 8;
+        (*samples)[i] = static_cast<uint16_t>(word << (16 - f.bits));
+    }
+    return KXCC_OK;
+}
+
+// The source as 8-bit grey (mono sources) or RGB (the others), in the file format asked for;
+// deeper mono samples as 16-bit grey where the file format keeps them.
 int Encode(void* h, const SaveRequest& q, std::vector<uint8_t>* file) {
     if (q.source.data == nullptr) return KXCC_E_PARAMETER;
     if (q.quality > 100) return KXCC_E_PARAMETER;
+    if (TakesDeepGrey(q.imageType)) {
+        std::vector<uint16_t> samples;
+        if (DeepGrey(q.source, &samples) == KXCC_OK) {
+            if (int status = OnKnownHandle(h, [](HandleRecord&) { return KXCC_OK; })) return status;
+            Picture deep{q.source.width, q.source.height, 1u,
+                         reinterpret_cast<const uint8_t*>(samples.data()), 16};
+            return EncodePicture(deep, q.imageType, 0, file);
+        }
+    }
     Conversion c;
     if (int status = HandleConversion(h, q.source.format, &c)) return status;
     c.demosaic = q.method == 0 ? Demosaic::Nearest : Demosaic::Bilinear;

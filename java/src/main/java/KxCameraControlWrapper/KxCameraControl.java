@@ -76,6 +76,9 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
  * <li>The named-event and the all-event registrations of a {@code Handle} share one record, so
  * the later registration, of either kind, decides which object every later event calls (see
  * {@link #KX_CC_RegisterEventCallBack(Handle, String, CameraEventCallBack)}).</li>
+ * <li>Each registration takes a null callback to unregister, and comes in two overloads, one per
+ * callback interface, both of which a plain {@code null} fits: write the null with its type, as in
+ * {@code KX_CC_RegisterImageCallBack(handle, (CameraImageCallBack) null)}, or it does not compile.</li>
  * <li>The SDK's threads are attached to the JVM as non-daemon threads: a program whose
  * {@code main} returns while a device grabs keeps running until grabbing stops or the handle is
  * destroyed. Programs that do all their work in callbacks rely on this.</li>
@@ -1454,7 +1457,9 @@ public final class KxCameraControl {
     public static native int KX_CC_SetStringValue(Handle handle, String name, String value);
 
     /**
-     * Executes a command node.
+     * Executes a command node. A command may be available only in some states: the camera takes
+     * {@code "TriggerSoftware"} only while it grabs ({@link #KX_CC_StartGrabbing} first), in trigger
+     * mode from the software source, and refuses it otherwise with an access-mode status.
      *
      * @param handle an opened device
      * @param name the node's name, such as {@code "AcquisitionStart"} or {@code "TriggerSoftware"}

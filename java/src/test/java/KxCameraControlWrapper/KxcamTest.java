@@ -270,7 +270,7 @@ class KxcamTest {
     @CsvSource(delimiter = '|', value = {
         "1 | get GE0001 NoSuchFeature    | kxcam: read the type of NoSuchFeature of GE0001: KXCC_E_NOT_FOUND (0x80000106)",
         "1 | get NO-SUCH-CAMERA Width    | kxcam: find camera 'NO-SUCH-CAMERA' among the 6 listed: KXCC_E_NOT_FOUND",
-        "1 | set GE0001 Width 3          | kxcam: set Width of GE0001: KXCC_E_PARAMETER (0x80000103)",
+        "1 | set GE0001 Width 3          | kxcam: set Width of GE0001 to 3: Width takes 16 to 4096 in steps of 4 (KXCC_E_PARAMETER",
         "2 | set GE0001 Width wide       | kxcam: 'wide' is no integer for Width",
         "2 | grab GE0001 --format gif    | Invalid value for option '--format'",
         "2 | get GE0001                  | Missing required parameter: 'FEATURE'",

@@ -5,6 +5,7 @@ import java.io.StringReader;
 import java.lang.ref.Cleaner;
 import java.lang.ref.Reference;
 import java.lang.ref.WeakReference;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -43,6 +44,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_EVENT_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FEATURE_LOAD_ERROR;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_IP_CONFIG_TYPE;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GIGE_TRANSMISSION_TYPE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_INT_VALUE_HOLDER;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_NETTRANS_INFO;
@@ -67,7 +69,9 @@ import KxCameraControlWrapper.KxStatus;
  * <p>A camera that stops answering stays lost: its calls fail with
  * {@link KxStatus#KXCC_E_NOT_CONNECTED} even after it is back. {@link #reconnect(Duration)} waits
  * until an enumeration lists it again and opens it anew, keeping its listeners, events and frame
- * stream.
+ * stream. A camera that comes back has its power-on settings: give {@link #open(String, Consumer)}
+ * a configuration step, which runs on the first open and again on every reconnect, before grabbing
+ * resumes.
  *
  * <h2>Threads and callbacks</h2>
  * Any thread may use a camera, the threads of its listeners and of its stream's consumer
@@ -116,10 +120,40 @@ public final class Camera implements AutoCloseable {
     // The thread whose start, stop or reconnect runs now; others of the program wait their turn.
     private Thread turn;
 
-    private Camera(CameraInfo info, Handle handle) {
+    // How the camera is opened, and reopened on a reconnect.
+    private final AccessMode access;
+    // The user's configuration step, run on every open; null for none.
+    private final Consumer<Camera> configuration;
+    // The SDK's buffer settings this camera was given, restored on a reconnect; null until set.
+    private volatile Integer bufferCount;
+    private volatile KX_GRAB_STRATEGY grabStrategy;
+
+    private Camera(CameraInfo info, Handle handle, AccessMode access, Consumer<Camera> configuration) {
         device = new CameraHandle(info, handle);
         cleanable = CLEANER.register(this, device);
+        this.access = access;
+        this.configuration = configuration;
         watchForLoss(handle);
+    }
+
+    /** How a camera is opened: the SDK's access modes. */
+    public enum AccessMode {
+        /** Control and stream, alone: no other application opens the camera meanwhile. */
+        EXCLUSIVE(1),
+        /** Control and stream; other applications may still open it to monitor. */
+        CONTROL(3),
+        /**
+         * Read only, beside the application that controls the camera: features are read, and a
+         * write fails with {@link KxStatus#KXCC_E_ACCESS_DENIED} or
+         * {@link KxStatus#KXCC_E_ACCESS_MODE}.
+         */
+        MONITOR(7);
+
+        final int sdkMode;
+
+        AccessMode(int sdkMode) {
+            this.sdkMode = sdkMode;
+        }
     }
 
     /**
@@ -176,9 +210,48 @@ public final class Camera implements AutoCloseable {
      *
      * @param key its serial number, address or index, as {@link #find(String)} takes them
      * @return the open camera
+     * @throws CameraException with {@link KxStatus#KXCC_E_NOT_FOUND} when no camera matches the
+     *         key; with the SDK's status when it cannot be opened, such as
+     *         {@link KxStatus#KXCC_E_ACCESS_DENIED} for a camera another application holds, or
+     *         {@link KxStatus#KXCC_E_NOT_CONNECTED} for one that does not answer; with the status
+     *         of the enumeration or of the SDK's initialisation when those fail
      */
     public static Camera open(String key) {
         return open(find(key));
+    }
+
+    /**
+     * Opens a camera for exclusive use and configures it: {@code configuration} runs now, and
+     * again each time {@link #reconnect(Duration)} opens the camera anew, before grabbing
+     * resumes, so that a camera that came back at its power-on settings gets its settings again.
+     *
+     * <pre>{@code
+     * Camera camera = Camera.open("GE0001", c -> {
+     *     c.setExposureTime(5000);
+     *     c.setTriggerMode(true);
+     * });
+     * }</pre>
+     *
+     * @param key its serial number, address or index, as {@link #find(String)} takes them
+     * @param configuration the settings to make on every open; an exception it throws closes the
+     *        camera (on a reconnect: releases the new handle, the camera staying lost) and is
+     *        thrown by this method or by {@code reconnect}
+     * @return the open, configured camera
+     * @throws CameraException as {@link #open(String)}, and whatever the configuration throws
+     */
+    public static Camera open(String key, Consumer<Camera> configuration) {
+        return open(find(key), AccessMode.EXCLUSIVE, configuration);
+    }
+
+    /**
+     * Opens a camera read only, beside the application that controls it ({@link AccessMode#MONITOR}).
+     *
+     * @param key its serial number, address or index, as {@link #find(String)} takes them
+     * @return the open camera
+     * @throws CameraException as {@link #open(String)}
+     */
+    public static Camera openMonitor(String key) {
+        return open(find(key), AccessMode.MONITOR, null);
     }
 
     /**
@@ -186,26 +259,71 @@ public final class Camera implements AutoCloseable {
      *
      * @param camera a camera {@link #list()} gave
      * @return the open camera
+     * @throws CameraException as {@link #open(String)}, but for the search
      */
     public static Camera open(CameraInfo camera) {
-        return new Camera(camera, createAndOpen(camera));
+        return open(camera, AccessMode.EXCLUSIVE, null);
     }
 
-    private static Handle createAndOpen(CameraInfo camera) {
+    /**
+     * Opens a camera in an access mode and configures it, as {@link #open(String, Consumer)} does.
+     *
+     * @param camera a camera {@link #list()} gave
+     * @param access how to open it
+     * @param configuration the settings to make on every open, or null for none
+     * @return the open camera
+     * @throws CameraException as {@link #open(String)}, but for the search, and whatever the
+     *         configuration throws
+     */
+    public static Camera open(CameraInfo camera, AccessMode access, Consumer<Camera> configuration) {
+        Camera c = new Camera(camera, createAndOpen(camera, access), access, configuration);
+        try {
+            c.configure();
+        } catch (RuntimeException | Error e) {
+            try {
+                c.close();
+            } catch (RuntimeException suppressed) {
+                e.addSuppressed(suppressed);
+            }
+            throw e;
+        }
+        return c;
+    }
+
+    // The layer's own buffer settings, then the user's step: on every open, before any grab.
+    private void configure() {
+        Handle h = handle();
+        Integer count = bufferCount;
+        if (count != null)
+            check(KxCameraControl.KX_CC_SetImageNodeNum(h, count), "set " + count + " image buffers on");
+        KX_GRAB_STRATEGY strategy = grabStrategy;
+        if (strategy != null)
+            check(KxCameraControl.KX_CC_SetGrabStrategy(h, strategy), "set the grab strategy " + strategy + " on");
+        if (configuration != null)
+            configuration.accept(this);
+    }
+
+    private static Handle createAndOpen(CameraInfo camera, AccessMode access) {
         Sdk.ensureInitialised();
-        String what = "open " + camera.serialNumber();
+        String what = "open " + camera.serialNumber() + (access == AccessMode.EXCLUSIVE ? "" : " as " + access);
         Handle h;
         try {
             h = KxCameraControl.KX_CC_CreateHandle(camera.record());
         } catch (CameraControlException e) {
             throw new CameraException(e, what);
         }
-        int status = KxCameraControl.KX_CC_OpenDevice(h);
+        int status = access == AccessMode.EXCLUSIVE ? KxCameraControl.KX_CC_OpenDevice(h)
+                                                    : KxCameraControl.KX_CC_OpenDevice(h, access.sdkMode, (short) 0);
         if (status != KxStatus.KX_OK) {
             KxCameraControl.KX_CC_DestroyHandle(h);
             throw new CameraException(status, what);
         }
         return h;
+    }
+
+    /** @return how the camera was opened */
+    public AccessMode accessMode() {
+        return access;
     }
 
     /** @return the camera as it was listed when it was opened or reconnected */
@@ -329,9 +447,191 @@ public final class Camera implements AutoCloseable {
         }
     }
 
+    // ---- Standard features ----
+
+    /** @return the exposure time in microseconds ({@code ExposureTime}) */
+    public double exposureTime() {
+        return feature("ExposureTime").getDouble();
+    }
+
+    /** @param microseconds the new exposure time ({@code ExposureTime}) */
+    public void setExposureTime(double microseconds) {
+        feature("ExposureTime").setDouble(microseconds);
+    }
+
+    /** @return the gain in decibels ({@code Gain}) */
+    public double gain() {
+        return feature("Gain").getDouble();
+    }
+
+    /** @param decibels the new gain ({@code Gain}) */
+    public void setGain(double decibels) {
+        feature("Gain").setDouble(decibels);
+    }
+
+    /**
+     * @return the frame rate the camera is paced at in Hz ({@code AcquisitionFrameRate}), or 0
+     *         when it runs as fast as it can ({@code AcquisitionFrameRateEnable} off)
+     */
+    public double frameRate() {
+        return feature("AcquisitionFrameRateEnable").getBoolean() ? feature("AcquisitionFrameRate").getDouble() : 0;
+    }
+
+    /**
+     * Paces the camera at a frame rate, or lets it run as fast as it can.
+     *
+     * @param hertz the frame rate; 0 for no pacing
+     * @throws IllegalArgumentException for a negative or not finite rate
+     */
+    public void setFrameRate(double hertz) {
+        if (!(hertz >= 0) || Double.isInfinite(hertz))
+            throw new IllegalArgumentException("a frame rate of " + hertz + " Hz: 0 (no pacing) or more");
+        if (hertz == 0) {
+            feature("AcquisitionFrameRateEnable").setBoolean(false);
+            return;
+        }
+        feature("AcquisitionFrameRateEnable").setBoolean(true);
+        feature("AcquisitionFrameRate").setDouble(hertz);
+    }
+
+    /** @return the pixel format's name, such as {@code "Mono8"} ({@code PixelFormat}) */
+    public String pixelFormat() {
+        return feature("PixelFormat").getEnum();
+    }
+
+    /**
+     * @param name the new pixel format, one of {@code feature("PixelFormat").enumEntries()}, such as
+     *        {@code "Mono12"}
+     */
+    public void setPixelFormat(String name) {
+        feature("PixelFormat").setEnum(name);
+    }
+
+    /** @return the region of interest on the sensor ({@code OffsetX}, {@code OffsetY}, {@code Width}, {@code Height}) */
+    public Region region() {
+        return new Region((int) feature("OffsetX").getLong(), (int) feature("OffsetY").getLong(),
+                          (int) feature("Width").getLong(), (int) feature("Height").getLong());
+    }
+
+    /**
+     * Sets the region of interest. The offsets go to 0 first, so that the new size fits whatever
+     * the old offsets were, and then to their new values.
+     *
+     * @param region the new region, on the increments the camera takes
+     */
+    public void setRegion(Region region) {
+        feature("OffsetX").setLong(0);
+        feature("OffsetY").setLong(0);
+        feature("Width").setLong(region.width());
+        feature("Height").setLong(region.height());
+        feature("OffsetX").setLong(region.x());
+        feature("OffsetY").setLong(region.y());
+    }
+
+    /** @return whether the camera takes one frame per trigger ({@code TriggerMode} On) */
+    public boolean isTriggerMode() {
+        return feature("TriggerMode").getEnum().equals("On");
+    }
+
+    /**
+     * Chooses between free run and one frame per trigger.
+     *
+     * @param on true for one frame per trigger ({@code TriggerMode} On)
+     */
+    public void setTriggerMode(boolean on) {
+        feature("TriggerMode").setEnum(on ? "On" : "Off");
+    }
+
+    /** @param source where triggers come from ({@code TriggerSource}), such as {@code "Software"} or {@code "Line0"} */
+    public void setTriggerSource(String source) {
+        feature("TriggerSource").setEnum(source);
+    }
+
+    /**
+     * Triggers one frame from software ({@code TriggerSoftware}). It works only while the camera
+     * grabs (after {@link #startGrabbing()}, the first {@link #grab(Duration)} or with a
+     * {@link #stream}), in trigger mode from the software source.
+     *
+     * @throws IllegalStateException when the camera is not grabbing
+     * @throws CameraException when the camera refuses it, saying why
+     */
+    public void triggerSoftware() {
+        if (!grabbing)
+            throw new IllegalStateException("trigger " + serialNumber()
+                                            + " from software: grabbing has not started (startGrabbing() first)");
+        feature("TriggerSoftware").execute();
+    }
+
+    /**
+     * Has the camera append its chunks (timestamp, frame counter and the like) to each frame
+     * ({@code ChunkModeActive}), read with {@link Frame#chunk(int)}.
+     *
+     * @param on whether frames carry chunks
+     */
+    public void setChunkMode(boolean on) {
+        feature("ChunkModeActive").setBoolean(on);
+    }
+
+    /**
+     * @param name a chunk's name among the {@code ChunkSelector} entries, such as {@code "Timestamp"}
+     * @return the chunk's ID in a frame, for {@link Frame#chunk(int)}
+     * @throws CameraException when the camera has no such chunk, listing those it has
+     */
+    public int chunkId(String name) {
+        return feature("ChunkSelector").enumValue(name);
+    }
+
+    /**
+     * Sets how many image buffers the SDK keeps for the camera's frames, those that
+     * {@link #grab(Duration)} takes; kept over a {@link #reconnect}. Takes effect from the next
+     * start of grabbing.
+     *
+     * @param count the number of buffers, 1 or more
+     * @throws IllegalArgumentException for fewer than 1
+     */
+    public void setBufferCount(int count) {
+        if (count < 1)
+            throw new IllegalArgumentException(count + " image buffers: 1 or more");
+        check(KxCameraControl.KX_CC_SetImageNodeNum(handle(), count), "set " + count + " image buffers on");
+        bufferCount = count;
+    }
+
+    /**
+     * Chooses which frames the SDK keeps for {@link #grab(Duration)} and in what order: every
+     * frame oldest first ({@code OneByOne}, the default), only the newest
+     * ({@code LatestImagesOnly}), the newest few, or only those that arrive after the grab
+     * ({@code UpcomingImage}); kept over a {@link #reconnect}.
+     *
+     * @param strategy the strategy
+     */
+    public void setGrabStrategy(KX_GRAB_STRATEGY strategy) {
+        check(KxCameraControl.KX_CC_SetGrabStrategy(handle(), strategy), "set the grab strategy " + strategy + " on");
+        grabStrategy = strategy;
+    }
+
     /** @param file where the camera's features are saved */
     public void saveFeatures(Path file) {
-        check(KxCameraControl.KX_CC_FeatureSave(handle(), file.toString()), "save the features of");
+        int status = KxCameraControl.KX_CC_FeatureSave(handle(), file.toString());
+        if (status == KxStatus.KX_OK)
+            return;
+        String what = "save the features of " + serialNumber() + " to " + file;
+        Path folder = file.toAbsolutePath().getParent();
+        if (folder != null && !Files.isDirectory(folder))
+            throw new CameraException(status, what, "the folder " + folder + " does not exist");
+        if (Files.isDirectory(file))
+            throw new CameraException(status, what, file + " is a folder");
+        check(status, "save the features to " + file + " of");
+    }
+
+    // Why a feature file could not be read, when the file system tells; null otherwise.
+    private static String unreadable(Path file) {
+        if (!Files.exists(file))
+            return "the file " + file + " does not exist";
+        if (!Files.isRegularFile(file))
+            return file + " is no file";
+        if (!Files.isReadable(file))
+            return "the file " + file + " cannot be read";
+        return null;
     }
 
     /**
@@ -345,7 +645,9 @@ public final class Camera implements AutoCloseable {
         try {
             errors = KxCameraControl.KX_CC_FeatureLoadEx(handle(), file.toString());
         } catch (CameraControlException e) {
-            throw new CameraException(e, "load the features of " + serialNumber() + " from " + file);
+            String what = "load the features of " + serialNumber() + " from " + file;
+            String why = unreadable(file);
+            throw why == null ? new CameraException(e, what) : new CameraException(e, what, why);
         }
         List<Feature.NotRestored> failed = new ArrayList<>();
         for (KX_FEATURE_LOAD_ERROR e : errors)
@@ -546,13 +848,68 @@ public final class Camera implements AutoCloseable {
      * @throws IllegalStateException when the camera already streams
      */
     public FrameStream stream(Consumer<Frame> consumer) {
+        return stream(consumer, 0);
+    }
+
+    /**
+     * Delivers every frame to a consumer as {@link #stream(Consumer)} does, from a pool of a fixed
+     * number of frames that are lent to the consumer and come back when it closes them: no copy
+     * and no allocation per frame (see {@link FrameStream} and <a href="Frame.html#pooled">pooled
+     * frames</a>). The pool is the stream's alone; the SDK's own buffers ({@link #setBufferCount})
+     * are separate.
+     *
+     * @param buffers how many frames the consumer may hold at once, 1 or more
+     * @param consumer receives each frame, and closes it when done with it
+     * @return the stream; close it to stop
+     * @throws IllegalArgumentException for fewer than 1 buffer
+     * @throws IllegalStateException when the camera already streams
+     */
+    public FrameStream stream(int buffers, Consumer<Frame> consumer) {
+        if (buffers < 1)
+            throw new IllegalArgumentException("a pool of " + buffers + " frames: 1 or more");
+        return stream(consumer, buffers);
+    }
+
+    /**
+     * Keeps the frames in a pool of a fixed number of frames for {@link FrameStream#next(Duration)}
+     * to take on a thread of your own, the grab strategy deciding which frames wait when the pool
+     * is full (see {@link FrameStream}). Each frame is copied once into its frame of the pool, and
+     * nothing is allocated per frame.
+     *
+     * <pre>{@code
+     * try (FrameStream frames = camera.queueFrames(3, KX_GRAB_STRATEGY.KX_GrabStrategy_LatestImagesOnly)) {
+     *     while (showing)
+     *         try (Frame newest = frames.next(Duration.ofSeconds(1))) {
+     *             show(newest);
+     *         }
+     * }
+     * }</pre>
+     *
+     * @param buffers how many frames wait or are held at once, 1 or more
+     * @param strategy which frames wait when the pool is full
+     * @return the stream; close it to stop
+     * @throws IllegalArgumentException for fewer than 1 buffer
+     * @throws IllegalStateException when the camera already streams
+     */
+    public FrameStream queueFrames(int buffers, KX_GRAB_STRATEGY strategy) {
+        if (buffers < 1)
+            throw new IllegalArgumentException("a pool of " + buffers + " frames: 1 or more");
+        java.util.Objects.requireNonNull(strategy, "strategy");
+        return stream(null, buffers, strategy);
+    }
+
+    private FrameStream stream(Consumer<Frame> consumer, int buffers) {
+        return stream(consumer, buffers, null);
+    }
+
+    private FrameStream stream(Consumer<Frame> consumer, int buffers, KX_GRAB_STRATEGY strategy) {
         boolean taken = takeTurn();
         try {
             if (stream.get() != null)
                 throw new IllegalStateException("camera " + serialNumber() + " already streams");
             handle();
             stop();
-            FrameStream s = new FrameStream(this, consumer);
+            FrameStream s = new FrameStream(this, consumer, buffers, strategy);
             startStream(s, null);
             return s;
         } finally {
@@ -980,18 +1337,29 @@ public final class Camera implements AutoCloseable {
     }
 
     static void nameThread(String prefix, String serial) {
+        nameThread(prefix + serial);
+    }
+
+    static void nameThread(String name) {
         Thread t = Thread.currentThread();
-        String name = prefix + serial;
         if (!t.getName().equals(name))
             t.setName(name);
     }
 
     /**
      * The way back after the camera was lost: its old handle stays lost, so it is released, and
-     * once an enumeration lists the camera again (by its serial number) it is opened anew. The
-     * listeners, the enabled events and a running stream carry over; grabbing for
-     * {@link #grab(Duration)} starts again with the next grab. While it runs, the camera's other
-     * calls answer as for a camera that is not open.
+     * once an enumeration lists the camera again (by its serial number) it is opened anew, in the
+     * same {@link AccessMode}. While it runs, the camera's other calls answer as for a camera that
+     * is not open.
+     *
+     * <p>What it restores: the listeners, the enabled events, the buffer count and grab strategy
+     * set through this class ({@link #setBufferCount}, {@link #setGrabStrategy}), then the
+     * configuration step given to {@link #open(String, Consumer)}, and only then a running stream,
+     * which starts grabbing again; grabbing for {@link #grab(Duration)} starts again with the next
+     * grab. Nothing else: a camera that lost its power comes back at its power-on settings, so
+     * every feature set outside the configuration step (its exposure, trigger mode, frame rate,
+     * format) has the camera's default value again. A configuration step that throws releases the
+     * new handle, leaves the camera lost, and its exception is thrown here.
      *
      * <p>It may be called from inside a callback, such as {@link CameraListener#onDisconnected}:
      * the old handle's release then takes effect when that callback returns, and the callback's
@@ -1024,7 +1392,7 @@ public final class Camera implements AutoCloseable {
                     if (!c.serialNumber().equals(serialNumber()))
                         continue;
                     try {
-                        h = createAndOpen(c);
+                        h = createAndOpen(c, access);
                         found = c;
                     } catch (CameraException e) {
                         lastStatus = e.status();
@@ -1051,6 +1419,17 @@ public final class Camera implements AutoCloseable {
             if (h != null) {  // closed while it reconnected: the new handle is nobody's
                 CameraHandle.release(h);
                 throw notOpen();
+            }
+            try {
+                configure();
+            } catch (RuntimeException | Error e) {
+                Handle failed;
+                synchronized (lock) {
+                    failed = detach();
+                    lost = true;
+                }
+                CameraHandle.release(failed);
+                throw e;
             }
             if (s != null) {
                 s.restarted();
@@ -1092,14 +1471,17 @@ public final class Camera implements AutoCloseable {
     @Override
     public void close() {
         Handle h;
+        FrameStream s;
         synchronized (lock) {
             if (closed)
                 return;
             closed = true;
-            stream.set(null);
+            s = stream.getAndSet(null);
             h = detach();
         }
         int status = CameraHandle.release(h);  // outside the lock: it waits for the callbacks
+        if (s != null)
+            s.ended();
         cleanable.clean();
         CameraException.check(status, "release " + serialNumber());
     }

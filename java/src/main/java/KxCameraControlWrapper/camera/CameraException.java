@@ -22,6 +22,21 @@ public class CameraException extends RuntimeException {
         this.status = status;
     }
 
+    /**
+     * @param status the status
+     * @param what the call that failed
+     * @param why what the caller found out about the failure, such as the values a feature takes
+     */
+    public CameraException(int status, String what, String why) {
+        super(what + ": " + why + " (" + KxStatus.describe(status) + ")");
+        this.status = status;
+    }
+
+    CameraException(CameraControlException cause, String what, String why) {
+        super(what + ": " + why + " (" + KxStatus.describe(cause.errCode) + ")", cause);
+        this.status = cause.errCode;
+    }
+
     CameraException(CameraControlException cause, String what) {
         super(what + ": " + KxStatus.describe(cause.errCode), cause);
         this.status = cause.errCode;

@@ -13,6 +13,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KXCC_STRINGVALUE;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_BOOL_VALUE_HOLDER;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_XML_AccessMode;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_XML_InterfaceType;
+import KxCameraControlWrapper.KxStatus;
 
 /**
  * One camera feature (a node of its GenICam node map, such as {@code "ExposureTime"}), read and
@@ -145,7 +146,54 @@ public final class Feature {
     }
 
     private void check(int status, String verb) {
+        if (status == KxStatus.KXCC_E_NOT_FOUND && verb.equals("read"))
+            throw new CameraException(status, what(verb), "the camera has no feature " + name);
         CameraException.check(status, what(verb));
+    }
+
+    // A failed write, with what the camera says about the values it takes, when it says it.
+    private void checkWrite(int status, String verb, Object value) {
+        if (status == KxStatus.KX_OK)
+            return;
+        String why = whyRefused(status);
+        String what = value == null ? what(verb) : what(verb) + " to " + value;
+        if (why == null)
+            throw new CameraException(status, what);
+        throw new CameraException(status, what, why);
+    }
+
+    // Null when nothing more is known than the status; asking the camera must not hide the failure.
+    private String whyRefused(int status) {
+        try {
+            Access access = access();
+            if (access == Access.NOT_IMPLEMENTED)
+                return "the camera has no feature " + name;
+            if (access == Access.READ_ONLY && camera.accessMode() == Camera.AccessMode.MONITOR)
+                return "the camera is open as a monitor, which reads only";
+            if (access == Access.NOT_AVAILABLE || access == Access.READ_ONLY)
+                return name + " cannot be written now (" + access + ")"
+                       + (camera.isGrabbing() ? " while the camera grabs" : "")
+                       + (type() == Type.COMMAND && !camera.isGrabbing() ? ": grabbing has not started" : "");
+            switch (type()) {
+                case ENUMERATION:
+                    return "the entries of " + name + " are " + String.join(", ", enumEntries());
+                case INTEGER: {
+                    KXCC_INTVALUE v = intValue();
+                    return name + " takes " + v.min + " to " + v.max + " in steps of " + v.inc;
+                }
+                case FLOAT: {
+                    KXCC_FLOATVALUE v = floatValue();
+                    return name + " takes " + v.min + " to " + v.max;
+                }
+                default:
+                    return null;
+            }
+        } catch (CameraException e) {
+            return status == KxStatus.KXCC_E_NOT_FOUND || e.status() == KxStatus.KXCC_E_NOT_FOUND
+                   ? "the camera has no feature " + name : null;
+        } catch (RuntimeException e) {
+            return null;  // such as a camera closed meanwhile: the write's own failure stands
+        }
     }
 
     /** @return the feature's type, as the camera's node map says */
@@ -197,7 +245,7 @@ public final class Feature {
 
     /** @param value an integer feature's new value, within its limits and on its increment */
     public void setLong(long value) {
-        check(KxCameraControl.KX_CC_SetIntValue(camera.handle(), name, value), "set");
+        checkWrite(KxCameraControl.KX_CC_SetIntValue(camera.handle(), name, value), "set", value);
     }
 
     /** @return a float feature's value */
@@ -207,7 +255,7 @@ public final class Feature {
 
     /** @param value a float feature's new value; the camera keeps it in single precision */
     public void setDouble(double value) {
-        check(KxCameraControl.KX_CC_SetFloatValue(camera.handle(), name, (float) value), "set");
+        checkWrite(KxCameraControl.KX_CC_SetFloatValue(camera.handle(), name, (float) value), "set", value);
     }
 
     /** @return a boolean feature's value */
@@ -219,7 +267,7 @@ public final class Feature {
 
     /** @param value a boolean feature's new value */
     public void setBoolean(boolean value) {
-        check(KxCameraControl.KX_CC_SetBoolValue(camera.handle(), name, value), "set");
+        checkWrite(KxCameraControl.KX_CC_SetBoolValue(camera.handle(), name, value), "set", value);
     }
 
     /** @return a string feature's value */
@@ -231,7 +279,7 @@ public final class Feature {
 
     /** @param value a string feature's new value */
     public void setString(String value) {
-        check(KxCameraControl.KX_CC_SetStringValue(camera.handle(), name, value), "set");
+        checkWrite(KxCameraControl.KX_CC_SetStringValue(camera.handle(), name, value), "set", value);
     }
 
     /** @return the name of an enumeration feature's current entry, such as {@code "Mono8"} */
@@ -243,7 +291,7 @@ public final class Feature {
 
     /** @param entry the name of an enumeration feature's entry to set */
     public void setEnum(String entry) {
-        check(KxCameraControl.KX_CC_SetEnumValueByString(camera.handle(), name, entry), "set");
+        checkWrite(KxCameraControl.KX_CC_SetEnumValueByString(camera.handle(), name, entry), "set", entry);
     }
 
     /** @return the names of the entries an enumeration feature accepts now */
@@ -256,15 +304,40 @@ public final class Feature {
         return entries;
     }
 
+    /**
+     * @param entry the name of one of an enumeration feature's entries
+     * @return the entry's number
+     * @throws CameraException when the feature has no such entry, listing those it has
+     */
+    public int enumValue(String entry) {
+        KXCC_ENUMVALUE v = new KXCC_ENUMVALUE();
+        check(KxCameraControl.KX_CC_GetEnumValue(camera.handle(), name, v), "read");
+        List<String> names = new ArrayList<>();
+        for (Integer value : v.supportValue) {
+            String symbol = symbolOf(value);
+            if (symbol.equals(entry))
+                return value;
+            names.add(symbol);
+        }
+        throw new CameraException(KxStatus.KXCC_E_NOT_FOUND, what("find the entry " + entry + " of"),
+                                  "the entries of " + name + " are " + String.join(", ", names));
+    }
+
     private String symbolOf(int value) {
         KXCC_ENUMENTRY entry = new KXCC_ENUMENTRY(value);
         check(KxCameraControl.KX_CC_GetEnumEntrySymbolic(camera.handle(), name, entry), "name an entry of");
         return entry.Symbolic;
     }
 
-    /** Runs a command feature, such as {@code "TriggerSoftware"}. */
+    /**
+     * Runs a command feature, such as {@code "TriggerSoftware"}, which the camera takes only while
+     * it grabs, in trigger mode from software (see {@link Camera#triggerSoftware()}).
+     *
+     * @throws CameraException when the camera refuses it, saying why, such as that grabbing has
+     *         not started
+     */
     public void execute() {
-        check(KxCameraControl.KX_CC_SetCommandValue(camera.handle(), name), "execute");
+        checkWrite(KxCameraControl.KX_CC_SetCommandValue(camera.handle(), name), "execute", null);
     }
 
     /** @return the least value of an integer or float feature */

@@ -2,12 +2,15 @@ package KxCameraControlWrapper.camera;
 
 import java.lang.ref.Reference;
 import java.lang.ref.WeakReference;
+import java.time.Duration;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 
 import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
+import KxCameraControlWrapper.KxStatus;
 
 /**
  * Frames delivered as they arrive, from {@link Camera#stream}; {@link #close()} stops them.
@@ -19,6 +22,32 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
  * elsewhere (see the viewer example). A consumer that throws is counted in {@link #errors()} and
  * the stream goes on.
  *
+ * <p>A <em>pooled</em> stream ({@link Camera#stream(int, Consumer)}) copies nothing and allocates
+ * nothing per frame: it has a fixed number of {@link Frame}s, and lends each frame to the consumer
+ * on the SDK's own bytes. A frame the consumer {@link Frame#close() closes} before it returns is
+ * free again at once; one it keeps (to hand to another thread, say) is moved into a buffer of its
+ * own and stays the consumer's until it is closed. A frame that arrives while the consumer holds
+ * every frame of the pool is not delivered, and is counted in {@link #dropped()}, as a camera drops
+ * a frame that finds every buffer full. For a viewer that wants only the newest frame, keep one and
+ * close the one it replaces:
+ *
+ * <pre>{@code
+ * AtomicReference<Frame> newest = new AtomicReference<>();
+ * FrameStream s = camera.stream(3, frame -> {
+ *     Frame old = newest.getAndSet(frame);  // the viewer takes frames with newest.getAndSet(null)
+ *     if (old != null)
+ *         old.close();
+ * });
+ * }</pre>
+ *
+ * <p>A pooled stream without a consumer ({@link Camera#queueFrames(int, KX_GRAB_STRATEGY)}) keeps the
+ * frames for {@link #next(Duration)}, which a thread of your own calls, as the SDK keeps them for
+ * {@link Camera#grab(Duration)}: each arriving frame is copied into a free frame of the pool, and
+ * the grab strategy decides what happens when none is free: one by one drops the new frame; the
+ * latest strategies give it the oldest frame still waiting (latest-only keeps one frame waiting
+ * at most, so {@code next} always gets the newest); the upcoming strategy keeps only frames that
+ * arrive while {@code next} waits. {@link #dropped()} counts the frames dropped or replaced.
+ *
  * <p>The consumer may call any method of the camera, of another camera and of this stream (see
  * {@link Camera}'s threads and callbacks): a {@link #close()}, {@link Camera#stopGrabbing()} or
  * {@link Camera#close()} there returns at once, and no frame is delivered after the consumer
@@ -28,6 +57,9 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 public final class FrameStream implements AutoCloseable {
     private final Camera camera;
     private final Consumer<Frame> consumer;
+    private final Frame.Pool pool;
+    private final KX_GRAB_STRATEGY strategy;
+    private final String threadName;
     private final AtomicLong frames = new AtomicLong();
     private final AtomicLong dropped = new AtomicLong();
     private final AtomicLong errors = new AtomicLong();
@@ -35,8 +67,20 @@ public final class FrameStream implements AutoCloseable {
     private volatile long lastNumber;
 
     FrameStream(Camera camera, Consumer<Frame> consumer) {
+        this(camera, consumer, 0);
+    }
+
+    FrameStream(Camera camera, Consumer<Frame> consumer, int buffers) {
+        this(camera, consumer, buffers, null);
+    }
+
+    // A null consumer: frames wait for next(), kept by the strategy.
+    FrameStream(Camera camera, Consumer<Frame> consumer, int buffers, KX_GRAB_STRATEGY strategy) {
         this.camera = camera;
         this.consumer = consumer;
+        this.pool = buffers > 0 ? new Frame.Pool(camera.device(), buffers) : null;
+        this.strategy = strategy;
+        this.threadName = "kx-acquisition-" + camera.serialNumber();
     }
 
     /**
@@ -61,33 +105,73 @@ public final class FrameStream implements AutoCloseable {
 
     // On the SDK thread, for each frame.
     int deliver(byte[] data, KX_FRAME_OUT_INFO info) {
-        Camera.nameThread("kx-acquisition-", camera.serialNumber());
+        Camera.nameThread(threadName);
         long number = Integer.toUnsignedLong(info.frameNum);
         long previous = lastNumber;
         // Frame numbers restart at each start of grabbing; a gap within a run is frames lost.
         if (previous != 0 && number > previous + 1)
             dropped.addAndGet(number - previous - 1);
         lastNumber = number;
+        if (pool == null) {
+            frames.incrementAndGet();
+            accept(Frame.copying(camera.device(), data, info));
+            return 0;
+        }
+        if (consumer == null) {
+            int replaced = pool.offer(data, info, strategy);
+            dropped.addAndGet(replaced < 0 ? 1 : replaced);
+            if (replaced >= 0)
+                frames.incrementAndGet();
+            return 0;
+        }
+        Frame f = pool.lend(data, info);
+        if (f == null) {
+            dropped.incrementAndGet();
+            return 0;
+        }
         frames.incrementAndGet();
         try {
-            consumer.accept(Frame.copying(camera.device(), data, info));
+            accept(f);
+        } finally {
+            pool.returned(f);
+        }
+        return 0;
+    }
+
+    private void accept(Frame f) {
+        try {
+            consumer.accept(f);
         } catch (RuntimeException e) {
             errors.incrementAndGet();
             lastError.set(e);
         }
-        return 0;
     }
 
     void restarted() {
         lastNumber = 0;
     }
 
-    /** @return frames delivered to the consumer */
+    /** @return frames delivered to the consumer, or kept for {@link #next(Duration)} */
     public long frames() {
         return frames.get();
     }
 
-    /** @return frames the camera numbered but that never arrived */
+    /**
+     * @return the number of frames of a pooled stream, 0 for a stream that copies each frame
+     */
+    public int buffers() {
+        return pool == null ? 0 : pool.size();
+    }
+
+    /** @return the frames of a pooled stream that the consumer does not hold now; 0 for a copying stream */
+    public int available() {
+        return pool == null ? 0 : pool.available();
+    }
+
+    /**
+     * @return frames the camera numbered but that never arrived, and those of a pooled stream that
+     *         found every frame of the pool held
+     */
     public long dropped() {
         return dropped.get();
     }
@@ -108,6 +192,44 @@ public final class FrameStream implements AutoCloseable {
     }
 
     /**
+     * Takes the oldest frame waiting in a stream of {@link Camera#queueFrames(int, KX_GRAB_STRATEGY)},
+     * waiting for one to arrive if none does; the frame is the caller's until it closes it.
+     *
+     * <pre>{@code
+     * try (Frame frame = frames.next(Duration.ofSeconds(1))) {
+     *     show(frame);
+     * }
+     * }</pre>
+     *
+     * @param timeout how long to wait
+     * @return the frame
+     * @throws CameraException with {@link KxStatus#KXCC_E_NO_DATA} when none came in time
+     * @throws IllegalStateException when the stream is closed, or delivers to a consumer
+     */
+    public Frame next(Duration timeout) {
+        if (consumer != null || pool == null)
+            throw new IllegalStateException("this stream delivers its frames to its consumer");
+        Frame f;
+        try {
+            f = pool.take(timeout.toNanos());
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new CameraException(KxStatus.KXCC_E_NO_DATA, "take a frame (interrupted) of " + camera.serialNumber());
+        }
+        if (f != null)
+            return f;
+        if (pool.ended() || !isOpen())
+            throw new IllegalStateException("the frame stream of " + camera.serialNumber() + " is closed");
+        throw new CameraException(KxStatus.KXCC_E_NO_DATA, "take a frame within " + timeout + " of " + camera.serialNumber());
+    }
+
+    // The stream delivers no more: a waiting next() returns.
+    void ended() {
+        if (pool != null)
+            pool.end();
+    }
+
+    /**
      * Stops the frames: from a thread of your own no frame arrives after it returns; from inside a
      * callback (this consumer's or another's) it returns at once, and no frame arrives after that
      * callback returns.
@@ -115,6 +237,7 @@ public final class FrameStream implements AutoCloseable {
     @Override
     public void close() {
         camera.endStream(this);
+        ended();
     }
 
     @Override

@@ -178,7 +178,7 @@ public final class KxEmulator {
     }
 
     /**
-     * Back to the emulator as it loaded: every handle destroyed, the five default cameras, no
+     * Back to the emulator as it loaded: every handle destroyed, the six default cameras, no
      * injected statuses, call counts at zero.
      */
     public static void reset() {
@@ -331,7 +331,8 @@ public final class KxEmulator {
 
     /**
      * One frame of a grabbing handle whose trigger mode is on (as the feature TriggerSoftware
-     * does when the trigger source is Software).
+     * does when the trigger source is Software). Like that feature, it works only while the handle
+     * grabs.
      *
      * @param handle a grabbing handle
      */
