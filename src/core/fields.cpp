@@ -27,13 +27,20 @@ size_t WholeCharacters(const char* s, size_t n) {
     return end;
 }
 
+// Every table, made during the library's static initialisation, before any native runs.
+const FieldTable* g_tables = nullptr;
+
 }  // namespace
 
-
-
 FieldTable::FieldTable(const char* className, std::vector<Entry> entries)
-    : className_(className), entries_(std::move(entries)) {
+    : className_(className), entries_(std::move(entries)), next_(g_tables) {
     for (Entry& e : entries_) e.type = AccessorType(e.signature);
+    g_tables = this;
+}
+
+void FieldTable::ResolveAll(JNIEnv* env) {
+    for (const FieldTable* t = g_tables; t != nullptr; t = t->next_)
+        if (t->resolved_.load(std::memory_order_acquire) == nullptr) t->Resolve(env);
 }
 
 const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
@@ -89,13 +96,11 @@ uint64_t ObjectFields::Get(const char* name, const char* signature) {
     return GetTyped(id, AccessorType(signature));
 }
 
-
 void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return;
     SetTyped(id, AccessorType(signature), value);
 }
-
 
 uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
     if (obj == nullptr || name == nullptr || signature == nullptr) return 0;

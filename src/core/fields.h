@@ -85,9 +85,11 @@ inline double DoubleFromBits(uint64_t bits) {
 }
 
 // The fields of one record, by index, on the class of the Java API that holds them: their IDs
-// are found once, at the first use by any thread, and serve every object of exactly that class.
-// An object of any other class (a subclass may hide a field) is served by the lookup by name,
-// and so is every object when the class is not known or one of its fields cannot be found.
+// are found once, when the library loads (ResolveFieldTables; at the first use in a program that
+// uses the routines without loading the library), into a struct of the table's own, and serve
+// every object of exactly that class. An object of any other class (a subclass may hide a field)
+// is served by the lookup by name, and so is every object when the class is not known or one of
+// its fields cannot be found.
 class FieldTable {
   public:
     struct Entry {
@@ -104,6 +106,8 @@ class FieldTable {
     const Entry& operator[](size_t i) const { return entries_[i]; }
     // The IDs when `cls` is exactly the table's class; null for any other class.
     const jfieldID* IdsFor(JNIEnv* env, jclass cls) const;
+    // Finds the IDs of every table of the library; from JNI_OnLoad, after the known classes.
+    static void ResolveAll(JNIEnv* env);
 
   private:
     template <typename Row, size_t N>
@@ -122,6 +126,7 @@ class FieldTable {
     std::vector<Entry> entries_;
     mutable std::atomic<const Resolved*> resolved_{nullptr};
     mutable std::mutex resolving_;
+    const FieldTable* next_;  // the tables made before this one, for ResolveAll
 };
 
 // The fields of one object, for reading or writing several: its class is found once, and each

@@ -1,6 +1,7 @@
 // Load and unload of the library inside the JVM, and the attach pair handed to the SDK.
 #include <jni.h>
 
+#include "core/fields.h"
 #include "core/ids.h"
 #include "core/jni_helpers.h"
 #include "core/trace.h"
@@ -39,7 +40,10 @@ extern "C" int RegisterDeAttach(JavaVM* vm) {
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     if (vm == nullptr) return JNI_VERSION_1_4;
     JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) == JNI_OK) kx::ids::FindKnownClasses(env);
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) == JNI_OK) {
+        kx::ids::FindKnownClasses(env);
+        kx::FieldTable::ResolveAll(env);  // every record's field IDs, before any native runs
+    }
     if (KX_CC_RegisterJavaAttachDetach(RegisterAttach, RegisterDeAttach, vm) != 0)
         TraceSink(Trace::Long, "Register Java AttachDetach  failed.");
     return JNI_VERSION_1_4;  // a refused registration does not refuse the load
