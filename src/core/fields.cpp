@@ -130,10 +130,14 @@ void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, siz
     }
     ScopedLocalRef<jstring> s(env,
                               static_cast<jstring>(GetObjectFieldValue(env, obj, name, java::kStringSig)));
-    if (!s || size == 0) return;
-    ScopedUtfChars chars(env, s.get());
+    CopyStringInto(env, s.get(), dest, size);
+}
+
+void CopyStringInto(JNIEnv* env, jstring s, char* dest, size_t size) {
+    if (s == nullptr || size == 0) return;
+    ScopedUtfChars chars(env, s);
     if (chars.c_str() == nullptr) return;
-    size_t length = static_cast<size_t>(env->GetStringUTFLength(s.get()));
+    size_t length = static_cast<size_t>(env->GetStringUTFLength(s));
     size_t n = length < size ? length : WholeCharacters(chars.c_str(), size - 1);
     std::memcpy(dest, chars.c_str(), n);
 }

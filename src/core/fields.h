@@ -206,6 +206,8 @@ inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, cons
 // cut at a character boundary so that at least one terminating zero stays. A null String
 // copies nothing.
 void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, size_t size);
+// The same for a String in hand.
+void CopyStringInto(JNIEnv* env, jstring s, char* dest, size_t size);
 
 // The String's bytes in the GBK encoding, zero-terminated, from malloc (the caller frees).
 // Null for an empty String, and when conversion fails (then *failed is set).

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/fields.h"
+
 namespace kx {
 
 // Which way a field travels: both ways, only toward Java, or only toward C.
@@ -23,6 +25,16 @@ struct RecordField {
 
     bool TowardJava() const { return way != Way::ToC; }
     bool TowardC() const { return way != Way::ToJava; }
+};
+
+// A record's rows and the IDs of their fields on its Java class, found at load.
+template <typename Rule>
+struct Record {
+    template <size_t N>
+    Record(const char* className, const RecordField<Rule> (&rows)[N]) : fields(rows), count(N), table(className, rows) {}
+    const RecordField<Rule>* fields;
+    size_t count;
+    FieldTable table;
 };
 
 // Offset and width of the member `m` of the C record `R`, for a row.

@@ -17,20 +17,22 @@
 namespace kx {
 namespace {
 
-const NumberField kTransmissionTarget[] = {
+const NumberField kTransmissionTargetRows[] = {
     KX_NUMBER(KX_TRANSMISSION_TYPE, nDestIp, "J"),  // the long's low 32 bits
     KX_NUMBER(KX_TRANSMISSION_TYPE, nDestPort, "S"),
 };
+const NumberRecord kTransmissionTarget(KX_JAVA_NESTED("KX_TRANSMISSION_TYPE"), kTransmissionTargetRows);
 
-const NumberField kNetTrans[] = {
+const NumberField kNetTransRows[] = {
     KX_NUMBER(KX_NETTRANS_INFO, receiveDataSize, "J"),
     KX_NUMBER(KX_NETTRANS_INFO, throwFrameCount, "I"),
     KX_NUMBER(KX_NETTRANS_INFO, netRecvFrameCount, "I"),
     KX_NUMBER(KX_NETTRANS_INFO, requestResendPacketCount, "J"),
     KX_NUMBER(KX_NETTRANS_INFO, resendPacketCount, "J"),
 };
+const NumberRecord kNetTrans(KX_JAVA_NESTED("KX_NETTRANS_INFO"), kNetTransRows);
 
-const NumberField kNetDetect[] = {
+const NumberField kNetDetectRows[] = {
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, receiveDataSize, "J"),
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, lostPacketCount, "J"),
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, lostFrameCount, "I"),
@@ -38,28 +40,29 @@ const NumberField kNetDetect[] = {
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, requestResendPacketCount, "J"),
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, resendPacketCount, "J"),
 };
+const NumberRecord kNetDetect(KX_JAVA_NESTED("KX_MATCH_INFO_NET_DETECT"), kNetDetectRows);
 
-const NumberField kUsbDetect[] = {
+const NumberField kUsbDetectRows[] = {
     KX_NUMBER(KX_MATCH_INFO_USB_DETECT, receiveDataSize, "J"),
     KX_NUMBER(KX_MATCH_INFO_USB_DETECT, receivedFrameCount, "I"),
     KX_NUMBER(KX_MATCH_INFO_USB_DETECT, errorFrameCount, "I"),
 };
+const NumberRecord kUsbDetect(KX_JAVA_NESTED("KX_MATCH_INFO_USB_DETECT"), kUsbDetectRows);
 
 // One kind of match information: its record, and the holder's field for the Java object.
 struct MatchKind {
     uint32_t type;
     const char* holderField;
     const char* signature;
-    const NumberField* fields;
-    size_t count;
+    const NumberRecord& fields;
     uint32_t size;
 };
 
 const MatchKind kMatchKinds[] = {
     {KXCC_MATCH_TYPE_NET_DETECT, "matchInfoNetDetect", java::kMatchInfoNetDetectSig, kNetDetect,
-     std::size(kNetDetect), sizeof(KX_MATCH_INFO_NET_DETECT)},
+     sizeof(KX_MATCH_INFO_NET_DETECT)},
     {KXCC_MATCH_TYPE_USB_DETECT, "matchInfoUsbDetect", java::kMatchInfoUsbDetectSig, kUsbDetect,
-     std::size(kUsbDetect), sizeof(KX_MATCH_INFO_USB_DETECT)},
+     sizeof(KX_MATCH_INFO_USB_DETECT)},
 };
 
 const MatchKind* FindMatchKind(uint32_t type) {
@@ -115,7 +118,7 @@ jint kx::natives::GigeSetTransmissionType(JNIEnv* env, jclass, jobject handle, j
     if (jint status = EnumFieldToSdk(env, java::kGigeTransmissionType, holder, "transmissionType", &type))
         return status;
     record.transmissionType = static_cast<uint32_t>(type);
-    ObjectFields source(env, holder);
+    ObjectFields source(env, holder, kTransmissionTarget.table);
     NumbersFromJava(source, &record, kTransmissionTarget);
     return KX_GIGE_SetTransmissionType(sdkHandle, &record);
 }
@@ -126,7 +129,7 @@ jint kx::natives::GigeGetNetTransInfo(JNIEnv* env, jclass, jobject handle, jobje
     KX_NETTRANS_INFO record;
     std::memset(&record, 0, sizeof record);
     int status = KX_GIGE_GetNetTransInfo(GetSdkHandle(env, handle), &record);
-    ObjectFields target(env, holder);
+    ObjectFields target(env, holder, kNetTrans.table);
     NumbersToJava(target, &record, kNetTrans);  // whatever the SDK answered
     return status;
 }
@@ -148,7 +151,7 @@ jint kx::natives::GetAllMatchInfo(JNIEnv* env, jclass, jobject handle, jobject h
     // A missing holder object hides the SDK's status: the caller has nowhere to see the counts.
     ScopedLocalRef<jobject> info(env, request.GetObject(kind->holderField, kind->signature));
     if (!info) return ERR_PARAMETER;
-    ObjectFields target(env, info.get());
-    NumbersToJava(target, &record, kind->fields, kind->count);
+    ObjectFields target(env, info.get(), kind->fields.table);
+    NumbersToJava(target, &record, kind->fields);
     return status;
 }

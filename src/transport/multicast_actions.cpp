@@ -54,13 +54,14 @@ jint GetMulticastStatus(JNIEnv* env, jobject info, jobject out, Answer answer) {
     return 0;
 }
 
-const NumberField kCommandNumbers[] = {
+const NumberField kCommandRows[] = {
     KX_NUMBER(KX_ACTION_CMD_INFO, nDeviceKey, "I"),    KX_NUMBER(KX_ACTION_CMD_INFO, nGroupKey, "I"),
     KX_NUMBER(KX_ACTION_CMD_INFO, nGroupMask, "I"),    KX_NUMBER(KX_ACTION_CMD_INFO, bActionTimeEnable, "I"),
     KX_NUMBER(KX_ACTION_CMD_INFO, nActionTime, "I"),  // the Java int sign-extended into 64 bits
     KX_NUMBER(KX_ACTION_CMD_INFO, nTimeOut, "I"),      KX_NUMBER(KX_ACTION_CMD_INFO, bSpecialNetEnable, "I"),
     KX_NUMBER(KX_ACTION_CMD_INFO, nSpecialNetIP, "I"),
 };
+const NumberRecord kCommandNumbers(KX_JAVA_NESTED("KX_ACTION_CMD_INFO"), kCommandRows);
 
 // Empties the caller's list, then appends one KX_ACTION_CMD_RESULT per acknowledgement in the SDK's
 // order. Stops with the JVM's exception pending (no memory, or thrown by the list).
@@ -104,7 +105,7 @@ jint kx::natives::GigeIssueActionCommand(JNIEnv* env, jclass, jobject command, j
     if (command == nullptr || results == nullptr) return ERR_PARAMETER;
     KX_ACTION_CMD_INFO record;
     std::memset(&record, 0, sizeof record);
-    ObjectFields source(env, command);
+    ObjectFields source(env, command, kCommandNumbers.table);
     NumbersFromJava(source, &record, kCommandNumbers);
     ScopedLocalRef<jstring> address(
         env, static_cast<jstring>(source.GetObject("pBroadcastAddress", java::kStringSig)));
