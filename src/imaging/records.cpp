@@ -70,13 +70,13 @@ class Filler {
   private:
     jint FillOne(jobject object, ObjectFields& obj, const In& f, size_t base) {
         uint8_t* at = record_ + base + f.offset;
-        switch (f.from) {
+        switch (f.rule) {
             case From::Number:
             case From::StatedLength: {
                 uint64_t bits = obj.Get(f.name, f.signature);
                 if (ClearLookupFailure(env_)) return ERR_PARAMETER;
                 StoreBits(at, f.width, bits);
-                if (f.from == From::StatedLength)
+                if (f.rule == From::StatedLength)
                     lengths.stated.emplace_back(f.detail, static_cast<uint32_t>(bits));
                 return 0;
             }
@@ -120,7 +120,7 @@ class Filler {
     jint Array(ObjectFields& obj, const In& f, uint8_t* at, size_t base) {
         auto array = static_cast<jbyteArray>(obj.GetObject(f.name, f.signature));
         if (ClearLookupFailure(env_)) return ERR_PARAMETER;
-        if (array == nullptr) return f.from == From::OptionalArray ? 0 : ERR_PARAMETER;
+        if (array == nullptr) return f.rule == From::OptionalArray ? 0 : ERR_PARAMETER;
         auto item = std::make_unique<LentArray>(env_, array);
         if (item->elements.get() == nullptr) {
             env_->ExceptionClear();  // the JVM could not lend the elements
@@ -142,7 +142,7 @@ class Filler {
         auto item = std::make_unique<LentPath>(env_, s);
         if (jint refused = item->path.status()) return refused;
         const char* bytes = item->path.c_str();
-        if (f.from == From::PathChars) {
+        if (f.rule == From::PathChars) {
             lent_.items.push_back(std::move(item));
             std::memcpy(at, &bytes, sizeof bytes);
             return 0;
@@ -194,7 +194,7 @@ jint WriteBackRecord(JNIEnv* env, jobject request, const RecordTable& table, con
         const Out& f = table.out[i];
         const uint8_t* at = record + f.offset;
         jint status = 0;
-        switch (f.to) {
+        switch (f.rule) {
             case To::Number:
                 status = SetFieldChecked(env, request, f.name, f.signature, LoadBits(at, f.width));
                 break;

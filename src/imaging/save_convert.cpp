@@ -26,7 +26,7 @@ struct SaveToArray {
         PixelByName("pixelType", KX_AT(R, enPixelType)),
         Enum("imageType", java::kSaveImageType, KX_AT(R, enImageType)),
     };
-    static constexpr Out kOut[] = {{"imageLen", "I", To::Number, KX_AT(R, nImageLen)}};
+    static constexpr Out kOut[] = {{"imageLen", "I", KX_AT(R, nImageLen), To::Number, Way::ToJava}};
 };
 
 constexpr char kShort[] = "S";
@@ -92,7 +92,7 @@ struct Convert {
         StatedLength("srcDataLen", KX_AT(R, nSrcDataLen), "srcData"),
         Bytes("dstBuffer", KX_AT(R, pDstBuffer), offsetof(R, nDstBufferSize)),
     };
-    static constexpr Out kOut[] = {{"dstLen", "I", To::Number, KX_AT(R, nDstLen)}};
+    static constexpr Out kOut[] = {{"dstLen", "I", KX_AT(R, nDstLen), To::Number, Way::ToJava}};
     static constexpr RecordTable kTable{kIn, std::size(kIn), kOut, 1, WriteBack::OnSuccess};
 };
 
@@ -108,11 +108,11 @@ constexpr In kDecodeIn[] = {
     StatedLength("nDstBufSize", KX_AT(Decode, nDstBufSize), "pDstBuf"),
 };
 constexpr Out kDecodeOut[] = {
-    {"nWidth", "I", To::Number, KX_AT(Decode, nWidth)},
-    {"nHeight", "I", To::Number, KX_AT(Decode, nHeight)},
-    {"nDstBufLen", "I", To::Number, KX_AT(Decode, nDstBufLen)},
-    {"stFrameSpecInfo", java::kFrameSpecInfoSig, To::FrameValues, KX_AT(Decode, stFrameSpecInfo)},
-    {"enDstPixelType", java::kPixelTypeSig, To::PixelConstant, KX_AT(Decode, enDstPixelType)},
+    {"nWidth", "I", KX_AT(Decode, nWidth), To::Number, Way::ToJava},
+    {"nHeight", "I", KX_AT(Decode, nHeight), To::Number, Way::ToJava},
+    {"nDstBufLen", "I", KX_AT(Decode, nDstBufLen), To::Number, Way::ToJava},
+    {"stFrameSpecInfo", java::kFrameSpecInfoSig, KX_AT(Decode, stFrameSpecInfo), To::FrameValues, Way::ToJava},
+    {"enDstPixelType", java::kPixelTypeSig, KX_AT(Decode, enDstPixelType), To::PixelConstant, Way::ToJava},
 };
 const RecordTable kDecode{kDecodeIn, std::size(kDecodeIn), kDecodeOut, std::size(kDecodeOut),
                           WriteBack::OnSuccess};

@@ -27,9 +27,9 @@ struct Transform {
         Enum(kOperation, kOperationClass, KX_AT(Turn, enRotationAngle)),
     };
     static constexpr Out kOut[] = {
-        {"nDstBufLen", "I", To::Number, KX_AT(Turn, nDstBufLen)},
-        {"nWidth", "I", To::Number, KX_AT(Turn, nWidth)},
-        {"nHeight", "I", To::Number, KX_AT(Turn, nHeight)},
+        {"nDstBufLen", "I", KX_AT(Turn, nDstBufLen), To::Number, Way::ToJava},
+        {"nWidth", "I", KX_AT(Turn, nWidth), To::Number, Way::ToJava},
+        {"nHeight", "I", KX_AT(Turn, nHeight), To::Number, Way::ToJava},
     };
     static constexpr RecordTable kTable{kIn, std::size(kIn), kOut, std::size(kOut), WriteBack::OnSuccess};
 };
@@ -77,7 +77,7 @@ constexpr In kCalib[] = {
     Number("calibMethod", "I", KX_AT(Calib, nCalibMethod)),
     Number("targetGray", "I", KX_AT(Calib, nTargetGray)),
 };
-constexpr Out kCalibOut[] = {{"calibBufLen", "I", To::Number, KX_AT(Calib, nCalibBufLen)}};
+constexpr Out kCalibOut[] = {{"calibBufLen", "I", KX_AT(Calib, nCalibBufLen), To::Number, Way::ToJava}};
 const RecordTable kCalibTable{kCalib, std::size(kCalib), kCalibOut, 1, WriteBack::OnSuccess};
 
 using Correct = KX_CC_LSC_CORRECT_PARAM;
@@ -92,7 +92,7 @@ constexpr In kCorrect[] = {
     Bytes("calibBuf", KX_AT(Correct, pCalibBuf)),
     StatedLength("calibBufLen", KX_AT(Correct, nCalibBufLen), "calibBuf"),
 };
-constexpr Out kCorrectOut[] = {{"dstBufLen", "I", To::Number, KX_AT(Correct, nDstBufLen)}};
+constexpr Out kCorrectOut[] = {{"dstBufLen", "I", KX_AT(Correct, nDstBufLen), To::Number, Way::ToJava}};
 const RecordTable kCorrectTable{kCorrect, std::size(kCorrect), kCorrectOut, 1, WriteBack::OnSuccess};
 
 }  // namespace
