@@ -159,6 +159,8 @@ class ObjectFields {
     JNIEnv* env() const { return env_; }
     // Whether GetAt and SetAt go through the table's IDs, which cannot fail to be found.
     bool Tabled() const { return tableIds_ != nullptr; }
+    // Whether a lookup of this object's failed, its error still pending.
+    bool LookupFailed() const { return lookupFailed_; }
     // As ClearLookupFailure below for this object's lookups, without asking the JVM: a field
     // access itself never throws, so only a failed lookup can have left an error.
     bool ClearLookupFailure() {

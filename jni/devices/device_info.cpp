@@ -231,35 +231,57 @@ void FieldToC(ObjectFields& obj, const Field* fields, size_t i, uint8_t* record)
     std::memcpy(at, chars.c_str(), length < f.width ? length : f.width);
 }
 
+// After a field: 0 to go on, or why to stop (the JVM's error pending).
+jint Stop(const ObjectFields& obj) {
+    if (obj.LookupFailed()) return ERR_PARAMETER;
+    return obj.env()->ExceptionCheck() ? ERR_UNKNOWN : 0;
+}
+
+jint RowsToC(ObjectFields& obj, const Field* fields, size_t count, uint8_t* record) {
+    for (size_t i = 0; i < count; ++i) {
+        if (fields[i].TowardC()) FieldToC(obj, fields, i, record);
+        if (jint stop = Stop(obj)) return stop;
+    }
+    return 0;
+}
+
+jint RowsToJava(const uint8_t* record, const Field* fields, size_t count, ObjectFields& obj) {
+    for (size_t i = 0; i < count; ++i) {
+        FieldToJava(record, fields, i, obj);
+        if (jint stop = Stop(obj)) return stop;
+    }
+    return 0;
+}
+
 // The header, then the layout that transportLayerType selects if it is `only` (or any, for null).
 jint FromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, const Layout* only, bool* nested) {
     if (record == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<uint8_t*>(record);
     ObjectFields header(env, source, kHeaderTable);
-    for (size_t i = 0; i < std::size(kHeader); ++i) FieldToC(header, kHeader, i, bytes);
+    if (jint stop = RowsToC(header, kHeader, std::size(kHeader), bytes)) return stop;
     const Layout* layout = FindLayout(record->transportLayerType);
     if (layout == nullptr || (only != nullptr && layout != only)) return ERR_SUPPORT;
     ScopedLocalRef<jobject> part(env, header.GetObject(layout->object, layout->signature));
+    if (jint stop = Stop(header)) return stop;
     if (nested != nullptr) *nested = static_cast<bool>(part);
     if (!part) return 0;
     ObjectFields fields(env, part.get(), layout->table);
-    for (size_t i = 0; i < layout->count; ++i)
-        if (layout->fields[i].TowardC()) FieldToC(fields, layout->fields, i, bytes);
-    return 0;
+    return RowsToC(fields, layout->fields, layout->count, bytes);
 }
 
 }  // namespace
 
-void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
+jint CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
     auto bytes = reinterpret_cast<const uint8_t*>(record);
     ObjectFields header(env, target, kHeaderTable);
-    for (size_t i = 0; i < std::size(kHeader); ++i) FieldToJava(bytes, kHeader, i, header);
+    if (jint stop = RowsToJava(bytes, kHeader, std::size(kHeader), header)) return stop;
     const Layout* layout = FindLayout(record->transportLayerType);
-    if (layout == nullptr) return;
+    if (layout == nullptr) return 0;
     ScopedLocalRef<jobject> nested(env, header.GetObject(layout->object, layout->signature));
-    if (!nested) return;
+    if (jint stop = Stop(header)) return stop;
+    if (!nested) return 0;
     ObjectFields part(env, nested.get(), layout->table);
-    for (size_t i = 0; i < layout->count; ++i) FieldToJava(bytes, layout->fields, i, part);
+    return RowsToJava(bytes, layout->fields, layout->count, part);
 }
 
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {

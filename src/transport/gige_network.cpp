@@ -119,7 +119,7 @@ jint kx::natives::GigeSetTransmissionType(JNIEnv* env, jclass, jobject handle, j
         return status;
     record.transmissionType = static_cast<uint32_t>(type);
     ObjectFields source(env, holder, kTransmissionTarget.table);
-    NumbersFromJava(source, &record, kTransmissionTarget);
+    if (!NumbersFromJava(source, &record, kTransmissionTarget)) return ERR_PARAMETER;
     return KX_GIGE_SetTransmissionType(sdkHandle, &record);
 }
 
@@ -130,7 +130,7 @@ jint kx::natives::GigeGetNetTransInfo(JNIEnv* env, jclass, jobject handle, jobje
     std::memset(&record, 0, sizeof record);
     int status = KX_GIGE_GetNetTransInfo(GetSdkHandle(env, handle), &record);
     ObjectFields target(env, holder, kNetTrans.table);
-    NumbersToJava(target, &record, kNetTrans);  // whatever the SDK answered
+    if (!NumbersToJava(target, &record, kNetTrans)) return ERR_PARAMETER;  // whatever the SDK answered
     return status;
 }
 
@@ -140,7 +140,7 @@ jint kx::natives::GetAllMatchInfo(JNIEnv* env, jclass, jobject handle, jobject h
     void* sdkHandle = GetSdkHandle(env, handle);
     ObjectFields request(env, holder);
     const MatchKind* kind = FindMatchKind(static_cast<uint32_t>(request.Get("type", "I")));
-    if (kind == nullptr) return ERR_PARAMETER;
+    if (request.ClearLookupFailure() || kind == nullptr) return ERR_PARAMETER;
     union {
         KX_MATCH_INFO_NET_DETECT net;
         KX_MATCH_INFO_USB_DETECT usb;
@@ -150,8 +150,8 @@ jint kx::natives::GetAllMatchInfo(JNIEnv* env, jclass, jobject handle, jobject h
     int status = KX_CC_GetAllMatchInfo(sdkHandle, &sdkRequest);
     // A missing holder object hides the SDK's status: the caller has nowhere to see the counts.
     ScopedLocalRef<jobject> info(env, request.GetObject(kind->holderField, kind->signature));
-    if (!info) return ERR_PARAMETER;
+    if (request.ClearLookupFailure() || !info) return ERR_PARAMETER;
     ObjectFields target(env, info.get(), kind->fields.table);
-    NumbersToJava(target, &record, kind->fields);
+    if (!NumbersToJava(target, &record, kind->fields)) return ERR_PARAMETER;
     return status;
 }

@@ -41,6 +41,10 @@ jint GetMulticastStatus(JNIEnv* env, jobject info, jobject out, Answer answer) {
     unsigned char multicast = 0;
     bool nested = false;
     jint converted = CopyGigEDeviceInfoFromJava(env, info, &record, &nested);
+    if (converted == ERR_PARAMETER && env->ExceptionCheck()) {
+        env->ExceptionClear();  // a field the object lacks
+        return ERR_PARAMETER;
+    }
     if (env->ExceptionCheck()) return ERR_UNKNOWN;  // no memory for a field's text
     if (converted != 0) return answer == Answer::Box ? ERR_SUPPORT : ERR_PARAMETER;
     if (answer == Answer::Holder && !nested) return ERR_PARAMETER;
@@ -106,10 +110,10 @@ jint kx::natives::GigeIssueActionCommand(JNIEnv* env, jclass, jobject command, j
     KX_ACTION_CMD_INFO record;
     std::memset(&record, 0, sizeof record);
     ObjectFields source(env, command, kCommandNumbers.table);
-    NumbersFromJava(source, &record, kCommandNumbers);
+    if (!NumbersFromJava(source, &record, kCommandNumbers)) return ERR_PARAMETER;
     ScopedLocalRef<jstring> address(
         env, static_cast<jstring>(source.GetObject("pBroadcastAddress", java::kStringSig)));
-    if (!address) return ERR_PARAMETER;
+    if (source.ClearLookupFailure() || !address) return ERR_PARAMETER;
     // Released after the call: the SDK reads the address during the call only.
     ScopedUtfChars chars(env, address.get());
     if (chars.c_str() == nullptr) return ERR_UNKNOWN;  // with the JVM's OutOfMemoryError pending
@@ -120,9 +124,10 @@ jint kx::natives::GigeIssueActionCommand(JNIEnv* env, jclass, jobject command, j
     if (status != 0) return status;
     ObjectFields target(env, results);
     target.Set("nNumResults", "I", list.nNumResults);
+    if (target.ClearLookupFailure()) return ERR_PARAMETER;
     // Found missing only now that the command has gone out; the count is written by then.
     ScopedLocalRef<jobject> entries(env, target.GetObject("pResults", java::kArrayListSig));
-    if (!entries) return ERR_PARAMETER;
+    if (target.ClearLookupFailure() || !entries) return ERR_PARAMETER;
     FillResults(env, entries.get(), list.pResults, list.pResults != nullptr ? list.nNumResults : 0);
     return 0;
 }

@@ -20,10 +20,11 @@ using NumberRecord = Record<NumberRule>;
     (::kx::NumberField{#member, signature, KX_MEMBER(record, member), ::kx::NumberRule::Number})
 
 // Toward Java: each C field zero-extended; the Java field keeps as many low bits as it has.
-// `target` is made with the record's table.
-void NumbersToJava(ObjectFields& target, const void* record, const NumberRecord& rows);
+// `target` is made with the record's table. False, with the lookup's error cleared and the rest
+// left, when the object lacks a field.
+bool NumbersToJava(ObjectFields& target, const void* record, const NumberRecord& rows);
 // Toward C: each Java number as the signed value of its type, sign-extended into a wider C field
-// and cut to the low bits of a narrower one.
-void NumbersFromJava(ObjectFields& source, void* record, const NumberRecord& rows);
+// and cut to the low bits of a narrower one. False as above.
+bool NumbersFromJava(ObjectFields& source, void* record, const NumberRecord& rows);
 
 }  // namespace kx
