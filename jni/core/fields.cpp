@@ -34,7 +34,7 @@ const FieldTable* g_tables = nullptr;
 
 FieldTable::FieldTable(const char* className, std::vector<Entry> entries)
     : className_(className), entries_(std::move(entries)), next_(g_tables) {
-    for (Entry& e : entries_) e.type = AccessorType(e.signature);
+    for (Entry& e : entries_) e.type = e.signature != nullptr ? AccessorType(e.signature) : 0;
     g_tables = this;
 }
 
@@ -43,12 +43,30 @@ void FieldTable::ResolveAll(JNIEnv* env) {
         if (t->resolved_.load(std::memory_order_acquire) == nullptr) t->Resolve(env);
 }
 
+std::vector<const char*> FieldTable::Mismatched(JNIEnv* env) {
+    std::vector<const char*> names;
+    for (const FieldTable* t = g_tables; t != nullptr; t = t->next_) {
+        ScopedLocalRef<jclass> cls(env, env->FindClass(t->className_));
+        bool whole = static_cast<bool>(cls);
+        for (size_t i = 0; whole && i < t->entries_.size(); ++i)
+            whole = t->entries_[i].signature == nullptr ||
+                    env->GetFieldID(cls.get(), t->entries_[i].name, t->entries_[i].signature) != nullptr;
+        env->ExceptionClear();
+        if (!whole) names.push_back(t->className_);
+    }
+    return names;
+}
+
 const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
     std::lock_guard<std::mutex> hold(resolving_);
     if (const Resolved* r = resolved_.load(std::memory_order_acquire)) return r;
     auto r = std::make_unique<Resolved>();
     r->cls = ids::KnownClass(className_);
     for (size_t i = 0; r->cls != nullptr && i < entries_.size(); ++i) {
+        if (entries_[i].signature == nullptr) {  // a row its family reads by a lookup of its own
+            r->ids.push_back(nullptr);
+            continue;
+        }
         jfieldID id = ids::FieldId(env, r->cls, entries_[i].name, entries_[i].signature);
         if (id == nullptr) {
             env->ExceptionClear();  // the lookups by name will report it where it matters

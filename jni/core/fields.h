@@ -94,7 +94,7 @@ class FieldTable {
   public:
     struct Entry {
         const char* name;
-        const char* signature;
+        const char* signature;  // null for a row that is not read through the table
         char type = 0;  // the JNI accessor's type, 'L' for any reference, 0 for none; set by the table
     };
     FieldTable(const char* className, std::vector<Entry> entries);
@@ -108,6 +108,9 @@ class FieldTable {
     const jfieldID* IdsFor(JNIEnv* env, jclass cls) const;
     // Finds the IDs of every table of the library; from JNI_OnLoad, after the known classes.
     static void ResolveAll(JNIEnv* env);
+    // The class names of the tables whose class cannot be found or lacks one of their rows, with
+    // its type: their objects would all be served by name. Asks the JVM afresh.
+    static std::vector<const char*> Mismatched(JNIEnv* env);
 
   private:
     template <typename Row, size_t N>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/fields.h"
@@ -86,14 +87,43 @@ using Out = RecordField<To>;
 
 enum class WriteBack { Never, Always, OnSuccess };
 
-struct RecordTable {
-    const In* in;
-    size_t inCount;
-    const Out* out;
-    size_t outCount;
-    WriteBack when;
-    void (*beforeCall)(const uint8_t* record) = nullptr;  // diagnostics
-    void (*afterCall)(const uint8_t* record, int status) = nullptr;
+// One request: its rows read toward C and written back, when they are written back, and the IDs
+// of their fields on the request's Java class and on the classes of its nested objects (named by
+// their rows' signatures), found at load.
+class RecordTable {
+  public:
+    using BeforeCall = void (*)(const uint8_t* record);  // diagnostics
+    using AfterCall = void (*)(const uint8_t* record, int status);
+
+    template <size_t NI, size_t NO>
+    RecordTable(const char* className, const In (&in)[NI], const Out (&out)[NO], WriteBack when,
+                BeforeCall before = nullptr, AfterCall after = nullptr)
+        : RecordTable(className, in, NI, out, NO, when, before, after) {}
+    template <size_t NI>
+    RecordTable(const char* className, const In (&in)[NI], BeforeCall before = nullptr)
+        : RecordTable(className, in, NI, nullptr, 0, WriteBack::Never, before, nullptr) {}
+    ~RecordTable();
+    RecordTable(const RecordTable&) = delete;
+    RecordTable& operator=(const RecordTable&) = delete;
+
+    const In* const in;
+    const size_t inCount;
+    const Out* const out;
+    const size_t outCount;
+    const WriteBack when;
+    const BeforeCall beforeCall;
+    const AfterCall afterCall;
+    const FieldTable inFields;   // the rows of `in` on the request's class
+    const FieldTable outFields;  // the rows of `out` on the same class
+    // The fields of a nested row's object: the table made for its rows.
+    const FieldTable& NestedFields(const In* rows) const;
+
+  private:
+    RecordTable(const char* className, const In* in, size_t inCount, const Out* out, size_t outCount,
+                WriteBack when, BeforeCall before, AfterCall after);
+    struct Nested;
+    void AddNested(const In* rows, size_t count);
+    std::vector<std::unique_ptr<Nested>> nested_;
 };
 
 // The arrays and strings a request lent the record: array elements are released with mode 0 and
