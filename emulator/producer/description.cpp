@@ -294,7 +294,7 @@ const std::string& DeviceXml() {
 
 std::string DeviceXmlUrl() {
     char url[96];
-    std::snprintf(url, sizeof url, "Local:KxEmuCamera.xml;%llx;%zx",
+    std::snprintf(url, sizeof url, "Local:%s;%llx;%zx", kDeviceXmlName,
                   static_cast<unsigned long long>(kXmlAddress), DeviceXml().size());
     return url;
 }

@@ -46,6 +46,7 @@ const std::vector<InterfaceEntry>& Interfaces();
 // ---- The remote device: its registers (layout in description.cpp) ----
 
 constexpr uint64_t kXmlAddress = 0x10000;
+constexpr char kDeviceXmlName[] = "KxEmuCamera.xml";  // schema 1.1, file version 1.0.0
 constexpr size_t kRegisterBytes = 0x200;
 
 enum Register : uint32_t {

@@ -105,6 +105,87 @@ GC_ERROR InterfaceInfo(const InterfaceEntry& i, INTERFACE_INFO_CMD cmd, INFO_DAT
     }
 }
 
+// A device this process opened is open to it as it asked; no other process or host reaches these
+// cameras, so one not open is free.
+DEVICE_ACCESS_STATUS AccessStatus(System& s, const InterfaceEntry& i, const CameraEntry& c) {
+    auto iface = s.interfaces.find(i.id);
+    if (iface == s.interfaces.end()) return DEVICE_ACCESS_STATUS_READWRITE;
+    auto open = iface->second->open.find(c.id);
+    if (open == iface->second->open.end()) return DEVICE_ACCESS_STATUS_READWRITE;
+    return open->second->access == DEVICE_ACCESS_READONLY ? DEVICE_ACCESS_STATUS_OPEN_READONLY
+                                                          : DEVICE_ACCESS_STATUS_OPEN_READWRITE;
+}
+
+// The one description a remote device's port names: the producer's own, or the one a test chose.
+std::string PortUrl() {
+    KXPROD_ANSWERS chosen = Chosen();
+    if (chosen.chosen & KXPROD_PORT_URL)
+        return std::string(chosen.portUrl, strnlen(chosen.portUrl, sizeof chosen.portUrl));
+    return DeviceXmlUrl();
+}
+
+GC_ERROR UrlInfo(URL_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) {
+    auto number = [&](int32_t v) { return AnswerValue<int32_t>(type, buffer, size, INFO_DATATYPE_INT32, v); };
+    if (cmd == URL_INFO_URL) return AnswerText(type, buffer, size, PortUrl());
+    // What the URL says, parsed, is known only of the producer's own description.
+    if (Chosen().chosen & KXPROD_PORT_URL) return Fail(GC_ERR_NOT_AVAILABLE, "not known of the chosen URL");
+    switch (cmd) {
+        case URL_INFO_SCHEMA_VER_MAJOR:
+        case URL_INFO_SCHEMA_VER_MINOR:
+        case URL_INFO_FILE_VER_MAJOR:
+            return number(1);
+        case URL_INFO_FILE_VER_MINOR:
+        case URL_INFO_FILE_VER_SUBMINOR:
+            return number(0);
+        case URL_INFO_SCHEME:
+            return number(URL_SCHEME_LOCAL);
+        case URL_INFO_FILENAME:
+            return AnswerText(type, buffer, size, kDeviceXmlName);
+        case URL_INFO_FILE_REGISTER_ADDRESS:
+            return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64, kXmlAddress);
+        case URL_INFO_FILE_SIZE:
+            return AnswerValue<uint64_t>(type, buffer, size, INFO_DATATYPE_UINT64, DeviceXml().size());
+        case URL_INFO_FILE_SHA1_HASH:
+            return Fail(GC_ERR_NOT_AVAILABLE, "the description has no hash");
+        default:
+            return Fail(GC_ERR_INVALID_PARAMETER, "unknown info command");
+    }
+}
+
+// A write of the remote device's registers; a command it carries reaches the stream's thread.
+GC_ERROR WritePort(Device& d, uint64_t address, const void* buffer, size_t size) {
+    if (d.access == DEVICE_ACCESS_READONLY) return Fail(GC_ERR_ACCESS_DENIED, "opened read-only");
+    bool command = false;
+    GC_ERROR status = WriteRemote(*d.camera, address, buffer, size, &command);
+    if (command && d.stream) {
+        if (address == kTriggerSoftware) ++d.stream->triggers;
+        d.stream->changed.notify_all();
+    }
+    return status;
+}
+
+// Each entry in turn, until one fails; *count comes back as the entries done.
+template <typename Access>
+GC_ERROR Stacked(PORT_HANDLE port, PORT_REGISTER_STACK_ENTRY* entries, size_t* count, Access&& access) {
+    if (entries == nullptr || count == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no entries");
+    return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        Device* d = FindPortDevice(s, port);
+        if (d == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
+        size_t done = 0;
+        GC_ERROR status = GC_ERR_SUCCESS;
+        for (; done < *count; ++done) {
+            const PORT_REGISTER_STACK_ENTRY& e = entries[done];
+            if (e.pBuffer == nullptr) {
+                status = Fail(GC_ERR_INVALID_PARAMETER, "an entry without a buffer");
+                break;
+            }
+            if ((status = access(*d, e)) != GC_ERR_SUCCESS) break;
+        }
+        *count = done;
+        return status;
+    });
+}
+
 GC_ERROR DeviceInfo(System& s, const InterfaceEntry& i, const CameraEntry& c, DEVICE_INFO_CMD cmd,
                     INFO_DATATYPE* type, void* buffer, size_t* size) {
     Camera& camera = CameraOf(s, c);
@@ -120,12 +201,8 @@ GC_ERROR DeviceInfo(System& s, const InterfaceEntry& i, const CameraEntry& c, DE
         case DEVICE_INFO_DISPLAYNAME:
             return AnswerText(type, buffer, size,
                               std::string(c.vendor) + " " + c.model + " (" + c.serial + ")");
-        case DEVICE_INFO_ACCESS_STATUS: {
-            auto it = s.interfaces.find(i.id);
-            bool open = it != s.interfaces.end() && it->second->open.count(c.id) != 0;
-            return AnswerValue<int32_t>(type, buffer, size, INFO_DATATYPE_INT32,
-                                        open ? DEVICE_ACCESS_STATUS_BUSY : DEVICE_ACCESS_STATUS_READWRITE);
-        }
+        case DEVICE_INFO_ACCESS_STATUS:
+            return AnswerValue<int32_t>(type, buffer, size, INFO_DATATYPE_INT32, AccessStatus(s, i, c));
         case DEVICE_INFO_USER_DEFINED_NAME: {
             const char* name = reinterpret_cast<const char*>(camera.regs.data() + kUserId);
             return AnswerText(type, buffer, size, std::string(name, strnlen(name, 16)));
@@ -404,6 +481,15 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE IFGetInfo(IF_HANDLE iface, INTERFACE_INFO_CMD
     });
 }
 
+GC_API_EXPORT GC_ERROR GC_CALLTYPE IFGetParentTL(IF_HANDLE iface, TL_HANDLE* tl) {
+    if (tl == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no handle pointer");
+    return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        if (FindInterface(s, iface) == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
+        *tl = &s.tl;
+        return GC_ERR_SUCCESS;
+    });
+}
+
 GC_API_EXPORT GC_ERROR GC_CALLTYPE IFUpdateDeviceList(IF_HANDLE iface, bool8_t* changed, uint64_t) {
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         if (FindInterface(s, iface) == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open interface");
@@ -481,6 +567,16 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DevGetInfo(DEV_HANDLE device, DEVICE_INFO_CMD
     });
 }
 
+GC_API_EXPORT GC_ERROR GC_CALLTYPE DevGetParentIF(DEV_HANDLE device, IF_HANDLE* iface) {
+    if (iface == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no handle pointer");
+    return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        Device* d = FindDevice(s, device);
+        if (d == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an open device");
+        *iface = d->iface;
+        return GC_ERR_SUCCESS;
+    });
+}
+
 GC_API_EXPORT GC_ERROR GC_CALLTYPE DevGetPort(DEV_HANDLE device, PORT_HANDLE* port) {
     if (port == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no handle pointer");
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
@@ -513,11 +609,27 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetPortURL(PORT_HANDLE port, char* url, siz
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         if (FindPortDevice(s, port) == nullptr)
             return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
-        KXPROD_ANSWERS chosen = Chosen();
-        if (chosen.chosen & KXPROD_PORT_URL)
-            return AnswerText(nullptr, url, size,
-                              std::string(chosen.portUrl, strnlen(chosen.portUrl, sizeof chosen.portUrl)));
-        return AnswerText(nullptr, url, size, DeviceXmlUrl());
+        return AnswerText(nullptr, url, size, PortUrl());
+    });
+}
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetNumPortURLs(PORT_HANDLE port, uint32_t* count) {
+    if (count == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no count pointer");
+    return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        if (FindPortDevice(s, port) == nullptr)
+            return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
+        *count = 1;
+        return GC_ERR_SUCCESS;
+    });
+}
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, URL_INFO_CMD cmd,
+                                                    INFO_DATATYPE* type, void* buffer, size_t* size) {
+    return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        if (FindPortDevice(s, port) == nullptr)
+            return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
+        if (index != 0) return Fail(GC_ERR_INVALID_INDEX, "one description only");
+        return UrlInfo(cmd, type, buffer, size);
     });
 }
 
@@ -575,14 +687,21 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCWritePort(PORT_HANDLE port, uint64_t addres
     return Locked([&](System& s, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Device* d = FindPortDevice(s, port);
         if (d == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not a remote device port");
-        if (d->access == DEVICE_ACCESS_READONLY) return Fail(GC_ERR_ACCESS_DENIED, "opened read-only");
-        bool command = false;
-        GC_ERROR status = WriteRemote(*d->camera, address, buffer, *size, &command);
-        if (command && d->stream) {
-            if (address == kTriggerSoftware) ++d->stream->triggers;
-            d->stream->changed.notify_all();
-        }
-        return status;
+        return WritePort(*d, address, buffer, *size);
+    });
+}
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE GCReadPortStacked(PORT_HANDLE port, PORT_REGISTER_STACK_ENTRY* entries,
+                                                     size_t* count) {
+    return Stacked(port, entries, count, [](Device& d, const PORT_REGISTER_STACK_ENTRY& e) {
+        return ReadRemote(*d.camera, e.Address, e.pBuffer, e.Size);
+    });
+}
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE GCWritePortStacked(PORT_HANDLE port, PORT_REGISTER_STACK_ENTRY* entries,
+                                                      size_t* count) {
+    return Stacked(port, entries, count, [](Device& d, const PORT_REGISTER_STACK_ENTRY& e) {
+        return WritePort(d, e.Address, e.pBuffer, e.Size);
     });
 }
 

@@ -49,6 +49,15 @@ void DropEvents(DataStream& ds, const std::deque<Buffer*>& gone) {
             q.end());
 }
 
+// The buffer is in the output queue, and the new-buffer event tells of it.
+void Output(DataStream& ds, Buffer* b) {
+    ds.output.push_back(b);
+    if (!ds.event) return;
+    ds.event->queue.push_back(EVENT_NEW_BUFFER_DATA{b, b->user});
+    ++ds.event->fired;
+    ds.event->changed.notify_all();
+}
+
 void Fill(Buffer& b, const Camera& c, uint64_t frame) {
     uint32_t w = c.U32(kWidth), h = c.U32(kHeight), bpp = c.BytesPerPixel();
     uint32_t reverse = c.U32(kReverse);
@@ -123,15 +132,20 @@ void Deliver(DataStream& ds, std::unique_lock<std::mutex>& lock, Clock::time_poi
         ds.input.pop_front();
         b->queued = false;
         Fill(*b, *ds.device->camera, ds.frameId);
-        ds.output.push_back(b);
+        Output(ds, b);
         ++ds.delivered;
-        if (ds.event) {
-            ds.event->queue.push_back(EVENT_NEW_BUFFER_DATA{b, b->user});
-            ++ds.event->fired;
-            ds.event->changed.notify_all();
-        }
         if (ds.toAcquire != GENTL_INFINITE && ds.delivered >= ds.toAcquire) ds.started = false;
     }
+}
+
+// True when the memory at `base` shares a byte with a buffer the stream has announced.
+bool Overlaps(const DataStream& ds, const uint8_t* base, size_t size) {
+    auto at = reinterpret_cast<uintptr_t>(base);
+    for (const auto& b : ds.buffers) {
+        auto other = reinterpret_cast<uintptr_t>(b->base);
+        if (at < other + b->size && other < at + size) return true;
+    }
+    return false;
 }
 
 GC_ERROR Announce(DataStream& ds, std::unique_ptr<Buffer> b, BUFFER_HANDLE* handle) {
@@ -139,6 +153,15 @@ GC_ERROR Announce(DataStream& ds, std::unique_ptr<Buffer> b, BUFFER_HANDLE* hand
     ds.buffers.push_back(std::move(b));
     *handle = announced;
     return GC_ERR_SUCCESS;
+}
+
+// A call the producer has nothing for, on a buffer of a stream: GC_ERR_NOT_IMPLEMENTED once both
+// handles are good.
+GC_ERROR OnBuffer(DS_HANDLE stream, BUFFER_HANDLE buffer, const char* why) {
+    return OnStream(stream, [&](DataStream& ds, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        if (FindBuffer(ds, buffer) == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an announced buffer");
+        return Fail(GC_ERR_NOT_IMPLEMENTED, why);
+    });
 }
 
 template <typename F>
@@ -206,6 +229,14 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DevOpenDataStream(DEV_HANDLE device, const ch
     });
 }
 
+GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetParentDev(DS_HANDLE stream, DEV_HANDLE* device) {
+    if (device == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no handle pointer");
+    return OnStream(stream, [&](DataStream& ds, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        *device = ds.device;
+        return GC_ERR_SUCCESS;
+    });
+}
+
 GC_API_EXPORT GC_ERROR GC_CALLTYPE DSClose(DS_HANDLE stream) {
     return OnStream(stream, [](DataStream& ds, std::unique_lock<std::mutex>& lock) -> GC_ERROR {
         CloseStream(*ds.device, lock);
@@ -216,7 +247,12 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSClose(DS_HANDLE stream) {
 GC_API_EXPORT GC_ERROR GC_CALLTYPE DSAnnounceBuffer(DS_HANDLE stream, void* base, size_t size, void* user,
                                                     BUFFER_HANDLE* buffer) {
     if (base == nullptr || size == 0 || buffer == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no buffer");
+    if (size > UINTPTR_MAX - reinterpret_cast<uintptr_t>(base))
+        return Fail(GC_ERR_INVALID_PARAMETER, "beyond the address space");
     return OnStream(stream, [&](DataStream& ds, std::unique_lock<std::mutex>&) -> GC_ERROR {
+        // Two buffers on the same bytes would be filled over each other.
+        if (Overlaps(ds, static_cast<uint8_t*>(base), size))
+            return Fail(GC_ERR_RESOURCE_IN_USE, "announced already, whole or in part");
         auto b = std::make_unique<Buffer>();
         b->base = static_cast<uint8_t*>(base);
         b->size = size;
@@ -246,9 +282,11 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSRevokeBuffer(DS_HANDLE stream, BUFFER_HANDL
     return OnStream(stream, [&](DataStream& ds, std::unique_lock<std::mutex>&) -> GC_ERROR {
         Buffer* b = FindBuffer(ds, buffer);
         if (b == nullptr) return Fail(GC_ERR_INVALID_HANDLE, "not an announced buffer");
-        if (b->queued && ds.started) return Fail(GC_ERR_BUSY, "queued for acquisition");
-        Remove(ds.input, b);
-        Remove(ds.output, b);
+        // Only a buffer the consumer holds may go: one in the input pool or the output queue is
+        // the producer's until a flush takes it out.
+        if (b->queued) return Fail(GC_ERR_BUSY, "in the input pool");
+        if (std::find(ds.output.begin(), ds.output.end(), b) != ds.output.end())
+            return Fail(GC_ERR_BUSY, "in the output queue");
         DropEvents(ds, {b});
         if (base != nullptr) *base = !b->own ? b->base : nullptr;
         if (user != nullptr) *user = b->user;
@@ -291,9 +329,12 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE DSFlushQueue(DS_HANDLE stream, ACQ_QUEUE_TYPE
             ds.input.push_back(b);
         };
         switch (operation) {
-            case ACQ_QUEUE_INPUT_TO_OUTPUT:
-                for (Buffer* b : ds.input) b->queued = false;
-                ds.output.insert(ds.output.end(), ds.input.begin(), ds.input.end());
+            case ACQ_QUEUE_INPUT_TO_OUTPUT:  // delivered empty, each with its event
+                for (Buffer* b : ds.input) {
+                    b->queued = false;
+                    b->newData = false;
+                    Output(ds, b);
+                }
                 ds.input.clear();
                 break;
             case ACQ_QUEUE_OUTPUT_DISCARD:
@@ -507,7 +548,10 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE GCUnregisterEvent(EVENTSRC_HANDLE source, EVE
 GC_API_EXPORT GC_ERROR GC_CALLTYPE EventGetData(EVENT_HANDLE event, void* buffer, size_t* size,
                                                 uint64_t timeout) {
     if (buffer == nullptr || size == nullptr) return Fail(GC_ERR_INVALID_PARAMETER, "no buffer");
-    if (*size < sizeof(EVENT_NEW_BUFFER_DATA)) return Fail(GC_ERR_BUFFER_TOO_SMALL, "buffer too small");
+    if (*size < sizeof(EVENT_NEW_BUFFER_DATA)) {
+        *size = sizeof(EVENT_NEW_BUFFER_DATA);
+        return Fail(GC_ERR_BUFFER_TOO_SMALL, "buffer too small");
+    }
     return OnEvent(event, [&](System& s, Event& e, std::unique_lock<std::mutex>& lock) -> GC_ERROR {
         std::shared_ptr<Event> held = e.stream->event;  // stays while this waits, even if unregistered
         CountEventWait();
@@ -595,6 +639,22 @@ GC_API_EXPORT GC_ERROR GC_CALLTYPE EventKill(EVENT_HANDLE event) {
         e.changed.notify_all();
         return GC_ERR_SUCCESS;
     });
+}
+
+// Frames of these cameras come in one part and carry no chunks.
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetBufferChunkData(DS_HANDLE stream, BUFFER_HANDLE buffer,
+                                                        SINGLE_CHUNK_DATA*, size_t*) {
+    return OnBuffer(stream, buffer, "the cameras send no chunk data");
+}
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetNumBufferParts(DS_HANDLE stream, BUFFER_HANDLE buffer, uint32_t*) {
+    return OnBuffer(stream, buffer, "the cameras send single-part frames");
+}
+
+GC_API_EXPORT GC_ERROR GC_CALLTYPE DSGetBufferPartInfo(DS_HANDLE stream, BUFFER_HANDLE buffer, uint32_t,
+                                                       BUFFER_PART_INFO_CMD, INFO_DATATYPE*, void*, size_t*) {
+    return OnBuffer(stream, buffer, "the cameras send single-part frames");
 }
 
 }  // extern "C"

@@ -258,6 +258,55 @@ enum PORT_INFO_CMD_LIST {
 };
 typedef int32_t PORT_INFO_CMD;
 
+/* The descriptions a port names (GCGetPortURLInfo). */
+enum URL_INFO_CMD_LIST {
+    URL_INFO_URL = 0,                   /* STRING */
+    URL_INFO_SCHEMA_VER_MAJOR = 1,      /* INT32 */
+    URL_INFO_SCHEMA_VER_MINOR = 2,      /* INT32 */
+    URL_INFO_FILE_VER_MAJOR = 3,        /* INT32 */
+    URL_INFO_FILE_VER_MINOR = 4,        /* INT32 */
+    URL_INFO_FILE_VER_SUBMINOR = 5,     /* INT32 */
+    URL_INFO_FILE_SHA1_HASH = 6,        /* BUFFER of 20 bytes */
+    URL_INFO_FILE_REGISTER_ADDRESS = 7, /* UINT64 */
+    URL_INFO_FILE_SIZE = 8,             /* UINT64 */
+    URL_INFO_SCHEME = 9,                /* INT32, one of URL_SCHEME_IDS_LIST */
+    URL_INFO_FILENAME = 10              /* STRING */
+};
+typedef int32_t URL_INFO_CMD;
+
+enum URL_SCHEME_IDS_LIST { URL_SCHEME_LOCAL = 0, URL_SCHEME_HTTP = 1, URL_SCHEME_FILE = 2 };
+
+/* The parts of a multi-part buffer (DSGetBufferPartInfo). */
+enum BUFFER_PART_INFO_CMD_LIST {
+    BUFFER_PART_INFO_BASE = 0,
+    BUFFER_PART_INFO_DATA_SIZE = 1,
+    BUFFER_PART_INFO_DATA_TYPE = 2,
+    BUFFER_PART_INFO_DATA_FORMAT = 3,
+    BUFFER_PART_INFO_DATA_FORMAT_NAMESPACE = 4,
+    BUFFER_PART_INFO_WIDTH = 5,
+    BUFFER_PART_INFO_HEIGHT = 6,
+    BUFFER_PART_INFO_XOFFSET = 7,
+    BUFFER_PART_INFO_YOFFSET = 8,
+    BUFFER_PART_INFO_XPADDING = 9,
+    BUFFER_PART_INFO_SOURCE_ID = 10,
+    BUFFER_PART_INFO_DELIVERED_IMAGEHEIGHT = 11
+};
+typedef int32_t BUFFER_PART_INFO_CMD;
+
+/* One access of GCReadPortStacked and GCWritePortStacked. */
+typedef struct S_PORT_REGISTER_STACK_ENTRY {
+    uint64_t Address;
+    void* pBuffer;
+    size_t Size;
+} PORT_REGISTER_STACK_ENTRY;
+
+/* One chunk of a buffer (DSGetBufferChunkData). */
+typedef struct S_SINGLE_CHUNK_DATA {
+    uint64_t ChunkID;
+    ptrdiff_t ChunkOffset;
+    size_t ChunkLength;
+} SINGLE_CHUNK_DATA;
+
 /* What EventGetData delivers for EVENT_NEW_BUFFER. */
 typedef struct S_EVENT_NEW_BUFFER {
     BUFFER_HANDLE BufferHandle;
@@ -278,7 +327,7 @@ typedef struct S_EVENT_NEW_BUFFER {
 #define TLTypePCIName "PCI"
 
 /*
- * Every function of the interface that a consumer may call, once:
+ * Every function of version 1.0 of the interface, once:
  *   GENTL_FN(name, (parameters))
  * A consumer that includes this list with its own GENTL_FN gets, say, a table of pointers.
  */
@@ -347,11 +396,35 @@ typedef struct S_EVENT_NEW_BUFFER {
     GENTL_FN(DSGetBufferInfo, (DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO_CMD iInfoCmd,       \
                                INFO_DATATYPE * piType, void* pBuffer, size_t* piSize))
 
+/*
+ * The functions versions 1.1 to 1.5 of the standard added, in the same form. A producer of
+ * version 1.5 exports them all; one of an older version may lack any of them.
+ */
+#define GENTL_LATER_FUNCTIONS(GENTL_FN)                                                                  \
+    GENTL_FN(GCGetNumPortURLs, (PORT_HANDLE hPort, uint32_t * piNumURLs))                                \
+    GENTL_FN(GCGetPortURLInfo, (PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iInfoCmd,            \
+                                INFO_DATATYPE * piType, void* pBuffer, size_t* piSize))                  \
+    GENTL_FN(GCReadPortStacked,                                                                          \
+             (PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY * pEntries, size_t * piNumEntries))           \
+    GENTL_FN(GCWritePortStacked,                                                                         \
+             (PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY * pEntries, size_t * piNumEntries))           \
+    GENTL_FN(DSGetBufferChunkData, (DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer,                        \
+                                    SINGLE_CHUNK_DATA * pChunkData, size_t * piNumChunks))               \
+    GENTL_FN(IFGetParentTL, (IF_HANDLE hIface, TL_HANDLE * phSystem))                                    \
+    GENTL_FN(DevGetParentIF, (DEV_HANDLE hDevice, IF_HANDLE * phIface))                                  \
+    GENTL_FN(DSGetParentDev, (DS_HANDLE hDataStream, DEV_HANDLE * phDevice))                             \
+    GENTL_FN(DSGetNumBufferParts, (DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t * piNumParts)) \
+    GENTL_FN(DSGetBufferPartInfo,                                                                        \
+             (DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t iPartIndex,                         \
+              BUFFER_PART_INFO_CMD iInfoCmd, INFO_DATATYPE * piType, void* pBuffer, size_t* piSize))
+
 /* The pointer types, PGCInitLib and so on, and the declarations of a producer's exports. */
 #define GENTL_POINTER_TYPE(name, params) typedef GC_ERROR(GC_CALLTYPE* P##name) params;
 #define GENTL_DECLARATION(name, params) GC_API_EXPORT GC_ERROR GC_CALLTYPE name params;
 GENTL_FUNCTIONS(GENTL_POINTER_TYPE)
 GENTL_FUNCTIONS(GENTL_DECLARATION)
+GENTL_LATER_FUNCTIONS(GENTL_POINTER_TYPE)
+GENTL_LATER_FUNCTIONS(GENTL_DECLARATION)
 #undef GENTL_POINTER_TYPE
 #undef GENTL_DECLARATION
 

@@ -35,7 +35,8 @@ KXCC_API int KX_GIGE_SetTransmissionType(void* handle, const KX_TRANSMISSION_TYP
 /* What the host received of a GigE device's stream since its handle was made. */
 typedef struct KX_NETTRANS_INFO {
     int64_t receiveDataSize;
-    int32_t throwFrameCount; /* received, then discarded by the grab strategy */
+    int32_t throwFrameCount; /* not delivered: discarded by the grab strategy, or lost on the way
+                                (incomplete, no buffer free, or missing from the camera's frame ids) */
     uint32_t netRecvFrameCount;
     int64_t requestResendPacketCount;
     int64_t resendPacketCount;

@@ -436,7 +436,8 @@ TEST_F(AravisFakeCameraGrab, TheImageFunctionsWorkOnItsFrames) {
     rotate.nDstBufSize = size;
     rotate.enRotationAngle = KXCC_ROTATE_180;
     ASSERT_EQ(KX_CC_RotateImage(sdk, &rotate), 0);
-    EXPECT_TRUE(std::equal(frame.rbegin(), frame.rend(), turned.begin())) << "a half turn reverses the pixels";
+    EXPECT_TRUE(std::equal(frame.rbegin(), frame.rend(), turned.begin()))
+        << "a half turn reverses the pixels";
 
     std::vector<uint8_t> bmp(size + 4096);
     KX_SAVE_IMAGE_PARAM save{};
@@ -509,13 +510,55 @@ TEST_F(AravisFakeCameraGrab, AFullPoolDropsWhatComesAndCountsIt) {
     KXEMU_STREAM_STATS stats = AwaitCount(&KXEMU_STREAM_STATS::produced, 4);
     ASSERT_GE(stats.produced, 4u);
     EXPECT_EQ(stats.dropped, stats.produced - 1) << "one node, holding the first frame";
-    jbyteArray buffer = env->NewByteArray(kFrameWidth * kFrameHeight);
-    jobject info = NewObject(KX_DEFINES "KX_FRAME_OUT_INFO");
-    ASSERT_EQ(Fetch(buffer, info), 0);
-    EXPECT_EQ(Int(info, "frameNum"), 1) << "one by one keeps the oldest";
+    KX_FRAME_OUT_INFO kept{}, next{};
+    std::vector<uint8_t> buffer(kFrameWidth * kFrameHeight);
+    ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &kept, kWaitMs), 0);
+    ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &next, kWaitMs), 0);
+    ASSERT_GT(next.frameNum, kept.frameNum);
+    // One by one keeps the oldest: the camera's ids of the frames dropped after it are a gap.
+    EXPECT_GE(next.frameNum - kept.frameNum - 1, 3u);
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
     KX_NETTRANS_INFO net{};
     EXPECT_EQ(KX_GIGE_GetNetTransInfo(sdk, &net), 0);
-    EXPECT_GE(net.throwFrameCount, 3);
+    EXPECT_GE(uint32_t(net.throwFrameCount), next.frameNum - kept.frameNum - 1);
+}
+
+// A frame's number is the camera's own frame id, read on past the wrap of GigE Vision's 16-bit
+// block ids (the fake camera's ids start at 65401 and go from 65535 to 1): the numbers increase
+// by one from frame to frame but where the counts say frames were dropped or lost.
+TEST_F(AravisFakeCameraGrab, FrameNumbersAreTheCamerasIdsOnPastTheirWrap) {
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable more;
+        std::vector<uint32_t> numbers;
+    } seen;
+    auto callback = [](unsigned char*, KX_FRAME_OUT_INFO* info, void* user) {
+        auto& s = *static_cast<Seen*>(user);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.numbers.push_back(info->frameNum);
+        s.more.notify_all();
+    };
+    ASSERT_EQ(SetFloat(handle, "AcquisitionFrameRate", 1000.0f), 0);
+    ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, callback, &seen), 0);
+    ASSERT_EQ(KX_CC_StartGrabbing(sdk), 0);
+    {
+        std::unique_lock<std::mutex> lock(seen.mutex);
+        seen.more.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                           [&] { return !seen.numbers.empty() && seen.numbers.back() > 0x10000u + 20; });
+    }
+    ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
+    ASSERT_EQ(KX_CC_RegisterImageCallBackEx(sdk, nullptr, nullptr), 0);
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    ASSERT_GE(seen.numbers.size(), 2u);
+    EXPECT_GT(seen.numbers.back(), 0x10000u) << "on past the wrap";
+    uint64_t gaps = 0;
+    for (size_t i = 1; i < seen.numbers.size(); ++i) {
+        ASSERT_GT(seen.numbers[i], seen.numbers[i - 1]) << "frame " << i;
+        gaps += seen.numbers[i] - seen.numbers[i - 1] - 1;
+    }
+    KX_NETTRANS_INFO net{};
+    ASSERT_EQ(KX_GIGE_GetNetTransInfo(sdk, &net), 0);
+    EXPECT_LE(gaps, uint64_t(net.throwFrameCount)) << "every gap is a frame counted as not delivered";
 }
 
 TEST_F(AravisFakeCameraGrab, EachGrabStreamsAgainWithTheSizeSetBetween) {
@@ -639,10 +682,16 @@ TEST_F(AravisFakeCameraGrab, IncompleteFramesAreCountedAsLostAndNotDelivered) {
     WriteWidthRegister(2 * kFrameWidth);
     ASSERT_GE(AwaitCount(&KXEMU_STREAM_STATS::incomplete, 3).incomplete, 3u);
     WriteWidthRegister(kFrameWidth);
+    // The frames that fit again follow those queued before; any gap in their numbers is counted
+    // (the in-process camera gives no id to a frame it could not fill: there is none here).
+    uint64_t gaps = 0;
     for (int i = 0; i < 3; ++i) {
+        uint32_t last = info.frameNum;
         ASSERT_EQ(KX_CC_GetOneFrameTimeout(sdk, buffer.data(), buffer.size(), &info, kWaitMs), 0);
         EXPECT_EQ(info.frameLen, kFrameBytes) << "only whole frames of the buffers' size are delivered";
         EXPECT_TRUE(IsFakePattern(buffer.data(), kFrameWidth, kFrameHeight));
+        ASSERT_GT(info.frameNum, last);
+        gaps += info.frameNum - last - 1;
     }
     ASSERT_EQ(KX_CC_StopGrabbing(sdk), 0);
 
@@ -656,8 +705,10 @@ TEST_F(AravisFakeCameraGrab, IncompleteFramesAreCountedAsLostAndNotDelivered) {
     ASSERT_EQ(KX_CC_GetAllMatchInfo(sdk, &request), 0);
     EXPECT_EQ(net.netRecvFrameCount, stats.produced + stats.incomplete) << "received, whole or not";
     EXPECT_EQ(match.netRecvFrameCount, net.netRecvFrameCount);
-    EXPECT_EQ(net.throwFrameCount, static_cast<int32_t>(stats.dropped)) << "the grab strategy's alone";
     EXPECT_EQ(match.lostFrameCount, stats.dropped + stats.incomplete + stats.underruns);
+    EXPECT_EQ(uint32_t(net.throwFrameCount), match.lostFrameCount)
+        << "the incomplete frames are thrown away too";
+    EXPECT_GE(match.lostFrameCount, gaps);
     EXPECT_GE(uint64_t(net.receiveDataSize), stats.produced * kFrameBytes);
     EXPECT_EQ(match.receiveDataSize, net.receiveDataSize);
     EXPECT_EQ(match.lostPacketCount, 0) << "the in-process camera has no packets";
@@ -719,7 +770,7 @@ TEST_F(AravisFakeCamera, MemoryCallsReachTheCamerasRegisters) {
     KX_CC_FILE_ACCESS file{};
     file.userFileName = "/dev/null";
     file.devFileName = "UserSet1";
-    EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "Aravis has no file access";
+    EXPECT_EQ(KX_CC_FileAccessRead(sdk, &file), KXCC_E_NOT_SUPPORTED) << "the fake camera has no file nodes";
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, monitor), 0);
     EXPECT_EQ(CallStatus("KX_CC_DestroyHandle", kDestroySig, h), 0);
 }

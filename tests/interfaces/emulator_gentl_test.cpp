@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "harness/scratch.h"
 #include "kxcc.h"
 #include "kxemu/control.h"
 
@@ -157,7 +159,14 @@ TEST_F(EmulatorGenTL, AnOpenDeviceServesTheProducersNodesThroughItsPort) {
     uint32_t reg = 0;
     ASSERT_EQ(KX_CC_ReadMemory(h, &reg, 0x100, 4), KXCC_OK);
     EXPECT_EQ(reg, 800u) << "memory is the producer's port";
-    EXPECT_EQ(KX_CC_FeatureSave(h, "/tmp/kx_gentl_features.txt"), KXCC_E_NOT_SUPPORTED);
+    // Feature files save and restore the device's own nodes, as on every other camera.
+    kxtest::ScratchFolder folder("/tmp/kx_gentl_features_");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string file = folder.path() + "/features.txt";
+    ASSERT_EQ(KX_CC_FeatureSave(h, file.c_str()), KXCC_OK);
+    ASSERT_EQ(KX_CC_SetIntValueEx(h, "Width", 640), KXCC_OK);
+    ASSERT_EQ(KX_CC_FeatureLoad(h, file.c_str()), KXCC_OK);
+    EXPECT_EQ(Int(h, "Width"), 800);
 
     KX_CC_DEVICE_INFO record{};
     ASSERT_EQ(KX_CC_GetDeviceInfo(h, &record), KXCC_OK);
@@ -349,6 +358,32 @@ TEST_F(EmulatorGenTL, AProducerThatCannotBeUsedGivesAStatus) {
     void* h = nullptr;
     EXPECT_EQ(KX_CC_CreateHandleByGenTL(&h, &device), KXCC_E_NOT_FOUND);
     EXPECT_EQ(h, nullptr);
+}
+
+// A GenTL device's node map is the backend module's to interpret: an SDK that cannot load the
+// module (Aravis not installed, or the module not beside it) lists no interface, and says why.
+TEST(GenTLWithoutBackend, ListingAnswersNotFoundAndSaysWhatIsMissing) {
+    kxtest::ScratchFolder folder(testing::TempDir() + "kx_no_backend_");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string sdk = folder.path() + "/libKxCameraControl.so";
+    {
+        std::ifstream in(KX_EMULATOR_PATH, std::ios::binary);
+        std::ofstream out(sdk, std::ios::binary);
+        out << in.rdbuf();
+        ASSERT_TRUE(out.good());
+    }
+    const std::string command = std::string("env -u KX_ARAVIS -u KX_ARAVIS_MODULE ") + KX_GENTL_LISTER_PATH +
+                                " " + sdk + " " + KX_PRODUCER_PATH + " 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, p) != nullptr) output += chunk;
+    ASSERT_EQ(pclose(p), 0) << output;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "status 0x%x", static_cast<unsigned>(KXCC_E_NOT_FOUND));
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_NE(output.find("libaravis-0.8-0"), std::string::npos) << "the reason: " << output;
 }
 
 TEST_F(EmulatorGenTL, AnUnloadedProducerLivesOnForItsOpenDevices) {

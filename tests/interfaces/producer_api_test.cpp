@@ -1,11 +1,13 @@
-// Our GenTL producer through its C interface alone, as any consumer meets it: a table of the
-// standard's calls made wrongly (stale and made-up handles, unknown IDs and indexes, rooms too
-// small, calls out of order, sizes it cannot allocate), each answered with the standard's status
-// and leaving the producer as it was; and allocation failures answered as GC_ERR_OUT_OF_MEMORY.
+// Our GenTL producer through its C interface alone, as any consumer meets it: every function of
+// the version it claims exported; a table of the standard's calls made wrongly (stale and made-up
+// handles, unknown IDs and indexes, rooms too small, calls out of order, buffers it holds, memory
+// announced twice, sizes it cannot allocate), each answered with the standard's status and
+// leaving the producer as it was; the standard's calls made rightly, answered as it says; and
+// allocation failures answered as GC_ERR_OUT_OF_MEMORY.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@ namespace {
 struct Gc {
 #define KX_TEST_GENTL_POINTER(name, params) P##name name = nullptr;
     GENTL_FUNCTIONS(KX_TEST_GENTL_POINTER)
+    GENTL_LATER_FUNCTIONS(KX_TEST_GENTL_POINTER)
 #undef KX_TEST_GENTL_POINTER
 };
 
@@ -50,6 +53,7 @@ class ProducerApi : public ::testing::Test {
         ASSERT_NE(lib_, nullptr) << dlerror();
 #define KX_TEST_GENTL_FIND(name, params) gc.name = reinterpret_cast<P##name>(dlsym(lib_, #name));
         GENTL_FUNCTIONS(KX_TEST_GENTL_FIND)
+        GENTL_LATER_FUNCTIONS(KX_TEST_GENTL_FIND)
 #undef KX_TEST_GENTL_FIND
         ASSERT_EQ(gc.GCInitLib(), GC_ERR_SUCCESS);
         ASSERT_EQ(gc.TLOpen(&tl), GC_ERR_SUCCESS);
@@ -77,6 +81,28 @@ class ProducerApi : public ::testing::Test {
             out.push_back(n == 1 ? (v & 0xFF) : v);
         }
         return out;
+    }
+
+    // The remote device's port of the open camera.
+    PORT_HANDLE Port() {
+        PORT_HANDLE port = nullptr;
+        EXPECT_EQ(gc.DevGetPort(dev, &port), GC_ERR_SUCCESS);
+        return port;
+    }
+    template <typename T>
+    T BufferInfo(BUFFER_HANDLE b, BUFFER_INFO_CMD cmd) {
+        T v{};
+        size_t n = sizeof v;
+        INFO_DATATYPE t;
+        EXPECT_EQ(gc.DSGetBufferInfo(ds, b, cmd, &t, &v, &n), GC_ERR_SUCCESS);
+        return v;
+    }
+    // Starts the stream and the camera's acquisition.
+    void Start() {
+        ASSERT_EQ(gc.DSStartAcquisition(ds, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+        uint32_t one = 1;
+        size_t four = 4;
+        ASSERT_EQ(gc.GCWritePort(Port(), 0x12C, &one, &four), GC_ERR_SUCCESS);  // AcquisitionStart
     }
 
     Gc gc;
@@ -254,6 +280,90 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
          GC_ERR_TIMEOUT},
         {"GCUnregisterEvent of an unknown type", [&] { return gc.GCUnregisterEvent(ds, 42); },
          GC_ERR_NOT_AVAILABLE},
+        {"DSRevokeBuffer of a buffer in the input pool, stopped",
+         [&] { return gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr); }, GC_ERR_BUSY},
+        {"DSAnnounceBuffer of a buffer's own memory",
+         [&] {
+             return gc.DSAnnounceBuffer(ds, BufferInfo<void*>(buffer, BUFFER_INFO_BASE), 64, nullptr, &none);
+         },
+         GC_ERR_RESOURCE_IN_USE},
+        {"DSAnnounceBuffer of memory inside a buffer",
+         [&] {
+             auto inside = static_cast<uint8_t*>(BufferInfo<void*>(buffer, BUFFER_INFO_BASE)) + 640 * 479;
+             return gc.DSAnnounceBuffer(ds, inside, 4096, nullptr, &none);
+         },
+         GC_ERR_RESOURCE_IN_USE},
+        {"DSAnnounceBuffer wrapping around the address space",
+         [&] {
+             return gc.DSAnnounceBuffer(ds, reinterpret_cast<void*>(UINTPTR_MAX - 15), 32, nullptr, &none);
+         },
+         GC_ERR_INVALID_PARAMETER},
+        {"GCGetNumPortURLs of the device handle",
+         [&] {
+             uint32_t n;
+             return gc.GCGetNumPortURLs(dev, &n);
+         },
+         GC_ERR_INVALID_HANDLE},
+        {"GCGetPortURLInfo beyond the list",
+         [&] {
+             room = sizeof text;
+             return gc.GCGetPortURLInfo(Port(), 1, URL_INFO_URL, &type, text, &room);
+         },
+         GC_ERR_INVALID_INDEX},
+        {"GCGetPortURLInfo of an unknown command",
+         [&] {
+             room = sizeof text;
+             return gc.GCGetPortURLInfo(Port(), 0, 77, &type, text, &room);
+         },
+         GC_ERR_INVALID_PARAMETER},
+        {"GCReadPortStacked with its second entry beyond the registers",
+         [&] {
+             uint32_t a = 0, b = 0;
+             PORT_REGISTER_STACK_ENTRY e[] = {{0x100, &a, 4}, {0x1FE, &b, 4}};
+             size_t n = 2;
+             GC_ERROR status = gc.GCReadPortStacked(Port(), e, &n);
+             EXPECT_EQ(n, 1u) << "the entries done";
+             return status;
+         },
+         GC_ERR_INVALID_ADDRESS},
+        {"GCWritePortStacked of an entry without a buffer",
+         [&] {
+             PORT_REGISTER_STACK_ENTRY e[] = {{0x100, nullptr, 4}};
+             size_t n = 1;
+             return gc.GCWritePortStacked(Port(), e, &n);
+         },
+         GC_ERR_INVALID_PARAMETER},
+        {"GCWritePortStacked without entries",
+         [&] {
+             size_t n = 1;
+             return gc.GCWritePortStacked(Port(), nullptr, &n);
+         },
+         GC_ERR_INVALID_PARAMETER},
+        {"IFGetParentTL of the device handle", [&] { return gc.IFGetParentTL(dev, &otherTl); },
+         GC_ERR_INVALID_HANDLE},
+        {"DevGetParentIF without a handle pointer", [&] { return gc.DevGetParentIF(dev, nullptr); },
+         GC_ERR_INVALID_PARAMETER},
+        {"DSGetParentDev of a made-up handle", [&] { return gc.DSGetParentDev(bogus, &otherDevice); },
+         GC_ERR_INVALID_HANDLE},
+        {"DSGetBufferChunkData of a buffer without chunks",
+         [&] {
+             SINGLE_CHUNK_DATA chunk[2];
+             size_t n = 2;
+             return gc.DSGetBufferChunkData(ds, buffer, chunk, &n);
+         },
+         GC_ERR_NOT_IMPLEMENTED},
+        {"DSGetNumBufferParts of a made-up buffer",
+         [&] {
+             uint32_t n;
+             return gc.DSGetNumBufferParts(ds, bogus, &n);
+         },
+         GC_ERR_INVALID_HANDLE},
+        {"DSGetBufferPartInfo of a single-part buffer",
+         [&] {
+             room = sizeof value;
+             return gc.DSGetBufferPartInfo(ds, buffer, 0, BUFFER_PART_INFO_WIDTH, &type, &value, &room);
+         },
+         GC_ERR_NOT_IMPLEMENTED},
     };
     const std::vector<uint64_t> before = State();
     for (const auto& c : cases) {
@@ -267,6 +377,153 @@ TEST_F(ProducerApi, EachMisuseIsAnsweredWithItsStatusAndChangesNothing) {
         EXPECT_EQ(State(), before);
         EXPECT_EQ(none, nullptr) << "no buffer handle came out of a refusal";
     }
+    EXPECT_EQ(tooSmall, sizeof data) << "EventGetData told the size it needs";
+}
+
+// Every function of the standard up to the version the producer claims, 1.5, is exported.
+TEST_F(ProducerApi, ExportsEveryFunctionOfTheVersionItClaims) {
+    uint32_t major = 0, minor = 0;
+    size_t n = sizeof major;
+    INFO_DATATYPE type;
+    ASSERT_EQ(gc.TLGetInfo(tl, TL_INFO_GENTL_VER_MAJOR, &type, &major, &n), GC_ERR_SUCCESS);
+    n = sizeof minor;
+    ASSERT_EQ(gc.TLGetInfo(tl, TL_INFO_GENTL_VER_MINOR, &type, &minor, &n), GC_ERR_SUCCESS);
+    ASSERT_EQ(major * 100 + minor, 105u);
+    std::vector<std::string> missing;
+#define KX_TEST_GENTL_EXPORTED(name, params) \
+    if (gc.name == nullptr) missing.push_back(#name);
+    GENTL_FUNCTIONS(KX_TEST_GENTL_EXPORTED)
+    GENTL_LATER_FUNCTIONS(KX_TEST_GENTL_EXPORTED)
+#undef KX_TEST_GENTL_EXPORTED
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The standard's calls made rightly, each answered as the standard says: the module tree's
+// parents, the access a device opened here has, the port's description and stacked accesses.
+TEST_F(ProducerApi, TheModulesAnswerAsTheStandardSays) {
+    TL_HANDLE parentTl = nullptr;
+    IF_HANDLE parentIf = nullptr;
+    DEV_HANDLE parentDev = nullptr;
+    ASSERT_EQ(gc.DSGetParentDev(ds, &parentDev), GC_ERR_SUCCESS);
+    EXPECT_EQ(parentDev, dev);
+    ASSERT_EQ(gc.DevGetParentIF(dev, &parentIf), GC_ERR_SUCCESS);
+    EXPECT_EQ(parentIf, iface);
+    ASSERT_EQ(gc.IFGetParentTL(iface, &parentTl), GC_ERR_SUCCESS);
+    EXPECT_EQ(parentTl, tl);
+
+    auto accessOf = [&](const char* id) {
+        int32_t status = -1;
+        size_t n = sizeof status;
+        INFO_DATATYPE type;
+        EXPECT_EQ(gc.IFGetDeviceInfo(iface, id, DEVICE_INFO_ACCESS_STATUS, &type, &status, &n),
+                  GC_ERR_SUCCESS);
+        return status;
+    };
+    DEV_HANDLE readOnly = nullptr;
+    ASSERT_EQ(gc.IFOpenDevice(iface, "KxEmu-GEV-0-Cam1", DEVICE_ACCESS_READONLY, &readOnly), GC_ERR_SUCCESS);
+    EXPECT_EQ(accessOf("KxEmu-GEV-0-Cam0"), DEVICE_ACCESS_STATUS_OPEN_READWRITE) << "opened here exclusively";
+    EXPECT_EQ(accessOf("KxEmu-GEV-0-Cam1"), DEVICE_ACCESS_STATUS_OPEN_READONLY) << "opened here read-only";
+    int32_t own = -1;
+    size_t n = sizeof own;
+    INFO_DATATYPE type;
+    ASSERT_EQ(gc.DevGetInfo(readOnly, DEVICE_INFO_ACCESS_STATUS, &type, &own, &n), GC_ERR_SUCCESS);
+    EXPECT_EQ(own, DEVICE_ACCESS_STATUS_OPEN_READONLY);
+    ASSERT_EQ(gc.DevClose(readOnly), GC_ERR_SUCCESS);
+    EXPECT_EQ(accessOf("KxEmu-GEV-0-Cam1"), DEVICE_ACCESS_STATUS_READWRITE) << "closed: free again";
+
+    PORT_HANDLE port = Port();
+    uint32_t urls = 0;
+    ASSERT_EQ(gc.GCGetNumPortURLs(port, &urls), GC_ERR_SUCCESS);
+    EXPECT_EQ(urls, 1u);
+    char url[128] = {}, info[128] = {};
+    size_t room = sizeof url;
+    ASSERT_EQ(gc.GCGetPortURL(port, url, &room), GC_ERR_SUCCESS);
+    room = sizeof info;
+    ASSERT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_URL, &type, info, &room), GC_ERR_SUCCESS);
+    EXPECT_STREQ(info, url);
+    EXPECT_EQ(type, INFO_DATATYPE_STRING);
+    uint64_t address = 0, size = 0;
+    room = sizeof address;
+    ASSERT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILE_REGISTER_ADDRESS, &type, &address, &room),
+              GC_ERR_SUCCESS);
+    room = sizeof size;
+    ASSERT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILE_SIZE, &type, &size, &room), GC_ERR_SUCCESS);
+    room = sizeof info;
+    ASSERT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILENAME, &type, info, &room), GC_ERR_SUCCESS);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Local:%s;%llx;%llx", info,
+                  static_cast<unsigned long long>(address), static_cast<unsigned long long>(size));
+    EXPECT_STREQ(url, expected) << "the parts are those of the URL";
+    int32_t scheme = -1;
+    room = sizeof scheme;
+    ASSERT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_SCHEME, &type, &scheme, &room), GC_ERR_SUCCESS);
+    EXPECT_EQ(scheme, URL_SCHEME_LOCAL);
+
+    // A stacked write then a stacked read, against the same registers one at a time.
+    uint32_t width = 320, height = 200, readWidth = 0, readHeight = 0;
+    PORT_REGISTER_STACK_ENTRY writes[] = {{0x100, &width, 4}, {0x104, &height, 4}};
+    size_t count = 2;
+    ASSERT_EQ(gc.GCWritePortStacked(port, writes, &count), GC_ERR_SUCCESS);
+    EXPECT_EQ(count, 2u);
+    PORT_REGISTER_STACK_ENTRY reads[] = {{0x100, &readWidth, 4}, {0x104, &readHeight, 4}};
+    count = 2;
+    ASSERT_EQ(gc.GCReadPortStacked(port, reads, &count), GC_ERR_SUCCESS);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(readWidth, width);
+    EXPECT_EQ(readHeight, height);
+    uint32_t payload = 0;
+    room = 4;
+    ASSERT_EQ(gc.GCReadPort(port, 0x10C, &payload, &room), GC_ERR_SUCCESS);
+    EXPECT_EQ(payload, width * height) << "as a write one at a time leaves it";
+}
+
+// The queues as the standard has them: a flush of the input pool to the output queue posts a
+// new-buffer event for each buffer, so that each can be fetched; a buffer in either queue is the
+// producer's and is not revoked; one fetched, or discarded by a flush, is the consumer's.
+TEST_F(ProducerApi, FlushedBuffersAreEachToldOfAndOnlyTheConsumersBuffersAreRevoked) {
+    BUFFER_HANDLE second = nullptr;
+    ASSERT_EQ(gc.DSAllocAndAnnounceBuffer(ds, 640 * 480, &second, &second), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSQueueBuffer(ds, second), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_INPUT_TO_OUTPUT), GC_ERR_SUCCESS);
+    size_t queued = 99, waiting = 0, n = sizeof queued;
+    INFO_DATATYPE type;
+    ASSERT_EQ(gc.DSGetInfo(ds, STREAM_INFO_NUM_QUEUED, &type, &queued, &n), GC_ERR_SUCCESS);
+    n = sizeof waiting;
+    ASSERT_EQ(gc.DSGetInfo(ds, STREAM_INFO_NUM_AWAIT_DELIVERY, &type, &waiting, &n), GC_ERR_SUCCESS);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_EQ(waiting, 2u);
+    size_t inQueue = 0;
+    n = sizeof inQueue;
+    ASSERT_EQ(gc.EventGetInfo(event, EVENT_NUM_IN_QUEUE, &type, &inQueue, &n), GC_ERR_SUCCESS);
+    EXPECT_EQ(inQueue, 2u) << "an event for each flushed buffer";
+    EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr), GC_ERR_BUSY) << "in the output queue";
+
+    EVENT_NEW_BUFFER_DATA data{};
+    std::vector<BUFFER_HANDLE> told;
+    for (int i = 0; i < 2; ++i) {
+        size_t room = sizeof data;
+        ASSERT_EQ(gc.EventGetData(event, &data, &room, 0), GC_ERR_SUCCESS);
+        told.push_back(data.BufferHandle);
+        EXPECT_EQ(BufferInfo<bool8_t>(data.BufferHandle, BUFFER_INFO_NEW_DATA), 0) << "delivered empty";
+    }
+    EXPECT_EQ(told, (std::vector<BUFFER_HANDLE>{buffer, second})) << "in the order they were queued";
+    EXPECT_EQ(data.pUserPointer, &second) << "with the user pointer it was announced with";
+    size_t room = sizeof data;
+    EXPECT_EQ(gc.EventGetData(event, &data, &room, 0), GC_ERR_TIMEOUT) << "nothing more";
+    void* user = nullptr;
+    EXPECT_EQ(gc.DSRevokeBuffer(ds, second, nullptr, &user), GC_ERR_SUCCESS) << "fetched: the consumer's";
+    EXPECT_EQ(user, &second);
+
+    ASSERT_EQ(gc.DSQueueBuffer(ds, buffer), GC_ERR_SUCCESS);
+    Start();
+    room = sizeof data;
+    ASSERT_EQ(gc.EventGetData(event, &data, &room, 10000), GC_ERR_SUCCESS);
+    EXPECT_EQ(BufferInfo<bool8_t>(buffer, BUFFER_INFO_NEW_DATA), 1) << "a frame fills it";
+    ASSERT_EQ(gc.DSQueueBuffer(ds, buffer), GC_ERR_SUCCESS);
+    EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr), GC_ERR_BUSY) << "queued while acquiring";
+    ASSERT_EQ(gc.DSStopAcquisition(ds, ACQ_STOP_FLAGS_KILL), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
+    EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr), GC_ERR_SUCCESS) << "discarded: the consumer's";
 }
 
 // Acquisition in order, and the calls the order forbids: a queued buffer is not revoked while
@@ -291,6 +548,8 @@ TEST_F(ProducerApi, TheStreamFillsTheQueuedBufferAndItsClosedHandlesAreStale) {
     ASSERT_EQ(gc.DSQueueBuffer(ds, buffer), GC_ERR_SUCCESS);
     EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr), GC_ERR_BUSY) << "queued while acquiring";
     EXPECT_EQ(gc.DSStopAcquisition(ds, ACQ_STOP_FLAGS_KILL), GC_ERR_SUCCESS);
+    EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, nullptr, nullptr), GC_ERR_BUSY) << "still in the input pool";
+    EXPECT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
     void* base = &n;
     EXPECT_EQ(gc.DSRevokeBuffer(ds, buffer, &base, nullptr), GC_ERR_SUCCESS);
     EXPECT_EQ(base, nullptr) << "the producer's own memory is not handed out";

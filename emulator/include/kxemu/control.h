@@ -185,9 +185,10 @@ typedef struct KXEMU_STREAM_STATS {
      * buffer cannot be lent on, a raw fetch into the caller's buffer, a lent buffer that needs an
      * address of its own. A conversion (KX_CC_GetImageForRGB/BGR) writes and does not count. */
     uint64_t copiedBytes;
-    /* Of a camera through Aravis, as Aravis measured them (0 for the virtual cameras, which deliver
-     * every frame they make): frames that arrived incomplete and were not delivered, and frames the
-     * camera sent while the host had no buffer to receive them in. */
+    /* Of a camera through Aravis (0 for the virtual cameras, which deliver every frame they make):
+     * frames that arrived incomplete and were not delivered, as Aravis measured them, and frames the
+     * camera sent that reached no buffer: while the host had none to receive them in, or lost whole,
+     * as the gaps in the camera's frame ids show where Aravis counted fewer. */
     uint64_t incomplete;
     uint64_t underruns;
     /* Of a camera through a GenTL producer: events of its stream that came to no frame and were
@@ -300,6 +301,13 @@ KXEMU_API int KxEmu_GetOverlay(void* handle, KXEMU_SHAPE* shapes, unsigned int c
 KXEMU_API int KxEmu_LoadAravis(const char* modulePath);
 /* Which of Aravis's devices enumeration lists (KXEMU_ARAVIS_* bits; 0 none). */
 KXEMU_API void KxEmu_SetAravisListing(unsigned int flags);
+
+/*
+ * The SDK tells its failures on stderr always; what went right (such as "Aravis backend loaded")
+ * only while tracing: KxEmu_SetTrace(1), or the environment variable KX_TRACE set to anything but
+ * 0 (read at the first message). The Java binding's -Dkx.trace=true calls KxEmu_SetTrace(1).
+ */
+KXEMU_API void KxEmu_SetTrace(int on);
 
 /* Typed overrides, one per SDK function; a null function removes the override. */
 #define KXEMU_FN(ret, name, params, args) \

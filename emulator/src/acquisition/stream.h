@@ -48,7 +48,7 @@ struct ReceiveTotals {
 };
 
 // What a source measured of its own transfer since it started: frames that arrived incomplete
-// (never handed over), frames that found no buffer, bytes received, packets lost for good, asked
+// (never handed over), frames that found no buffer or never arrived, bytes received, packets lost for good, asked
 // again and resent; and events of its producer that came to no frame (a buffer the grab never
 // announced, an empty buffer, one of no width or height or stating more than it holds).
 struct SourceCounts {

@@ -81,7 +81,7 @@ Description FromNodes(ArvDevice* device) {
 
 template <size_t N>
 void Set(char (&field)[N], const std::optional<std::string>& text) {
-    if (text) CopyText(field, text->c_str());
+    if (text) PutText(field, text->c_str());
 }
 
 template <typename T, typename U>

@@ -83,7 +83,7 @@ void Close(KxArvDevice* d) {
         std::lock_guard<std::mutex> lock(d->lost->mutex);  // a running emission ends first
         d->lost->fn = nullptr;
     }
-    g_signal_handler_disconnect(d->device, d->lostSignal);
+    if (d->lostSignal != 0) g_signal_handler_disconnect(d->device, d->lostSignal);
     g_object_unref(d->device);
     delete d;
 }

@@ -76,25 +76,33 @@ bool IsDescribedGigE(unsigned int i) {
     return true;
 }
 
+std::string Text(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+kxemu::DeviceTexts TextsOf(unsigned int i) {
+    kxemu::DeviceTexts t;
+    t.vendor = Text(arv_get_device_vendor(i));
+    t.model = Text(arv_get_device_model(i));
+    t.info = Text(arv_get_device_manufacturer_info(i));
+    t.serial = Text(arv_get_device_serial_nbr(i));
+    return t;
+}
+
 void FillGigE(unsigned int i, KX_CC_DEVICE_INFO& r) {
     r.transportLayerType = KXCC_TLAYER_GIGE;
     ParseMac(arv_get_device_physical_id(i), &r.macAddrHigh, &r.macAddrLow);
     KX_GIGE_DEVICE_INFO& g = r.gigEInfo;
     g.currentIp = ParseIp(arv_get_device_address(i));
-    CopyText(g.manufacturerName, arv_get_device_vendor(i));
-    CopyText(g.modelName, arv_get_device_model(i));
-    CopyText(g.manufacturerSpecificInfo, arv_get_device_manufacturer_info(i));
-    CopyText(g.serialNumber, arv_get_device_serial_nbr(i));
+    kxemu::FillTexts(r, TextsOf(i));
 }
 
 void FillUsb3(unsigned int i, KX_CC_DEVICE_INFO& r) {
     r.transportLayerType = KXCC_TLAYER_USB3;
-    KX_USB3_DEVICE_INFO& u = r.usb3VInfo;
-    CopyText(u.deviceGUID, arv_get_device_physical_id(i));
-    CopyText(u.vendorName, arv_get_device_vendor(i));
-    CopyText(u.manufacturerName, arv_get_device_vendor(i));
-    CopyText(u.modelName, arv_get_device_model(i));
-    CopyText(u.serialNumber, arv_get_device_serial_nbr(i));
+    kxemu::DeviceTexts t = TextsOf(i);
+    t.info.clear();
+    t.id = Text(arv_get_device_physical_id(i));
+    kxemu::FillTexts(r, t);
 }
 
 // What the discovery list does not hold: GigE cameras' bootstraps, asked at once; the rest as
@@ -134,7 +142,7 @@ int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, 
         if (gigEVision && !IsDescribedGigE(i)) continue;
         KxArvFound& f = found[*count];
         memset(&f, 0, sizeof f);
-        CopyText(f.id, arv_get_device_id(i));
+        PutText(f.id, arv_get_device_id(i));
         if (protocol != nullptr && strcmp(protocol, "USB3Vision") == 0)
             FillUsb3(i, f.info);
         else

@@ -8,6 +8,7 @@ namespace kxarv {
 
 int StatusOf(const GError* error) {
     if (error == nullptr) return KXCC_OK;
+    if (error->domain == PortErrorQuark()) return error->code;
     if (error->domain == ARV_DEVICE_ERROR) {
         switch (error->code) {
             case ARV_DEVICE_ERROR_NOT_CONNECTED:
@@ -72,11 +73,15 @@ bool ReadySocketClassKeepingSigpipe() {
 }
 
 const KxArvModule kModule = {
-    KXARV_MODULE_VERSION,    AravisVersion,       kxarv::Discover,    kxarv::Open,       kxarv::Close,
-    kxarv::SetLostCallback,  kxarv::ReadNode,     kxarv::WriteNode,   kxarv::Xml,        kxarv::FeatureNames,
-    kxarv::ReadMemory,       kxarv::WriteMemory,  kxarv::StartStream, kxarv::NextFrame,  kxarv::ReturnFrame,
-    kxarv::StreamStats,      kxarv::StopStream,   kxarv::Describe,    kxarv::PacketSize, kxarv::SetIpConfig,
-    kxarv::SelectedFeatures, kxarv::LeftByOthers,
+    KXARV_MODULE_VERSION, AravisVersion,      kxarv::Discover,
+    kxarv::Open,          kxarv::Close,       kxarv::SetLostCallback,
+    kxarv::ReadNode,      kxarv::WriteNode,   kxarv::Xml,
+    kxarv::FeatureNames,  kxarv::ReadMemory,  kxarv::WriteMemory,
+    kxarv::StartStream,   kxarv::NextFrame,   kxarv::ReturnFrame,
+    kxarv::StreamStats,   kxarv::StopStream,  kxarv::Describe,
+    kxarv::PacketSize,    kxarv::SetIpConfig, kxarv::SelectedFeatures,
+    kxarv::LeftByOthers,  kxarv::OpenPort,    kxarv::ReadRegister,
+    kxarv::WriteRegister,
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "kxcc.h"
 
-#define KXARV_MODULE_VERSION 5
+#define KXARV_MODULE_VERSION 6
 #define KXARV_MODULE_ENTRY "KxArv_Module"
 #define KXARV_MODULE_FILE "libKxAravis.so"
 
@@ -95,6 +95,14 @@ typedef struct KxArvStreamStats {
     uint64_t transferredBytes, missingPackets, resendRequests, resentPackets;
 } KxArvStreamStats;
 
+/* A register space that the SDK reaches for the module, such as a GenTL device's remote port:
+ * KXCC_* statuses, and a read or write that moves fewer bytes than asked is a failure. */
+typedef struct KxArvPort {
+    void* user;
+    int (*read)(void* user, uint64_t address, void* buffer, size_t size);
+    int (*write)(void* user, uint64_t address, const void* buffer, size_t size);
+} KxArvPort;
+
 typedef void (*KxArvLostFn)(void* user);
 typedef void (*KxArvEachFeature)(const char* category, const char* name, void* user);
 typedef void (*KxArvEachSelected)(const char* selector, const char* feature, void* user);
@@ -145,6 +153,18 @@ typedef struct KxArvModule {
      * application that controls it now, as its control channel privilege tells, read without
      * taking control and waited for about 150 ms: 1 or 0, or -1 when the camera did not answer. */
     int (*leftByOthers)(uint32_t ip, unsigned int accessMode);
+    /* The node map of the device behind `port`, read from the description its GenTL URL names:
+     * "Local:" in its memory, zipped or not, or "File:" on this host; KXCC_E_NOT_SUPPORTED, with
+     * the URL on stderr, for any other. The device's node, description and memory calls work as
+     * on any other; it has no stream, no lost-connection signal and no GigE calls. `port` is
+     * copied; what its user points to must stay valid until close. */
+    int (*openPort)(const KxArvPort* port, const char* url, KxArvDevice** device);
+    /* The bytes of a register node (such as FileAccessBuffer): its first `capacity` bytes, and its
+     * length in *length (capacity 0 asks the length alone). */
+    int (*readRegister)(KxArvDevice* device, const char* name, void* buffer, uint32_t capacity,
+                        uint32_t* length);
+    /* `size` bytes written at the start of a register node, the rest of it zeros. */
+    int (*writeRegister)(KxArvDevice* device, const char* name, const void* buffer, uint32_t size);
 } KxArvModule;
 
 typedef const KxArvModule* (*KxArvModuleFn)(void);

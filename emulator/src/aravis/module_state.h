@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aravis/module_api.h"
+#include "core/record_text.h"
 
 // Whether the control connection was lost, and who to tell. The signal's closure holds a share,
 // so an emission that runs while the device closes still finds it.
@@ -55,15 +56,10 @@ struct Error {
     explicit operator bool() const { return error != nullptr; }
 };
 int StatusOf(const GError* error);
+// The domain of a port's failures (port_device.cpp), whose codes are the port's KXCC_* statuses.
+GQuark PortErrorQuark();
 
-// Copies text into a fixed field, cut to leave its terminating zero.
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
-    if (text == nullptr) text = "";
-    size_t n = strnlen(text, N - 1);
-    memcpy(field, text, n);
-    field[n] = '\0';
-}
+using kxemu::PutText;  // texts into the records' fields, always ending in a zero
 
 // One GVCP memory read of a GigE camera at its address: once answered, the acknowledge's status
 // and, when that is a success, the bytes read into `data`.
@@ -91,6 +87,9 @@ void DescribeFromLastOpening(const char* id, KX_CC_DEVICE_INFO& record);
 
 int Discover(unsigned int interfaces, KxArvFound* found, unsigned int capacity, unsigned int* count);
 int Open(const char* id, unsigned int accessMode, KxArvDevice** device);
+int OpenPort(const KxArvPort* port, const char* url, KxArvDevice** device);
+int ReadRegister(KxArvDevice* device, const char* name, void* buffer, uint32_t capacity, uint32_t* length);
+int WriteRegister(KxArvDevice* device, const char* name, const void* buffer, uint32_t size);
 int LeftByOthers(uint32_t ip, unsigned int accessMode);
 void Close(KxArvDevice* device);
 void SetLostCallback(KxArvDevice* device, KxArvLostFn lost, void* user);

@@ -1,4 +1,5 @@
 // Node values by name through Aravis's GenICam node map.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -33,11 +34,30 @@ bool IsFeature(ArvGcNode* n) {
     return n != nullptr && ARV_IS_GC_FEATURE_NODE(n);
 }
 
+// An entry by the name GenICam gives its node, EnumEntry_<Enumeration>_<Entry>, where the
+// description names it <Entry> alone.
+ArvGcNode* EntryByNodeName(ArvGc* gc, const char* name) {
+    static const char kPrefix[] = "EnumEntry_";
+    if (strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return nullptr;
+    const std::string rest(name + sizeof kPrefix - 1);
+    for (size_t cut = rest.find('_'); cut != std::string::npos; cut = rest.find('_', cut + 1)) {
+        ArvGcNode* e = arv_gc_get_node(gc, rest.substr(0, cut).c_str());
+        if (!ARV_IS_GC_ENUMERATION(e)) continue;
+        for (const GSList* l = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(e)); l != nullptr;
+             l = l->next)
+            if (rest.compare(cut + 1, std::string::npos,
+                             arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(l->data))) == 0)
+                return ARV_GC_NODE(l->data);
+    }
+    return nullptr;
+}
+
 Found Find(KxArvDevice* d, const char* name) {
     ArvGc* gc = arv_device_get_genicam(d->device);
     Found f;
     f.node = arv_gc_get_node(gc, name);
     if (IsFeature(f.node)) return f;
+    if ((f.node = EntryByNodeName(gc, name)) != nullptr) return f;
     for (const Alias& a : kAliases) {
         if (strcmp(a.standard, name) != 0) continue;
         f.node = arv_gc_get_node(gc, a.legacy);
@@ -101,7 +121,7 @@ void ReadEntries(ArvGcEnumeration* e, KxArvNode* out) {
         if (out->entryCount == KXCC_ENUM_SUPPORTED_MAX) break;
         KxArvEntry& slot = out->entries[out->entryCount++];
         slot.value = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), error.out());
-        CopyText(slot.symbolic, arv_gc_feature_node_get_name(entry));
+        PutText(slot.symbolic, arv_gc_feature_node_get_name(entry));
     }
 }
 
@@ -139,7 +159,7 @@ void ReadValue(const Found& f, KxArvNode* out, GError** error) {
             out->intValue = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), error) ? 1 : 0;
             break;
         case KXCC_XML_ISTRING:
-            CopyText(out->text, arv_gc_string_get_value(ARV_GC_STRING(n), error));
+            PutText(out->text, arv_gc_string_get_value(ARV_GC_STRING(n), error));
             out->maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), nullptr);
             break;
         default:
@@ -306,6 +326,56 @@ int SelectedFeatures(KxArvDevice* d, KxArvEachSelected each, void* user) {
                 each(name.c_str(), arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(it->data)), user);
     }
     return KXCC_OK;
+}
+
+namespace {
+
+constexpr guint64 kMaxRegister = 64u << 20;  // the longest register node read or written whole
+
+// The register node `name` and its length, which must be at most kMaxRegister.
+int FindRegister(KxArvDevice* d, const char* name, ArvGcRegister** reg, guint64* length) {
+    ArvGcNode* n = arv_gc_get_node(arv_device_get_genicam(d->device), name);
+    if (!ARV_IS_GC_REGISTER(n)) return n == nullptr ? KXCC_E_NOT_FOUND : KXCC_E_NOT_SUPPORTED;
+    Error error;
+    *reg = ARV_GC_REGISTER(n);
+    *length = arv_gc_register_get_length(*reg, error.out());
+    if (error) return StatusOf(error.error);
+    return *length > kMaxRegister ? KXCC_E_NOT_SUPPORTED : KXCC_OK;
+}
+
+}  // namespace
+
+// The bytes of a register node, such as FileAccessBuffer: `capacity` bytes read when the register
+// is that long or longer (its first bytes), its length in *length either way.
+int ReadRegister(KxArvDevice* d, const char* name, void* buffer, uint32_t capacity, uint32_t* length) {
+    if (name == nullptr || length == nullptr || (buffer == nullptr && capacity > 0)) return KXCC_E_PARAMETER;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    ArvGcRegister* reg = nullptr;
+    guint64 whole = 0;
+    if (int status = FindRegister(d, name, &reg, &whole)) return status;
+    *length = static_cast<uint32_t>(whole);
+    if (capacity == 0) return KXCC_OK;
+    std::vector<uint8_t> bytes(static_cast<size_t>(whole));
+    Error error;
+    arv_gc_register_get(reg, bytes.data(), whole, error.out());
+    if (error) return StatusOf(error.error);
+    memcpy(buffer, bytes.data(), std::min<size_t>(capacity, bytes.size()));
+    return KXCC_OK;
+}
+
+// Writes `size` bytes at the start of a register node, the rest of it zeros.
+int WriteRegister(KxArvDevice* d, const char* name, const void* buffer, uint32_t size) {
+    if (name == nullptr || (buffer == nullptr && size > 0)) return KXCC_E_PARAMETER;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    ArvGcRegister* reg = nullptr;
+    guint64 whole = 0;
+    if (int status = FindRegister(d, name, &reg, &whole)) return status;
+    if (size > whole) return KXCC_E_PARAMETER;
+    std::vector<uint8_t> bytes(static_cast<size_t>(whole), 0);
+    if (size > 0) memcpy(bytes.data(), buffer, size);
+    Error error;
+    arv_gc_register_set(reg, bytes.data(), whole, error.out());
+    return StatusOf(error.error);
 }
 
 }  // namespace kxarv

@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "core/registry.h"
 #include "core/threads.h"
+#include "core/trace.h"
 #include "kxemu/control.h"
 
 extern "C" {
@@ -23,6 +24,8 @@ KXEMU_API void KxEmu_Reset(void) {
     old.clear();
     kxemu::RunResetHooks();
 }
+
+KXEMU_API void KxEmu_SetTrace(int on) { kxemu::SetTracing(on != 0); }
 
 KXEMU_API int KxEmu_InjectStatus(const char* function, int status, unsigned int count) {
     return kxemu::InjectStatus(function, status, count);

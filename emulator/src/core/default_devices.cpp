@@ -6,15 +6,10 @@
 
 #include "core/device.h"
 #include "core/interface.h"
+#include "core/record_text.h"
 
 namespace kxemu {
 namespace {
-
-template <size_t N>
-void SetText(char (&field)[N], const char* text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text, strnlen(text, N));  // a text as long as the field fills it without a zero byte
-}
 
 constexpr uint32_t Ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return (uint32_t(a) << 24) | (uint32_t(b) << 16) | (uint32_t(c) << 8) | d;
@@ -36,12 +31,14 @@ Device GigE(const char* model, const char* serial, uint32_t ip, uint32_t macLow)
     g.currentSubNetMask = Ip(255, 0, 0, 0);
     g.defultGateWay = Ip(127, 0, 0, 1);
     g.netExport = Ip(127, 0, 0, 1);
-    SetText(g.manufacturerName, "KxVision");
-    SetText(g.modelName, model);
-    SetText(g.deviceVersion, "V2.4.1 build 1108");
-    SetText(g.manufacturerSpecificInfo, "virtual GigE Vision camera");
-    SetText(g.serialNumber, serial);
-    SetText(g.userDefinedName, (std::string("line-") + serial).c_str());
+    DeviceTexts t;
+    t.vendor = "KxVision";
+    t.model = model;
+    t.version = "V2.4.1 build 1108";
+    t.info = "virtual GigE Vision camera";
+    t.serial = serial;
+    t.userName = std::string("line-") + serial;
+    FillTexts(r, t);
     return d;
 }
 
@@ -62,14 +59,15 @@ Device Usb3() {
     u.deviceNumber = 3;
     u.bcdUSB = 0x0320;
     u.nDeviceAddress = 7;
-    SetText(u.deviceGUID, "{7c3a1f0e-5b2d-4e8a-9f61-0a4b3c2d1e5f}");
-    SetText(u.vendorName, "KxVision");
-    SetText(u.modelName, "KX-U3120M");
-    SetText(u.familyName, "U3 compact");
-    SetText(u.deviceVersion, "V1.7.0");
-    SetText(u.manufacturerName, "KxVision");
-    SetText(u.serialNumber, "U30001");
-    SetText(u.userDefinedName, "bench-usb");
+    DeviceTexts t;
+    t.id = "{7c3a1f0e-5b2d-4e8a-9f61-0a4b3c2d1e5f}";
+    t.vendor = "KxVision";
+    t.model = "KX-U3120M";
+    t.family = "U3 compact";
+    t.version = "V1.7.0";
+    t.serial = "U30001";
+    t.userName = "bench-usb";
+    FillTexts(r, t);
     return d;
 }
 
@@ -79,13 +77,14 @@ Device CameraLink() {
     r.majorVer = 1;
     r.transportLayerType = KXCC_TLAYER_CAML;
     r.devTypeInfo = 0x03010001;
-    KX_CamL_DEV_INFO& c = r.camLinfo;
-    SetText(c.portID, "ttyKX0");
-    SetText(c.modelName, "KX-CL400M");
-    SetText(c.familyName, "CL line scan");
-    SetText(c.deviceVersion, "V3.0.2");
-    SetText(c.manufacturerName, "KxVision");
-    SetText(c.serialNumber, "CL0001");
+    DeviceTexts t;
+    t.id = "ttyKX0";
+    t.model = "KX-CL400M";
+    t.family = "CL line scan";
+    t.version = "V3.0.2";
+    t.vendor = "KxVision";
+    t.serial = "CL0001";
+    FillTexts(r, t);
     return d;
 }
 
@@ -110,15 +109,16 @@ Device BehindGrabber(const GrabberCamera& c) {
     r.majorVer = 2;
     r.transportLayerType = c.type;
     r.devTypeInfo = c.devTypeInfo;
-    KX_FG_DEVICE_INFO& x = r.cxpInfo;  // one layout for every grabber transport
-    SetText(x.interfaceID, c.interfaceID);
-    SetText(x.vendorName, "KxVision");
-    SetText(x.modelName, c.model);
-    SetText(x.manufacturerInfo, c.info);
-    SetText(x.deviceVersion, c.version);
-    SetText(x.serialNumber, c.serial);
-    SetText(x.userDefinedName, c.userName);
-    SetText(x.DeviceID, c.deviceID);
+    DeviceTexts t;
+    t.interfaceID = c.interfaceID;
+    t.vendor = "KxVision";
+    t.model = c.model;
+    t.info = c.info;
+    t.version = c.version;
+    t.serial = c.serial;
+    t.userName = c.userName;
+    t.id = c.deviceID;
+    FillTexts(r, t);
     return d;
 }
 
@@ -128,13 +128,13 @@ Grabber MakeGrabber(uint32_t type, uint32_t pcie, const char* id, const char* mo
     KX_INTERFACE_INFO& i = g.info;
     i.TLayerType = type;
     i.PCIEInfo = pcie;
-    SetText(i.InterfaceID, id);
-    SetText(i.displayName, (std::string(model) + " " + id).c_str());
-    SetText(i.serialNumber, serial);
-    SetText(i.modelName, model);
-    SetText(i.manufacturer, "KxVision");
-    SetText(i.deviceVersion, "V2.0.3");
-    SetText(i.userDefinedName, userName);
+    PutText(i.InterfaceID, id);
+    PutText(i.displayName, (std::string(model) + " " + id).c_str());
+    PutText(i.serialNumber, serial);
+    PutText(i.modelName, model);
+    PutText(i.manufacturer, "KxVision");
+    PutText(i.deviceVersion, "V2.0.3");
+    PutText(i.userDefinedName, userName);
     return g;
 }
 

@@ -8,7 +8,6 @@
 #include "core/dispatch.h"
 #include "core/handle_access.h"
 #include "core/registry.h"
-#include "core/remote.h"
 #include "core/threads.h"
 #include "core/host_file.h"
 
@@ -79,8 +78,6 @@ int Open(void* h, unsigned int mode, HandleState target) {
     if (int status = registry.FindUsable(h, &r, &d)) return status;
     if (r->state != HandleState::Created) return KXCC_E_CALL_ORDER;
     if (int status = registry.CheckAccess(r->deviceId, mode, r)) return status;
-    if (r->remote)
-        if (int status = r->remote->Open(mode)) return status;
     r->state = target;
     r->accessMode = mode;
     return KXCC_OK;
@@ -105,7 +102,6 @@ int KX_CC_CloseDevice(void* h) {
         if (r.state == HandleState::Created) return KXCC_E_CALL_ORDER;
         if (r.state == HandleState::Grabbing)
             r.acquisition->Current()->Stop();  // closing also ends acquisition
-        if (r.remote) r.remote->Close();
         r.state = HandleState::Created;
         r.accessMode = 0;
         return KXCC_OK;

@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "aravis/module_api.h"
+#include "core/backends.h"
 #include "core/registry.h"
 
 namespace kxemu {
 
-// A device of the module, open for one handle; the module closes it with the last share.
+// A device of the module, open for one handle; the module closes it with the last share, and then
+// lets go of `owner`, what the module's device reaches the camera through (a GenTL device's port).
 class BackendDevice {
   public:
-    BackendDevice(const KxArvModule& module, KxArvDevice* device) : module_(module), device_(device) {}
+    BackendDevice(const KxArvModule& module, KxArvDevice* device, std::shared_ptr<void> owner = nullptr)
+        : module_(module), device_(device), owner_(std::move(owner)) {}
     ~BackendDevice() { module_.close(device_); }
     BackendDevice(const BackendDevice&) = delete;
     BackendDevice& operator=(const BackendDevice&) = delete;
@@ -43,6 +46,7 @@ class BackendDevice {
   private:
     const KxArvModule& module_;
     KxArvDevice* const device_;
+    const std::shared_ptr<void> owner_;  // destroyed after the destructor closed the device
     mutable std::mutex valuesMutex_;
     FrameValues values_;
 };
@@ -58,6 +62,10 @@ namespace external {
 
 // The loaded module; null until one was loaded. The first call loads the one KX_ARAVIS names.
 const KxArvModule* Module();
+// The module for GenTL devices, whose node maps it interprets: loaded now if it was not, from
+// KX_ARAVIS_MODULE when set, without asking Aravis to discover anything; null, said on stderr,
+// where it cannot load.
+const KxArvModule* ModuleForGenTL();
 // Loads the module at `path` (null: libKxAravis.so beside this SDK). A module that is missing, or
 // cannot load because libaravis is not installed, is KXCC_E_NOT_FOUND and a line on stderr.
 int LoadModule(const char* path);
@@ -89,8 +97,11 @@ void Merge(Registry::Locked& registry, const Discovery& discovery);
 std::optional<uint32_t> AccessToAsk(Registry::Locked& registry, const Device& device);
 int LeftByOthers(uint32_t ip, unsigned int accessMode);
 
-// Whether `handle` is a live handle of a backend device; cheap while there is none.
+// Whether `handle` is a live handle of a device the module discovered; cheap while there is none.
 bool IsBackendHandle(void* handle);
+
+// The SDK functions that a handle of a module's device answers in its own way (routes.def).
+Backend Routes();
 
 }  // namespace external
 }  // namespace kxemu

@@ -31,4 +31,22 @@ int WithBackend(void* h, Use use, F&& f) {
     return f(*device, monitor);
 }
 
+// After the module opened, or failed to open, the device of a handle that core's state machine
+// opened: a failure leaves the handle closed again; a success runs `keep(registry, record)`, under
+// the registry's lock, unless the handle was closed meanwhile.
+template <typename Keep>
+int SettleOpen(void* h, int status, Keep&& keep) {
+    Registry::Locked registry = Registry::Lock();
+    HandleRecord* r = registry.FindHandle(h);
+    if (r == nullptr) return KXCC_E_INVALID_HANDLE;  // destroyed meanwhile; the device closes
+    if (status != KXCC_OK) {
+        r->state = HandleState::Created;
+        r->accessMode = 0;
+        return status;
+    }
+    if (r->state == HandleState::Created) return KXCC_E_CALL_ORDER;  // closed meanwhile; the device closes
+    keep(registry, *r);
+    return KXCC_OK;
+}
+
 }  // namespace kxemu::external

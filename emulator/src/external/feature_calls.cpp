@@ -266,21 +266,7 @@ const features::FeatureFileCalls kCalls{Save, Load};
 
 namespace backend {
 
-int KX_CC_FeatureSave(void* h, const char* fileName) {
-    return kCalls.Save(h, fileName);
-}
-
-int KX_CC_FeatureSaveEx(void* h, const char* fileName, const KXCC_NODE_LIST* nodes) {
-    return kCalls.SaveEx(h, fileName, nodes);
-}
-
-int KX_CC_FeatureLoad(void* h, const char* fileName) {
-    return kCalls.Load(h, fileName);
-}
-
-int KX_CC_FeatureLoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) {
-    return kCalls.LoadEx(h, fileName, result);
-}
+KXEMU_FEATURE_FILE_ENTRIES(kCalls)
 
 }  // namespace backend
 }  // namespace kxemu

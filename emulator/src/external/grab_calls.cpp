@@ -1,6 +1,9 @@
 // Grabbing from a backend device: each grab's frames come from the module's stream through a
 // frame source, so the handle's acquisition engine serves callbacks, fetches, lent buffers,
-// strategies and drop counts as for any other camera; and the values its frames carry.
+// strategies and drop counts as for any other camera; and the values its frames carry. A frame's
+// number is the camera's own frame id, so that a gap in the numbers is a frame lost, and every
+// frame the ids show lost is counted with the lost frames.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -15,6 +18,28 @@ namespace {
 // pool drops frames by the grab strategy and the camera never runs out.
 constexpr unsigned int kSpareBuffers = 3;
 constexpr unsigned int kPollMs = 200;  // how soon an interrupt is seen while no frame comes
+
+// The camera's frame ids, extended past the wrap of GigE Vision's 16-bit block ids (65535 is
+// followed by 1), and the frames they show missing between two that arrived.
+class FrameIds {
+  public:
+    uint64_t Next(uint64_t id) {
+        if (any_ && id < last_ && last_ <= kShortIdMax && last_ - id > kShortIdMax / 2) base_ += kShortIdMax;
+        uint64_t extended = base_ + id;
+        if (any_ && extended > extended_) missing_ += extended - extended_ - 1;
+        any_ = true;
+        last_ = id;
+        extended_ = extended;
+        return extended;
+    }
+    uint64_t missing() const { return missing_; }
+
+  private:
+    static constexpr uint64_t kShortIdMax = 0xFFFF;
+    bool any_ = false;
+    uint64_t last_ = 0, base_ = 0, extended_ = 0;
+    std::atomic<uint64_t> missing_{0};  // read by Measure on any thread
+};
 
 class BackendFrames final : public FrameSource {
   public:
@@ -43,15 +68,23 @@ class BackendFrames final : public FrameSource {
         module_.returnFrame(stream_, &f);
     }
 
-    void Interrupt() override { interrupted_ = true; }
+    // The counts are the grab's until its stop was asked: the frames the camera goes on sending
+    // until the stream ends reach no one, and are not counted as lost.
+    void Interrupt() override {
+        interrupted_ = true;
+        Freeze();
+    }
 
-    // Aravis's counts: live while the stream runs, then as they were when it stopped.
+    // Aravis's counts: live while the stream runs, then as they were when it was stopped.
     bool Measure(SourceCounts* counts) override {
         std::lock_guard<std::mutex> lock(measuring_);
         KxArvStreamStats s = last_;
         if (!stopped_) module_.streamStats(stream_, &s);
         counts->incomplete = s.failures;
-        counts->underruns = s.underruns;
+        // Aravis counts the frames that found no buffer; the ids show those too, and the frames
+        // lost whole, of which Aravis never heard.
+        uint64_t missing = stopped_ ? lastMissing_ : ids_.missing();
+        counts->underruns = std::max(s.underruns, missing > s.failures ? missing - s.failures : 0);
         counts->bytes = s.transferredBytes != 0 ? s.transferredBytes : s.bytes;
         counts->lostPackets = s.missingPackets;
         counts->resendRequests = s.resendRequests;
@@ -63,17 +96,21 @@ class BackendFrames final : public FrameSource {
     // device, so that a closed handle leaves the camera free for another.
     void Finish() override {
         std::call_once(finished_, [this] {
-            {
-                std::lock_guard<std::mutex> lock(measuring_);
-                module_.streamStats(stream_, &last_);
-                stopped_ = true;  // the module may free the stream from here on
-            }
+            Freeze();  // the module may free the stream from here on
             module_.stopStream(stream_);
             device_.reset();
         });
     }
 
   private:
+    void Freeze() {
+        std::lock_guard<std::mutex> lock(measuring_);
+        if (stopped_) return;
+        module_.streamStats(stream_, &last_);
+        lastMissing_ = ids_.missing();
+        stopped_ = true;
+    }
+
     void Describe(const KxArvFrame& f, KX_FRAME_OUT_INFO& info) {
         const BackendDevice::FrameValues values = device_->frameValues();
         std::memset(&info, 0, sizeof info);
@@ -85,7 +122,7 @@ class BackendFrames final : public FrameSource {
         info.offsetY = static_cast<uint16_t>(f.offsetY);
         info.pixelType = static_cast<int64_t>(f.pixelFormat);
         info.frameLen = f.size;
-        info.frameNum = ++frames_;  // numbered from 1 in each grab, as every camera's frames
+        info.frameNum = static_cast<uint32_t>(ids_.Next(f.frameId));
         info.frameCounter = info.frameNum;
         info.devTimeStampHigh = static_cast<uint32_t>(f.timestampNs >> 32);
         info.devTimeStampLow = static_cast<uint32_t>(f.timestampNs);
@@ -103,8 +140,9 @@ class BackendFrames final : public FrameSource {
     std::once_flag finished_;
     std::mutex measuring_;  // Measure on any thread, against Finish
     KxArvStreamStats last_{};
+    uint64_t lastMissing_ = 0;
     bool stopped_ = false;
-    uint32_t frames_ = 0;
+    FrameIds ids_;  // on the grab's thread, but for its count of missing frames
 };
 
 // A number node's value, or `otherwise` where the camera has none readable.

@@ -7,7 +7,7 @@
 #include "core/dispatch.h"
 #include "core/registry.h"
 #include "core/threads.h"
-#include "external/backend.h"
+#include "external/backend_access.h"
 #include "external/grab_source.h"
 #include "kxemu/control.h"
 
@@ -51,22 +51,15 @@ int KX_CC_OpenDevice(void* h, unsigned int mode, unsigned short key) {
     // The open device tells what discovery could not ask; a camera that does not answer keeps
     // the record it had.
     const bool described = device != nullptr && module->describe(opened, &info) == KXCC_OK;
-    Registry::Locked registry = Registry::Lock();
-    HandleRecord* r = registry.FindHandle(h);
-    if (r == nullptr) return KXCC_E_INVALID_HANDLE;  // destroyed meanwhile; the device closes
-    if (status != KXCC_OK) {
-        r->state = HandleState::Created;
-        r->accessMode = 0;
-        return status;
-    }
-    if (Device* d = registry.FindDevice(r->deviceId); d != nullptr && described) d->info = info;
-    module->setLostCallback(opened, OnLost, h);
-    r->backend = device;
-    // Each grab of the open device streams its frames through the engine.
-    AcquisitionOf(*r).UseSource([device](uint32_t nodes, std::shared_ptr<FrameSource>* source) {
-        return external::StartFrames(device, nodes, source);
+    return external::SettleOpen(h, status, [&](Registry::Locked& registry, HandleRecord& r) {
+        if (Device* d = registry.FindDevice(r.deviceId); d != nullptr && described) d->info = info;
+        module->setLostCallback(opened, OnLost, h);
+        r.backend = device;
+        // Each grab of the open device streams its frames through the engine.
+        AcquisitionOf(r).UseSource([device](uint32_t nodes, std::shared_ptr<FrameSource>* source) {
+            return external::StartFrames(device, nodes, source);
+        });
     });
-    return KXCC_OK;
 }
 
 int KX_CC_CloseDevice(void* h) {

@@ -14,6 +14,8 @@ struct NotSupported<Ret (*)(Args...)> {
     static Ret Answer(Args...) { return static_cast<Ret>(KXCC_E_NOT_SUPPORTED); }
 };
 
+}  // namespace
+
 Backend Routes() {
     Backend b;
 #define KXEMU_ROUTE(name) b.calls.name = &backend::name;
@@ -21,12 +23,19 @@ Backend Routes() {
 #include "external/routes.def"
 #undef KXEMU_ROUTE
 #undef KXEMU_UNSUPPORTED
+    return b;
+}
+
+namespace {
+
+Backend Aravis() {
+    Backend b = Routes();
     b.owns = IsBackendHandle;
     b.reset = ResetListing;
     return b;
 }
 
-const Backend kAravis = Routes();
+const Backend kAravis = Aravis();
 [[maybe_unused]] const bool kRegistered = RegisterBackend(kAravis);
 
 }  // namespace

@@ -108,11 +108,11 @@ int ApplyLine(NodeContext& c, const FileLine& line) {
 }
 
 int Load(void* h, const char* path, KXCC_FEATURE_LOAD_RESULT* result, bool firstFailure) {
-    if (int status = WithOpenHandle(h, [](NodeContext&) { return KXCC_OK; })) return status;
+    if (int status = WithNodes(h, [](NodeContext&) { return KXCC_OK; })) return status;
     std::vector<FileLine> lines;
     if (int status = features::ReadFeatureFile(path, &lines)) return status;
     std::vector<features::LoadFailure> failed;
-    int status = WithOpenHandle(h, [&](NodeContext& c) {
+    int status = WithNodes(h, [&](NodeContext& c) {
         failed = features::ApplyAll(lines, [&](const FileLine& l) { return ApplyLine(c, l); });
         return KXCC_OK;
     });
@@ -121,7 +121,7 @@ int Load(void* h, const char* path, KXCC_FEATURE_LOAD_RESULT* result, bool first
 
 int Save(void* h, const char* path, const KXCC_NODE_LIST* list) {
     std::string text;
-    int status = WithOpenHandle(h, [&](NodeContext& c) {
+    int status = WithNodes(h, [&](NodeContext& c) {
         if (list == nullptr) {
             text = FileText(c, [](const NodeDef&) { return true; });
             return KXCC_OK;
@@ -146,21 +146,7 @@ const features::FeatureFileCalls kCalls{Save, Load};
 
 namespace impl {
 
-int KX_CC_FeatureSave(void* h, const char* fileName) {
-    return kCalls.Save(h, fileName);
-}
-
-int KX_CC_FeatureSaveEx(void* h, const char* fileName, const KXCC_NODE_LIST* nodes) {
-    return kCalls.SaveEx(h, fileName, nodes);
-}
-
-int KX_CC_FeatureLoad(void* h, const char* fileName) {
-    return kCalls.Load(h, fileName);
-}
-
-int KX_CC_FeatureLoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) {
-    return kCalls.LoadEx(h, fileName, result);
-}
+KXEMU_FEATURE_FILE_ENTRIES(kCalls)
 
 }  // namespace impl
 }  // namespace kxemu

@@ -74,4 +74,20 @@ struct FeatureFileCalls {
     int LoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) const;
 };
 
+// The four SDK entry points of a node map whose FeatureFileCalls are `calls`, defined in the
+// namespace the macro is used in (impl for the virtual cameras, backend for a backend's devices).
+#define KXEMU_FEATURE_FILE_ENTRIES(calls)                                                      \
+    int KX_CC_FeatureSave(void* h, const char* fileName) {                                     \
+        return (calls).Save(h, fileName);                                                      \
+    }                                                                                          \
+    int KX_CC_FeatureSaveEx(void* h, const char* fileName, const KXCC_NODE_LIST* nodes) {      \
+        return (calls).SaveEx(h, fileName, nodes);                                             \
+    }                                                                                          \
+    int KX_CC_FeatureLoad(void* h, const char* fileName) {                                     \
+        return (calls).Load(h, fileName);                                                      \
+    }                                                                                          \
+    int KX_CC_FeatureLoadEx(void* h, const char* fileName, KXCC_FEATURE_LOAD_RESULT* result) { \
+        return (calls).LoadEx(h, fileName, result);                                            \
+    }
+
 }  // namespace kxemu::features

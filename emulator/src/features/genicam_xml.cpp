@@ -193,9 +193,7 @@ int KX_XML_GetGenICamXML(void* h, unsigned char* buffer, unsigned int bufferSize
         std::memcpy(buffer, xml.c_str(), xml.size() + 1);
         return KXCC_OK;
     };
-    return WithNodes(
-        h, [&](NodeContext& c) { return hand(Description(c)); },
-        [&](RemoteNodeMap& m) { return hand(m.Xml()); });  // the producer's own description
+    return WithNodes(h, [&](NodeContext& c) { return hand(Description(c)); });
 }
 
 }  // namespace impl

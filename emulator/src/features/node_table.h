@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "core/registry.h"
-#include "core/remote.h"
 #include "features/node_state.h"
-#include "features/remote_nodes.h"
 
 namespace kxemu {
 
@@ -89,32 +87,17 @@ std::string DeviceModelName(Device& d);
 // The shortest text that reads back as the same float, in the C notation whatever the locale.
 std::string FloatText(float v);
 
-// Runs `local` on a node context of an open handle, under the registry's lock; or, for a device
-// behind a GenTL producer, `remote` on its node map, after the lock is let go (the map has its
-// own, and reads the device's port).
-template <typename Local, typename Remote>
-int WithNodes(void* h, Local&& local, Remote&& remote) {
-    std::shared_ptr<RemoteNodeMap> map;
-    {
-        Registry::Locked registry = Registry::Lock();
-        HandleRecord* r = nullptr;
-        Device* d = nullptr;
-        if (int status = registry.FindUsable(h, &r, &d)) return status;
-        if (r->state != HandleState::Open && r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
-        if (!r->remote) {
-            if (r->nodes == nullptr) r->nodes = std::make_shared<NodeState>();
-            NodeContext c{*r, *d, *r->nodes};
-            return local(c);
-        }
-        map = r->remote->Nodes();
-    }
-    return map ? remote(*map) : KXCC_E_CALL_ORDER;
-}
-
-// WithNodes for what only the emulated cameras offer.
+// Runs `f` on a node context of an open handle, under the registry's lock.
 template <typename F>
-int WithOpenHandle(void* h, F&& f) {
-    return WithNodes(h, std::forward<F>(f), [](RemoteNodeMap&) { return KXCC_E_NOT_SUPPORTED; });
+int WithNodes(void* h, F&& f) {
+    Registry::Locked registry = Registry::Lock();
+    HandleRecord* r = nullptr;
+    Device* d = nullptr;
+    if (int status = registry.FindUsable(h, &r, &d)) return status;
+    if (r->state != HandleState::Open && r->state != HandleState::Grabbing) return KXCC_E_CALL_ORDER;
+    if (r->nodes == nullptr) r->nodes = std::make_shared<NodeState>();
+    NodeContext c{*r, *d, *r->nodes};
+    return f(c);
 }
 
 }  // namespace kxemu

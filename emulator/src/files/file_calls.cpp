@@ -10,7 +10,6 @@
 
 #include "core/dispatch.h"
 #include "core/registry.h"
-#include "core/remote.h"
 #include "core/host_file.h"
 #include "files/storage.h"
 
@@ -39,7 +38,6 @@ class Transfer {
         HandleRecord* r = nullptr;
         Device* d = nullptr;
         if (int status = registry.FindUsable(h, &r, &d)) return status;
-        if (r->remote) return KXCC_E_NOT_SUPPORTED;  // a GenTL device's files are its producer's
         if (r->state == HandleState::Created) return KXCC_E_CALL_ORDER;
         if (direction == Direction::ToDevice && r->accessMode == KXCC_ACCESS_MONITOR)
             return KXCC_E_ACCESS_DENIED;

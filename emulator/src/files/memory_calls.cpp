@@ -107,66 +107,52 @@ bool WritesWholeRegisters(int64_t address, int64_t length, NodeContext& c) {
 
 namespace impl {
 
-// A device behind a GenTL producer is read and written through its port, at its own addresses.
 int KX_CC_ReadMemory(void* h, void* buffer, int64_t address, int64_t length) {
     if ((buffer == nullptr && length != 0) || address < 0 || length < 0) return KXCC_E_PARAMETER;
     auto out = static_cast<uint8_t*>(buffer);
-    auto remote = [&](RemoteNodeMap& m) {
-        return length == 0 ? KXCC_OK : m.port().Read(uint64_t(address), buffer, size_t(length));
-    };
-    return WithNodes(
-        h,
-        [&](NodeContext& c) {
-            if (!InSpace(address, length)) return KXCC_E_PARAMETER;
-            if (length == 0) return KXCC_OK;
-            std::memset(out, 0, static_cast<size_t>(length));
-            for (const Register& reg : kRegisters) {
-                Overlap o = OverlapOf(address, length, reg.address, reg.width);
-                if (!o.any()) continue;
-                uint8_t value[32];
-                ReadRegister(reg, c, value);
-                std::memcpy(out + (o.begin - address), value + (o.begin - reg.address),
-                            static_cast<size_t>(o.end - o.begin));
-            }
-            Overlap free = OverlapOf(address, length, kScratchBase, kRegisterSpaceSize - kScratchBase);
-            if (free.any()) {
-                std::shared_ptr<DeviceStorage> storage = StorageOf(c.d);
-                std::lock_guard<std::mutex> lock(storage->mutex);
-                std::memcpy(out + (free.begin - address),
-                            storage->scratch.data() + (free.begin - kScratchBase),
-                            static_cast<size_t>(free.end - free.begin));
-            }
-            return KXCC_OK;
-        },
-        remote);
+    return WithNodes(h, [&](NodeContext& c) {
+        if (!InSpace(address, length)) return KXCC_E_PARAMETER;
+        if (length == 0) return KXCC_OK;
+        std::memset(out, 0, static_cast<size_t>(length));
+        for (const Register& reg : kRegisters) {
+            Overlap o = OverlapOf(address, length, reg.address, reg.width);
+            if (!o.any()) continue;
+            uint8_t value[32];
+            ReadRegister(reg, c, value);
+            std::memcpy(out + (o.begin - address), value + (o.begin - reg.address),
+                        static_cast<size_t>(o.end - o.begin));
+        }
+        Overlap free = OverlapOf(address, length, kScratchBase, kRegisterSpaceSize - kScratchBase);
+        if (free.any()) {
+            std::shared_ptr<DeviceStorage> storage = StorageOf(c.d);
+            std::lock_guard<std::mutex> lock(storage->mutex);
+            std::memcpy(out + (free.begin - address), storage->scratch.data() + (free.begin - kScratchBase),
+                        static_cast<size_t>(free.end - free.begin));
+        }
+        return KXCC_OK;
+    });
 }
 
 int KX_CC_WriteMemory(void* h, const void* buffer, int64_t address, int64_t length) {
     if ((buffer == nullptr && length != 0) || address < 0 || length < 0) return KXCC_E_PARAMETER;
     auto in = static_cast<const uint8_t*>(buffer);
-    auto remote = [&](RemoteNodeMap& m) {
-        return length == 0 ? KXCC_OK : m.port().Write(uint64_t(address), buffer, size_t(length));
-    };
-    return WithNodes(
-        h,
-        [&](NodeContext& c) {
-            if (!InSpace(address, length)) return KXCC_E_PARAMETER;
-            if (c.r.accessMode == KXCC_ACCESS_MONITOR) return KXCC_E_ACCESS_DENIED;
-            if (!WritesWholeRegisters(address, length, c)) return KXCC_E_ACCESS_MODE;
-            for (const Register& reg : kRegisters) {
-                if (!OverlapOf(address, length, reg.address, reg.width).any()) continue;
-                if (int status = WriteRegister(reg, c, in + (reg.address - address))) return status;
-            }
-            Overlap free = OverlapOf(address, length, kScratchBase, kRegisterSpaceSize - kScratchBase);
-            if (free.any()) {
-                std::shared_ptr<DeviceStorage> storage = StorageOf(c.d);
-                std::lock_guard<std::mutex> lock(storage->mutex);
-                std::memcpy(storage->scratch.data() + (free.begin - kScratchBase),
-                            in + (free.begin - address), static_cast<size_t>(free.end - free.begin));
-            }
-            return KXCC_OK;
-        },
-        remote);
+    return WithNodes(h, [&](NodeContext& c) {
+        if (!InSpace(address, length)) return KXCC_E_PARAMETER;
+        if (c.r.accessMode == KXCC_ACCESS_MONITOR) return KXCC_E_ACCESS_DENIED;
+        if (!WritesWholeRegisters(address, length, c)) return KXCC_E_ACCESS_MODE;
+        for (const Register& reg : kRegisters) {
+            if (!OverlapOf(address, length, reg.address, reg.width).any()) continue;
+            if (int status = WriteRegister(reg, c, in + (reg.address - address))) return status;
+        }
+        Overlap free = OverlapOf(address, length, kScratchBase, kRegisterSpaceSize - kScratchBase);
+        if (free.any()) {
+            std::shared_ptr<DeviceStorage> storage = StorageOf(c.d);
+            std::lock_guard<std::mutex> lock(storage->mutex);
+            std::memcpy(storage->scratch.data() + (free.begin - kScratchBase), in + (free.begin - address),
+                        static_cast<size_t>(free.end - free.begin));
+        }
+        return KXCC_OK;
+    });
 }
 
 }  // namespace impl

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/handle_acquisition.h"
 #include "core/dispatch.h"
+#include "core/record_text.h"
 #include "core/registry.h"
 #include "devices/new_handle.h"
+#include "external/backend.h"
 #include "interfaces/gentl_device.h"
 #include "interfaces/gentl_producer.h"
 
@@ -15,12 +16,6 @@ namespace kxemu {
 namespace {
 
 constexpr uint64_t kListTimeoutMs = 1000;
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 // A text the producer tells of one of its modules; empty when it tells none.
 template <typename Ask>
@@ -67,6 +62,8 @@ namespace impl {
 
 int KX_CC_EnumInterfacesByGenTL(KX_GENTL_IF_INFO_LIST* list, const char* path) {
     if (list == nullptr || path == nullptr) return KXCC_E_PARAMETER;
+    // Its devices' node maps are the module's to interpret.
+    if (external::ModuleForGenTL() == nullptr) return KXCC_E_NOT_FOUND;
     return AnswerResource([&]() -> int {
         std::shared_ptr<Producer> p;
         uint32_t index = 0;
@@ -91,9 +88,9 @@ int KX_CC_EnumInterfacesByGenTL(KX_GENTL_IF_INFO_LIST* list, const char* path) {
                 });
             };
             KX_GENTL_IF_INFO r{};
-            Put(r.interfaceID, id);
-            Put(r.TLType, info(INTERFACE_INFO_TLTYPE));
-            Put(r.displayName, info(INTERFACE_INFO_DISPLAYNAME));
+            PutText(r.interfaceID, id);
+            PutText(r.TLType, info(INTERFACE_INFO_TLTYPE));
+            PutText(r.displayName, info(INTERFACE_INFO_DISPLAYNAME));
             r.ctiIndex = index;
             t_listed.push_back(r);
         }
@@ -123,14 +120,14 @@ int KX_CC_EnumDevicesByGenTL(const KX_GENTL_IF_INFO* info, KX_GENTL_DEV_INFO_LIS
             KX_GENTL_DEV_INFO r{};
             std::memcpy(r.interfaceID, info->interfaceID, sizeof r.interfaceID);
             r.interfaceID[sizeof r.interfaceID - 1] = '\0';
-            Put(r.deviceID, id);
-            Put(r.vendorName, told(DEVICE_INFO_VENDOR));
-            Put(r.modelName, told(DEVICE_INFO_MODEL));
-            Put(r.TLType, told(DEVICE_INFO_TLTYPE));
-            Put(r.displayName, told(DEVICE_INFO_DISPLAYNAME));
-            Put(r.userDefinedName, told(DEVICE_INFO_USER_DEFINED_NAME));
-            Put(r.serialNumber, told(DEVICE_INFO_SERIAL_NUMBER));
-            Put(r.deviceVersion, told(DEVICE_INFO_VERSION));
+            PutText(r.deviceID, id);
+            PutText(r.vendorName, told(DEVICE_INFO_VENDOR));
+            PutText(r.modelName, told(DEVICE_INFO_MODEL));
+            PutText(r.TLType, told(DEVICE_INFO_TLTYPE));
+            PutText(r.displayName, told(DEVICE_INFO_DISPLAYNAME));
+            PutText(r.userDefinedName, told(DEVICE_INFO_USER_DEFINED_NAME));
+            PutText(r.serialNumber, told(DEVICE_INFO_SERIAL_NUMBER));
+            PutText(r.deviceVersion, told(DEVICE_INFO_VERSION));
             r.ctiIndex = info->ctiIndex;
             t_listed.push_back(r);
         }
@@ -152,14 +149,7 @@ int KX_CC_CreateHandleByGenTL(void** handle, const KX_GENTL_DEV_INFO* info) {
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) return KXCC_E_NOT_FOUND;
         auto device = std::make_shared<GenTLDevice>(p, iface, *info);
         Registry::Locked registry = Registry::Lock();
-        void* h = NewHandle(registry, 0, device);
-        // The record and the device live and go together, so the source may hold the device plainly.
-        GenTLDevice* d = device.get();
-        AcquisitionOf(*registry.FindHandle(h))
-            .UseSource([d](uint32_t buffers, std::shared_ptr<FrameSource>* source) {
-                return d->StartFrames(buffers, source);
-            });
-        *handle = h;
+        *handle = NewHandle(registry, 0, device);
         return KXCC_OK;
     });
 }

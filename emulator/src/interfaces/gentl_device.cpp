@@ -1,13 +1,7 @@
 #include "interfaces/gentl_device.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,149 +11,65 @@
 #include <vector>
 
 #include "acquisition/pattern.h"
-#include "features/remote_nodes.h"
+#include "core/record_text.h"
 
 namespace kxemu {
 namespace {
-
-// A GenTL record's text (64 bytes, NUL-terminated) into a device record's field, cut at its width.
-template <size_t N>
-void Put(char (&field)[N], const char (&text)[64]) {
-    std::memcpy(field, text, std::min(N, strnlen(text, sizeof text)));
-}
 
 // The GenTL record as the device list's record, in the layout its transport-layer type has; a
 // record of no layout for another type.
 Device DeviceOf(const KX_GENTL_DEV_INFO& g) {
     Device d;
-    KX_CC_DEVICE_INFO& r = d.info;
-    std::string type(g.TLType, strnlen(g.TLType, sizeof g.TLType));
-    if (type == TLTypeGEVName) {
-        r.transportLayerType = KXCC_TLAYER_GIGE;
-        KX_GIGE_DEVICE_INFO& x = r.gigEInfo;
-        Put(x.manufacturerName, g.vendorName);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.serialNumber, g.serialNumber);
-        Put(x.userDefinedName, g.userDefinedName);
-        Put(x.manufacturerSpecificInfo, g.deviceID);
-    } else if (type == TLTypeU3VName) {
-        r.transportLayerType = KXCC_TLAYER_USB3;
-        KX_USB3_DEVICE_INFO& x = r.usb3VInfo;
-        Put(x.vendorName, g.vendorName);
-        Put(x.manufacturerName, g.vendorName);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.serialNumber, g.serialNumber);
-        Put(x.userDefinedName, g.userDefinedName);
-        Put(x.deviceGUID, g.deviceID);
-    } else if (type == TLTypeCXPName) {
-        r.transportLayerType = KXCC_TLAYER_FG_CXP;
-        KX_CXP_DEVICE_INFO& x = r.cxpInfo;
-        Put(x.interfaceID, g.interfaceID);
-        Put(x.vendorName, g.vendorName);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.serialNumber, g.serialNumber);
-        Put(x.userDefinedName, g.userDefinedName);
-        Put(x.DeviceID, g.deviceID);
-    } else if (type == TLTypeCLName) {
-        r.transportLayerType = KXCC_TLAYER_CAML;
-        KX_CamL_DEV_INFO& x = r.camLinfo;
-        Put(x.portID, g.deviceID);
-        Put(x.modelName, g.modelName);
-        Put(x.deviceVersion, g.deviceVersion);
-        Put(x.manufacturerName, g.vendorName);
-        Put(x.serialNumber, g.serialNumber);
-    }
+    const std::string type = FieldText(g.TLType);
+    if (type == TLTypeGEVName) d.info.transportLayerType = KXCC_TLAYER_GIGE;
+    if (type == TLTypeU3VName) d.info.transportLayerType = KXCC_TLAYER_USB3;
+    if (type == TLTypeCXPName) d.info.transportLayerType = KXCC_TLAYER_FG_CXP;
+    if (type == TLTypeCLName) d.info.transportLayerType = KXCC_TLAYER_CAML;
+    DeviceTexts t;
+    t.vendor = FieldText(g.vendorName);
+    t.model = FieldText(g.modelName);
+    t.version = FieldText(g.deviceVersion);
+    t.serial = FieldText(g.serialNumber);
+    t.userName = FieldText(g.userDefinedName);
+    t.id = FieldText(g.deviceID);
+    t.info = type == TLTypeGEVName ? t.id : "";  // a GigE record has no field of its own for the ID
+    t.interfaceID = FieldText(g.interfaceID);
+    FillTexts(d.info, t);
     return d;
 }
 
-class GenTLPort final : public Port {
-  public:
-    explicit GenTLPort(std::shared_ptr<GenTLSession> s) : s_(std::move(s)) {}
-
-    int Read(uint64_t address, void* buffer, size_t size) override {
-        size_t n = size;
-        int status = StatusOf(s_->producer->gc().GCReadPort(s_->port, address, buffer, &n));
-        return status != KXCC_OK || n == size ? status : KXCC_E_NOT_CONNECTED;
-    }
-    int Write(uint64_t address, const void* buffer, size_t size) override {
-        size_t n = size;
-        GC_ERROR error = s_->producer->gc().GCWritePort(s_->port, address, buffer, &n);
-        if (error == GC_ERR_ACCESS_DENIED) return KXCC_E_ACCESS_MODE;  // the register cannot be written now
-        int status = StatusOf(error);
-        return status != KXCC_OK || n == size ? status : KXCC_E_NOT_CONNECTED;
-    }
-
-  private:
-    std::shared_ptr<GenTLSession> s_;
-};
-
-// The largest description read, from the device or from a file.
-constexpr uint64_t kMaxDescription = 64u << 20;
-
-// A description file the producer names: a regular file (not a device, a FIFO or a folder) of
-// at most kMaxDescription bytes, read no further.
-int ReadDescriptionFile(const std::string& path, std::string* xml) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return KXCC_E_NOT_FOUND;
-    struct stat st;
-    int status = KXCC_OK;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxDescription) {
-        status = KXCC_E_NOT_SUPPORTED;
-    } else {
-        std::string text(static_cast<size_t>(st.st_size) + 1, '\0');  // one byte more sees a file that grew
-        size_t got = 0;
-        for (ssize_t n = 0; got < text.size(); got += static_cast<size_t>(n)) {
-            n = read(fd, &text[got], text.size() - got);
-            if (n < 0 && errno == EINTR)
-                n = 0;
-            else if (n <= 0)
-                break;
-        }
-        if (got > static_cast<size_t>(st.st_size)) status = KXCC_E_NOT_SUPPORTED;
-        text.resize(got);
-        *xml = std::move(text);
-    }
-    close(fd);
-    return status;
+// The device's remote port as the module reads and writes it; `user` is the session.
+int PortRead(void* user, uint64_t address, void* buffer, size_t size) {
+    GenTLSession& s = *static_cast<GenTLSession*>(user);
+    size_t n = size;
+    int status = StatusOf(s.producer->gc().GCReadPort(s.port, address, buffer, &n));
+    return status != KXCC_OK || n == size ? status : KXCC_E_NOT_CONNECTED;
 }
 
-// The description the port's URL names: "Local:<file>;<address>;<length>" in the device's
-// registers (both hexadecimal), or "File:" a path on this host. Zipped descriptions and web
-// addresses are not read.
-int ReadDescription(GenTLSession& s, Port& port, std::string* xml) {
-    std::string url;
-    if (int status = Producer::Text(
-            [&](char* b, size_t* n) { return s.producer->gc().GCGetPortURL(s.port, b, n); }, &url))
-        return status;
-    url = url.substr(0, url.find('?'));  // a schema version may follow
-    auto lower = [](std::string t) {
-        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return t;
-    };
-    if (lower(url).compare(0, 5, "file:") == 0) {
-        std::string path = url.substr(5);
-        if (path.compare(0, 3, "///") == 0) path = path.substr(2);
-        if (lower(path).size() > 4 && lower(path).compare(path.size() - 4, 4, ".zip") == 0)
-            return KXCC_E_NOT_SUPPORTED;
-        return ReadDescriptionFile(path, xml);
-    }
-    if (lower(url).compare(0, 6, "local:") != 0) return KXCC_E_NOT_SUPPORTED;
-    size_t a = url.find(';'), b = a == std::string::npos ? a : url.find(';', a + 1);
-    if (b == std::string::npos) return KXCC_E_NOT_SUPPORTED;
-    if (lower(url.substr(6, a - 6)).find(".zip") != std::string::npos) return KXCC_E_NOT_SUPPORTED;
-    char* end = nullptr;
-    uint64_t address = std::strtoull(url.c_str() + a + 1, &end, 16);
-    if (*end != ';') return KXCC_E_NOT_SUPPORTED;
-    uint64_t length = std::strtoull(url.c_str() + b + 1, &end, 16);
-    if (*end != '\0' || length == 0 || length > kMaxDescription) return KXCC_E_NOT_SUPPORTED;
-    xml->assign(static_cast<size_t>(length), '\0');
-    if (int status = port.Read(address, &(*xml)[0], xml->size())) return status;
-    xml->resize(strnlen(xml->data(), xml->size()));
-    return KXCC_OK;
+int PortWrite(void* user, uint64_t address, const void* buffer, size_t size) {
+    GenTLSession& s = *static_cast<GenTLSession*>(user);
+    size_t n = size;
+    GC_ERROR error = s.producer->gc().GCWritePort(s.port, address, buffer, &n);
+    if (error == GC_ERR_ACCESS_DENIED) return KXCC_E_ACCESS_MODE;  // the register cannot be written now
+    int status = StatusOf(error);
+    return status != KXCC_OK || n == size ? status : KXCC_E_NOT_CONNECTED;
 }
+
+// A node's integer (an enumeration's value) as the module reads it now.
+bool ReadInt(BackendDevice& b, const char* name, int64_t* v) {
+    KxArvNode n;
+    if (b.module().readNode(b.get(), name, &n) != KXCC_OK) return false;
+    *v = n.intValue;
+    return true;
+}
+
+int Execute(BackendDevice& b, const char* name) {
+    KxArvWrite w{};
+    w.kind = KXARV_WRITE_EXECUTE;
+    return b.WriteNode(name, w);
+}
+
+std::atomic<size_t> g_live{0};
 
 // The largest payload a producer's stream may ask for, per buffer: frames above it are refused
 // before anything is allocated (README, "GenTL producers").
@@ -190,8 +100,11 @@ bool FrameBytes(int64_t format, uint64_t width, uint64_t height, uint64_t* bytes
 // new-buffer event that tells of each filled one.
 class GenTLFrames final : public FrameSource {
   public:
-    GenTLFrames(std::shared_ptr<GenTLSession> s, std::shared_ptr<RemoteNodeMap> nodes)
-        : producer_(s->producer), gc_(producer_->gc()), s_(std::move(s)), nodes_(std::move(nodes)) {}
+    explicit GenTLFrames(const GenTLOpened& opened)
+        : producer_(opened.session->producer),
+          gc_(producer_->gc()),
+          s_(opened.session),
+          nodes_(opened.nodes) {}
     ~GenTLFrames() override { Finish(); }
 
     int Start(uint32_t count) {
@@ -220,7 +133,7 @@ class GenTLFrames final : public FrameSource {
         if (int status = StatusOf(gc_.DSStartAcquisition(ds_, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE)))
             return status;
         acquiring_ = true;
-        int started = nodes_->Execute("AcquisitionStart");
+        int started = Execute(*nodes_, "AcquisitionStart");
         return started == KXCC_E_NOT_FOUND ? KXCC_OK : started;  // a device without the node streams at once
     }
 
@@ -252,6 +165,13 @@ class GenTLFrames final : public FrameSource {
                 ++idle;
                 continue;
             }
+            // An incomplete frame is not delivered, as on every other camera; it is counted.
+            if (BufferNumber(arrived.BufferHandle, BUFFER_INFO_IS_INCOMPLETE) != 0) {
+                gc_.DSQueueBuffer(ds_, arrived.BufferHandle);
+                ++incomplete_;
+                idle = 0;
+                continue;
+            }
             bool described = false;
             try {
                 described = Describe(arrived.BufferHandle, memory_[index].get(), frame.copy, frame.info);
@@ -274,6 +194,7 @@ class GenTLFrames final : public FrameSource {
     bool Measure(SourceCounts* counts) override {
         counts->bytes = bytes_;
         counts->rejected = rejected_;
+        counts->incomplete = incomplete_;
         return true;
     }
 
@@ -300,7 +221,7 @@ class GenTLFrames final : public FrameSource {
         std::lock_guard<std::mutex> lock(closing_);
         if (ds_ != nullptr) {
             if (acquiring_) {
-                nodes_->Execute("AcquisitionStop");
+                Execute(*nodes_, "AcquisitionStop");
                 gc_.DSStopAcquisition(ds_, ACQ_STOP_FLAGS_KILL);
             }
             gc_.DSFlushQueue(ds_, ACQ_QUEUE_ALL_DISCARD);
@@ -320,10 +241,9 @@ class GenTLFrames final : public FrameSource {
     int PayloadSize(uint64_t* payload) {
         uint64_t v = 0;
         if (!StreamNumber(STREAM_INFO_PAYLOAD_SIZE, &v) || v == 0) {
-            KXCC_INTVALUE node{};
-            if (nodes_->GetInt("PayloadSize", &node) != KXCC_OK || node.curValue <= 0)
-                return KXCC_E_NOT_SUPPORTED;
-            v = static_cast<uint64_t>(node.curValue);
+            int64_t node = 0;
+            if (!ReadInt(*nodes_, "PayloadSize", &node) || node <= 0) return KXCC_E_NOT_SUPPORTED;
+            v = static_cast<uint64_t>(node);
         }
         uint64_t implied = 0;
         if (ImpliedPayload(&implied) && v > implied)
@@ -336,15 +256,13 @@ class GenTLFrames final : public FrameSource {
     // Width x height of the pixel format, and the chunk data the stream says it carries; false
     // for a device without that geometry, which only the limit bounds.
     bool ImpliedPayload(uint64_t* implied) {
-        KXCC_INTVALUE width{}, height{};
-        KXCC_ENUMVALUE format{};
-        if (nodes_->GetInt("Width", &width) != KXCC_OK || nodes_->GetInt("Height", &height) != KXCC_OK ||
-            nodes_->GetEnum("PixelFormat", &format) != KXCC_OK)
+        int64_t width = 0, height = 0, format = 0;
+        if (!ReadInt(*nodes_, "Width", &width) || !ReadInt(*nodes_, "Height", &height) ||
+            !ReadInt(*nodes_, "PixelFormat", &format))
             return false;
         uint64_t image = 0;
-        if (width.curValue <= 0 || height.curValue <= 0 ||
-            !FrameBytes(format.curValue, static_cast<uint64_t>(width.curValue),
-                        static_cast<uint64_t>(height.curValue), &image))
+        if (width <= 0 || height <= 0 ||
+            !FrameBytes(format, static_cast<uint64_t>(width), static_cast<uint64_t>(height), &image))
             return false;
         uint64_t chunks = 0;
         if (!StreamNumber(STREAM_INFO_NUM_CHUNKS_MAX, &chunks)) chunks = 0;
@@ -426,14 +344,13 @@ class GenTLFrames final : public FrameSource {
         info.devTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
         info.devTimeStampLow = static_cast<uint32_t>(stamp);
         info.frameLen = static_cast<uint32_t>(whole);
-        info.lostPacket = BufferNumber(buffer, BUFFER_INFO_IS_INCOMPLETE) != 0 ? 1 : 0;
         return true;
     }
 
     const std::shared_ptr<Producer> producer_;  // outlives the session, for the calls that close
     const Producer::Functions& gc_;
     std::shared_ptr<GenTLSession> s_;
-    std::shared_ptr<RemoteNodeMap> nodes_;  // its port holds the session too
+    std::shared_ptr<BackendDevice> nodes_;  // it holds the session too
     std::mutex using_;                      // held by Next while it calls the producer, and by Finish
     std::mutex closing_;                    // Interrupt, on any thread, against Finish
     DS_HANDLE ds_ = nullptr;
@@ -445,7 +362,7 @@ class GenTLFrames final : public FrameSource {
     std::atomic<bool> interrupted_{false};
     std::mutex pausing_;
     std::condition_variable paused_;
-    std::atomic<uint64_t> rejected_{0}, bytes_{0};
+    std::atomic<uint64_t> rejected_{0}, incomplete_{0}, bytes_{0};
 };
 
 DEVICE_ACCESS_FLAGS AccessFlags(uint32_t mode) {
@@ -468,44 +385,47 @@ GenTLSession::~GenTLSession() {
 }
 
 GenTLDevice::GenTLDevice(std::shared_ptr<Producer> producer, IF_HANDLE iface, const KX_GENTL_DEV_INFO& record)
-    : producer_(std::move(producer)),
-      iface_(iface),
-      id_(record.deviceID, strnlen(record.deviceID, sizeof record.deviceID)) {
+    : producer_(std::move(producer)), iface_(iface), id_(FieldText(record.deviceID)) {
     device = DeviceOf(record);
+    ++g_live;
 }
 
-int GenTLDevice::Open(uint32_t accessMode) {
-    return AnswerResource([&] { return OpenWith(accessMode); });
+GenTLDevice::~GenTLDevice() {
+    --g_live;
 }
 
-int GenTLDevice::OpenWith(uint32_t accessMode) {
+size_t GenTLDevice::Live() {
+    return g_live;
+}
+
+int GenTLDevice::Open(const KxArvModule& module, uint32_t accessMode, GenTLOpened* opened) {
+    return AnswerResource([&] { return OpenWith(module, accessMode, opened); });
+}
+
+int GenTLDevice::OpenWith(const KxArvModule& module, uint32_t accessMode, GenTLOpened* opened) {
     DEVICE_ACCESS_FLAGS flags = AccessFlags(accessMode);
     if (flags == DEVICE_ACCESS_UNKNOWN) return KXCC_E_PARAMETER;
-    DEV_HANDLE opened = nullptr;
-    if (int status = StatusOf(producer_->gc().IFOpenDevice(iface_, id_.c_str(), flags, &opened)))
+    DEV_HANDLE device = nullptr;
+    if (int status = StatusOf(producer_->gc().IFOpenDevice(iface_, id_.c_str(), flags, &device)))
         return status;
-    auto session = std::make_shared<GenTLSession>(producer_, opened);
-    if (int status = StatusOf(producer_->gc().DevGetPort(opened, &session->port))) return status;
-    auto port = std::make_shared<GenTLPort>(session);
-    std::string xml;
-    if (int status = ReadDescription(*session, *port, &xml)) return status;
-    int status = KXCC_OK;
-    std::shared_ptr<RemoteNodeMap> nodes = RemoteNodeMap::Build(std::move(xml), port, &status);
-    if (!nodes) return status;
-    session_ = std::move(session);
-    nodes_ = std::move(nodes);
+    auto session = std::make_shared<GenTLSession>(producer_, device);
+    if (int status = StatusOf(producer_->gc().DevGetPort(device, &session->port))) return status;
+    std::string url;
+    if (int status = Producer::Text(
+            [&](char* b, size_t* n) { return producer_->gc().GCGetPortURL(session->port, b, n); }, &url))
+        return status;
+    const KxArvPort port{session.get(), PortRead, PortWrite};
+    KxArvDevice* nodes = nullptr;
+    if (int status = module.openPort(&port, url.c_str(), &nodes)) return status;
+    opened->nodes = std::make_shared<BackendDevice>(module, nodes, session);
+    opened->session = std::move(session);
     return KXCC_OK;
 }
 
-void GenTLDevice::Close() {
-    nodes_.reset();
-    session_.reset();  // the device closes when a grab that still ends lets go of it too
-}
-
-int GenTLDevice::StartFrames(uint32_t buffers, std::shared_ptr<FrameSource>* source) {
-    if (!session_) return KXCC_E_CALL_ORDER;
+int GenTLDevice::StartFrames(const GenTLOpened& opened, uint32_t buffers,
+                             std::shared_ptr<FrameSource>* source) {
     return AnswerResource([&] {
-        auto frames = std::make_shared<GenTLFrames>(session_, nodes_);
+        auto frames = std::make_shared<GenTLFrames>(opened);
         if (int status = frames->Start(buffers)) return status;  // what it opened closes with it
         *source = std::move(frames);
         return KXCC_OK;

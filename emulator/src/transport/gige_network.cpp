@@ -142,7 +142,8 @@ int KX_GIGE_GetNetTransInfo(void* h, KX_NETTRANS_INFO* info) {
         ReceiveTotals t = AcquisitionOf(r).Totals();
         *info = KX_NETTRANS_INFO{};
         info->receiveDataSize = static_cast<int64_t>(t.bytes);
-        info->throwFrameCount = static_cast<int32_t>(t.dropped);
+        // Every frame the host did not deliver, as in the match information's lost frames.
+        info->throwFrameCount = static_cast<int32_t>(t.dropped + t.lostFrames);
         info->netRecvFrameCount = static_cast<uint32_t>(t.frames);
         info->requestResendPacketCount = static_cast<int64_t>(t.resendRequests);
         info->resendPacketCount = static_cast<int64_t>(t.resentPackets);  // none from the virtual camera

@@ -782,7 +782,10 @@ public final class KxCameraControlDefines {
          * format is null.
          */
         public KxGvspPixelType pixelType = KxGvspPixelType.PixelType_Gvsp_Undefined;
-        /** Frame number the SDK gave the frame; unsigned 32 bits. */
+        /**
+         * Frame number; unsigned 32 bits. A camera that numbers its frames (GigE Vision, USB3
+         * Vision and GenTL devices) gives its own frame id, so a gap is a frame lost.
+         */
         public int frameNum;
         /** Device timestamp, high 32 bits: an unsigned 32-bit value, 0 to 4294967295. */
         public long devTimeStampHigh;
@@ -2371,7 +2374,10 @@ public final class KxCameraControlDefines {
     public static class KX_NETTRANS_INFO {
         /** Bytes of image data received. */
         public long receiveDataSize;
-        /** Frames received and then thrown away, for example because the image buffers were full. */
+        /**
+         * Frames not delivered: thrown away because the image buffers were full, or lost on the way
+         * (arrived incomplete, found no buffer, or missing from the camera's frame numbers).
+         */
         public int throwFrameCount;
         /** Frames received; unsigned. */
         public int netRecvFrameCount;

@@ -12,6 +12,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
@@ -50,15 +51,28 @@ class KxcamTest {
         }
     }
 
-    private static Run kxcam(String... args) throws Exception {
+    /** kxcam started on DISPLAY (none: null), its output read as it comes. */
+    static Process start(String display, String... args) throws IOException {
+        return start(display == null ? Map.of() : Map.of("DISPLAY", display), args);
+    }
+
+    /** kxcam started with these environment variables beside ours (and no DISPLAY unless given). */
+    static Process start(Map<String, String> env, String... args) throws IOException {
         String dist = System.getProperty("kx.dist.dir");
         assertNotNull(dist, "set -Dkx.dist.dir to the distribution folder of this target");
         List<String> command = new ArrayList<>(List.of(Paths.get(dist, "kxcam").toString()));
         command.addAll(List.of(args));
         ProcessBuilder pb = new ProcessBuilder(command);
         pb.environment().put("JAVA_HOME", System.getProperty("java.home"));
+        pb.environment().remove("DISPLAY");
+        pb.environment().remove("KX_TRACE");
+        pb.environment().putAll(env);
         Process p = pb.start();
         p.getOutputStream().close();
+        return p;
+    }
+
+    static Run finish(Process p) throws Exception {
         CompletableFuture<byte[]> err = CompletableFuture.supplyAsync(() -> {
             try {
                 return p.getErrorStream().readAllBytes();
@@ -68,6 +82,10 @@ class KxcamTest {
         });
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         return new Run(p.waitFor(), out, new String(err.get(), StandardCharsets.UTF_8));
+    }
+
+    private static Run kxcam(String... args) throws Exception {
+        return finish(start(Map.of(), args));
     }
 
     @Test
@@ -118,7 +136,7 @@ class KxcamTest {
     }
 
     @ParameterizedTest
-    @CsvSource({"png", "bmp", "jpg", "tiff"})
+    @CsvSource({"png", "bmp", "jpg", "jpeg", "tiff", "tif"})
     void grabWritesImagesWithPlainLinesOffATerminal(String format) throws Exception {
         Path out = temp.resolve("frames");
         Run r = kxcam("grab", "GE0001", "--count", "3", "--out", out.toString(), "--format", format);
@@ -136,7 +154,7 @@ class KxcamTest {
         assertEquals(expected, r.out.lines().collect(Collectors.toList()));
         BufferedImage image = ImageIO.read(files.get(0).toFile());
         assertEquals(List.of(640, 480), List.of(image.getWidth(), image.getHeight()));
-        if (!format.equals("jpg"))  // the pattern's first frame at (5, 3): 5 + 2 * 3 + 3
+        if (!format.startsWith("jp"))  // the pattern's first frame at (5, 3): 5 + 2 * 3 + 3
             assertEquals(14, image.getRaster().getSample(5, 3, 0));
     }
 
@@ -196,6 +214,42 @@ class KxcamTest {
     }
 
     @Test
+    void statsOfACameraWithoutTransportCountsShowsTheStreamsAndSaysSo() throws Exception {
+        Run r = kxcam("stats", "CL0001", "--count", "2");
+        assertEquals(0, r.exit, r.toString());
+        List<String> lines = r.out.lines().collect(Collectors.toList());
+        assertEquals(3, lines.size(), r.out);
+        assertTrue(lines.get(0).matches("stream\\s+: \\d+ frames, 0 dropped, 0 errors"), lines.get(0));
+        assertTrue(lines.get(1).matches("transport\\s+: Camera Link"), lines.get(1));
+        assertTrue(lines.get(2).matches("transport statistics\\s+: none \\(the SDK counts them for GigE and USB3 cameras only\\)"),
+                   lines.get(2));
+    }
+
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "--help          | Usage: kxcam [-hvV] [COMMAND] | '  view           Shows the camera''s frames in a window as they come.'",
+        "grab --help     | Usage: kxcam grab [-hvV]     | '      --format=FORMAT       png, bmp, jpg or jpeg, tiff or tif (default: png)'",
+        "set GE0001 -h   | Usage: kxcam set [-hvV]      | 'A virtual camera keeps the value only while this kxcam runs'",
+    })
+    void helpOfEachCommandNeedsNoneOfItsParameters(String args, String first, String line) throws Exception {
+        Run r = kxcam(args.trim().split("\\s+"));
+        assertEquals(0, r.exit, r.toString());
+        assertTrue(r.out.startsWith(first), r.out);
+        assertTrue(r.out.lines().anyMatch(l -> l.startsWith(line)), r.out);
+        assertEquals("", r.err);
+    }
+
+    @ParameterizedTest
+    @CsvSource({"list, false", "list -v, true", "-v list, true", "--verbose list, true"})
+    void theModuleMessagesAreToldOnlyInTheVerboseMode(String args, boolean told) throws Exception {
+        Run r = finish(start(Map.of("KX_ARAVIS", "fake"), args.split(" ")));
+        assertEquals(0, r.exit, r.toString());
+        assertTrue(r.out.endsWith("camera(s)\n"), r.out);
+        assertEquals(told, r.err.startsWith("KxCameraControl: Aravis backend loaded (Aravis "), r.toString());
+        assertEquals(told ? 1 : 0, r.err.lines().count(), r.toString());
+    }
+
+    @Test
     void savedFeaturesLoadAgainAndTheDescriptionIsXml() throws Exception {
         Path file = temp.resolve("ge0001.features");
         Run save = kxcam("save-features", "GE0001", file.toString());
@@ -225,7 +279,8 @@ class KxcamTest {
         "2 | grab GE0001 --set Width=wide  | kxcam: 'wide' is no integer for Width",
         "2 | grab GE0001 --set Width       | Value for option option '--set' (FEATURE=VALUE) should be in KEY=VALUE format",
         "2 | grab GE0001 --quality 0       | --quality must be 1 to 100",
-        "1 | stats CL0001 --count 2        | kxcam: read the transport statistics of CL0001: KXCC_E_NOT_SUPPORTED",
+        "1 | grab GE0001 --out /proc/nope  | kxcam: make the folder /proc/nope: /proc takes no new folder (the system says: no such file or folder)",
+        "1 | view GE0001                   | kxcam: show a window: no display (DISPLAY is not set)",
         "2 | grab GE0001 --timeout -1      | --timeout must be 0 or more milliseconds",
         "2 | stats GE0001 --count 0        | --count must be 1 or more",
         "1 | save-features GE0001 /        | kxcam: save the features of GE0001 to /: it is a folder",

@@ -50,11 +50,12 @@ import picocli.CommandLine.Parameters;
  * words) or another failure, 2 a usage error. Each failure is one line on the standard error, in
  * words; a failed write of the standard output is one of them, told when the command ends.
  */
-@Command(name = "kxcam", mixinStandardHelpOptions = true, version = "kxcam 1.0.1",
+// Inherited: every command has --help and --version, which need none of its parameters.
+@Command(name = "kxcam", mixinStandardHelpOptions = true, scope = CommandLine.ScopeType.INHERIT, version = "kxcam 1.0.1",
          description = "Lists, inspects, configures and grabs from cameras of the camera SDK.%n"
                        + "DEV is a camera's index in 'kxcam list', its serial number or its address.",
          subcommands = {Kxcam.ListCameras.class, Kxcam.Interfaces.class, Kxcam.Info.class, Kxcam.Features.class, Kxcam.Get.class,
-                        Kxcam.Set.class, Kxcam.Grab.class, Kxcam.Stats.class, Kxcam.SaveFeatures.class,
+                        Kxcam.Set.class, Kxcam.Grab.class, Kxcam.Stats.class, Kxcam.View.class, Kxcam.SaveFeatures.class,
                         Kxcam.LoadFeatures.class, Kxcam.Xml.class})
 public final class Kxcam implements Callable<Integer> {
 
@@ -63,6 +64,14 @@ public final class Kxcam implements Callable<Integer> {
 
     @CommandLine.Spec
     CommandLine.Model.CommandSpec command;
+
+    // Read by the natives as they load, which is after the command line is read.
+    @Option(names = {"-v", "--verbose"}, scope = CommandLine.ScopeType.INHERIT,
+            description = "print the diagnostic trace and the SDK's module messages on stderr (as KX_TRACE=1 does)")
+    void verbose(boolean on) {
+        if (on)
+            System.setProperty("kx.trace", "true");
+    }
 
     @Override
     public Integer call() {
@@ -175,6 +184,28 @@ public final class Kxcam implements Callable<Integer> {
         if (reason == null || reason.isEmpty())
             return e.getClass().getSimpleName();
         return Character.toLowerCase(reason.charAt(0)) + reason.substring(1);
+    }
+
+    /**
+     * Makes a folder and those above it, or fails saying what is wrong: a system that answers "no
+     * such file" for a folder that exists (such as /proc, which takes no new folder) is told so.
+     */
+    static void makeFolder(Path folder) {
+        try {
+            Files.createDirectories(folder);
+        } catch (NoSuchFileException e) {
+            Path existing = folder.toAbsolutePath();
+            while (existing != null && !Files.exists(existing))
+                existing = existing.getParent();
+            if (existing != null && Files.isDirectory(existing))
+                throw new Failure("make the folder " + folder + ": " + existing + " takes no new folder (the system says: "
+                                  + reason(e) + ")");
+            throw new Failure("make the folder " + folder, e);
+        } catch (FileAlreadyExistsException e) {
+            throw new Failure("make the folder " + folder + ": " + e.getFile() + " is a file, not a folder");
+        } catch (IOException e) {
+            throw new Failure("make the folder " + folder, e);
+        }
     }
 
     private static final SecureRandom RANDOM = new SecureRandom();
@@ -372,7 +403,10 @@ public final class Kxcam implements Callable<Integer> {
         }
     }
 
-    @Command(name = "set", description = "Sets a feature's value (a command feature runs).")
+    @Command(name = "set", description = {"Sets a feature's value (a command feature runs).",
+        "A virtual camera keeps the value only while this kxcam runs: each process has an emulator of its own, so a "
+            + "later 'kxcam get' shows the old value. Give settings to the command that needs them instead, as "
+            + "'kxcam grab DEV --set FEATURE=VALUE'. A real camera keeps the value until it is reset or powered off."})
     static final class Set extends OnCamera {
         @Parameters(index = "1", paramLabel = "FEATURE")
         String feature;
@@ -411,9 +445,35 @@ public final class Kxcam implements Callable<Integer> {
         }
     }
 
-    /** The image formats of grab: PNG and BMP written by Java, JPEG and TIFF by the SDK's encoder. */
-    enum ImageFormat {
-        png, bmp, jpg, tiff
+    /**
+     * An image format of grab, named as {@link Frame#save(Path)} names it (png, bmp, jpg or jpeg,
+     * tiff or tif), the name given being the files' extension: PNG and BMP written by Java, JPEG and
+     * TIFF by the SDK's encoder.
+     */
+    static final class OutputFormat {
+        final KxCameraControlWrapper.camera.ImageFormat format;
+        final String extension;
+
+        OutputFormat(String name) {
+            try {
+                format = KxCameraControlWrapper.camera.ImageFormat.of(name);
+            } catch (IllegalArgumentException e) {
+                throw new CommandLine.TypeConversionException(e.getMessage());
+            }
+            extension = name.toLowerCase(java.util.Locale.ROOT);
+        }
+
+        @Override
+        public String toString() {
+            return extension;
+        }
+    }
+
+    static final class FormatName implements CommandLine.ITypeConverter<OutputFormat> {
+        @Override
+        public OutputFormat convert(String name) {
+            return new OutputFormat(name);
+        }
     }
 
     @Command(name = "grab", description = "Grabs frames into image files DIR/SERIAL-NNNN.FORMAT.")
@@ -424,8 +484,9 @@ public final class Kxcam implements Callable<Integer> {
         @Option(names = "--out", defaultValue = ".", paramLabel = "DIR", description = "folder (default: ${DEFAULT-VALUE})")
         Path folder;
 
-        @Option(names = "--format", defaultValue = "png", description = "${COMPLETION-CANDIDATES} (default: ${DEFAULT-VALUE})")
-        ImageFormat format;
+        @Option(names = "--format", defaultValue = "png", converter = FormatName.class, paramLabel = "FORMAT",
+                description = "png, bmp, jpg or jpeg, tiff or tif (default: ${DEFAULT-VALUE})")
+        OutputFormat format;
 
         @Option(names = "--quality", defaultValue = "90", paramLabel = "Q", description = "JPEG quality, 1 to 100 (default: ${DEFAULT-VALUE})")
         int quality;
@@ -441,11 +502,7 @@ public final class Kxcam implements Callable<Integer> {
 
         @Override
         int on(Camera camera) {
-            try {
-                Files.createDirectories(folder);
-            } catch (IOException e) {
-                throw new Failure("make the folder " + folder, e);
-            }
+            makeFolder(folder);
             ImageIO.setUseCache(false);  // no cache file elsewhere: the image is written where it is named
             Progress progress = new Progress(out(), count, System.console() != null);
             for (int i = 1; i <= count; i++) {
@@ -459,19 +516,20 @@ public final class Kxcam implements Callable<Integer> {
         }
 
         private void write(Frame frame, Path file) {
-            switch (format) {
-                case jpg:
-                    frame.save(file, KxCameraControlWrapper.camera.ImageFormat.JPEG, quality);
+            switch (format.format) {
+                case JPEG:
+                    frame.save(file, format.format, quality);
                     return;
-                case tiff:
-                    frame.save(file, KxCameraControlWrapper.camera.ImageFormat.TIFF, 0);
+                case TIFF:
+                    frame.save(file, format.format, 0);
                     return;
                 default:
-                    BufferedImage image = writable(frame.toBufferedImage(), format);
+                    String writer = format.format.extension();
+                    BufferedImage image = writable(frame.toBufferedImage(), format.format);
                     try {
                         writeWhole(file, out -> {
-                            if (!ImageIO.write(image, format.name(), out))
-                                throw new Failure("no " + format + " writer for " + frame.pixelFormat());
+                            if (!ImageIO.write(image, writer, out))
+                                throw new Failure("no " + writer + " writer for " + frame.pixelFormat());
                         });
                     } catch (IOException e) {
                         throw new Failure("write " + file, e);
@@ -480,8 +538,8 @@ public final class Kxcam implements Callable<Integer> {
         }
 
         // BMP takes 8-bit pixels only.
-        private static BufferedImage writable(BufferedImage image, ImageFormat format) {
-            if (format == ImageFormat.png || image.getType() != BufferedImage.TYPE_USHORT_GRAY)
+        private static BufferedImage writable(BufferedImage image, KxCameraControlWrapper.camera.ImageFormat format) {
+            if (format == KxCameraControlWrapper.camera.ImageFormat.PNG || image.getType() != BufferedImage.TYPE_USHORT_GRAY)
                 return image;
             BufferedImage grey = new BufferedImage(image.getWidth(), image.getHeight(), BufferedImage.TYPE_BYTE_GRAY);
             grey.getGraphics().drawImage(image, 0, 0, null);
@@ -520,7 +578,26 @@ public final class Kxcam implements Callable<Integer> {
             PrintWriter out = out();
             out.printf("%-24s: %s%n", "stream", stream);
             out.printf("%-24s: %s%n", "transport", camera.info().transport());
-            out.print(camera.transportStatistics());
+            try {
+                out.print(camera.transportStatistics());
+            } catch (CameraException e) {
+                if (e.status() != KxStatus.KXCC_E_NOT_SUPPORTED)
+                    throw e;
+                // Only GigE and USB3 cameras count their transport: the stream's counts are all there is.
+                out.printf("%-24s: none (the SDK counts them for GigE and USB3 cameras only)%n", "transport statistics");
+            }
+            return 0;
+        }
+    }
+
+    @Command(name = "view", description = {"Shows the camera's frames in a window as they come.", "Mono frames in grey, "
+        + "the others in colour through the SDK's conversion, with the frame, the frames per second, the frames "
+        + "dropped and the pixel value under the pointer.",
+        "Closing the window, Escape or q ends it; it then prints what it showed."})
+    static final class View extends Grabbing {
+        @Override
+        int on(Camera camera) throws InterruptedException {
+            out().println(new LiveView(camera, timeoutMs).run());
             return 0;
         }
     }

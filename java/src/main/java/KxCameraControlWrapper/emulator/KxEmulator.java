@@ -105,7 +105,10 @@ public final class KxEmulator {
             return incomplete;
         }
 
-        /** @return frames the camera sent while it had no buffer to fill (Aravis cameras) */
+        /**
+         * @return frames the camera sent that reached no buffer: while there was none free, or lost
+         *     whole, as the gaps in the camera's frame ids show (Aravis cameras)
+         */
         public long underruns() {
             return underruns;
         }
@@ -137,7 +140,7 @@ public final class KxEmulator {
         @Override
         public String toString() {
             return produced + " produced, " + dropped + " dropped, " + copiedBytes + " bytes copied, " + incomplete
-                    + " incomplete, " + underruns + " without a buffer, " + rejected + " rejected";
+                    + " incomplete, " + underruns + " without a buffer or lost whole, " + rejected + " rejected";
         }
     }
 

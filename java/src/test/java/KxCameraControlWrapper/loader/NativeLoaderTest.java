@@ -273,6 +273,7 @@ class NativeLoaderTest {
         ProcessBuilder b = probe(List.of("-Dkx.cache.dir=" + cache, "-Djava.library.path=" + temp.resolve("none")),
                                  List.of("aravis", action, foreign.toString()));
         b.environment().put("KX_ARAVIS", "fake");
+        b.environment().put("KX_TRACE", "1");  // the module's loading is told only then
         b.environment().remove("KX_ARAVIS_MODULE");
         b.environment().put("KX_FOREIGN_MARK", mark.toString());
         Process p = b.start();
