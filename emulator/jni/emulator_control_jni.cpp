@@ -1,7 +1,7 @@
 // The emulator's control API for Java (KxCameraControlWrapper.emulator.KxEmulator), a library of
 // its own so that the wrapper exports only the SDK's natives. The control functions are looked up
 // in the SDK that Java loaded, so a vendor's SDK is told apart from the emulator rather than
-// failing to load. Device records cross with the wrapper's own conversion.
+// failing to load. Device records cross with the device-record table the wrapper uses too (jni/).
 #include <dlfcn.h>
 #include <jni.h>
 

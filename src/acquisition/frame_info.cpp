@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
+#include "core/record_fields.h"
 #include "core/status.h"
 
 namespace kx {
@@ -18,19 +19,11 @@ namespace {
 
 constexpr const char kChunkSignature[] = KX_JAVA_SIG(KX_JAVA_NESTED("KX_CHUNK_DATA_CONTENT"));
 
-enum class Rule {
-    Bits,        // the C field's bits zero-extended toward Java, the carrier's low bits back
-    PixelType,   // the enum constant whose "value" is the low 32 bits; back getnValue(), sign-extended
-    ChunkCount,  // as Bits toward Java when asked for; never back
-};
+enum class Rule : uint8_t { Bits, PixelType, ChunkCount };  // frame_record.def tells them
 
-struct Field {
-    const char* name;
-    const char* signature;
-    size_t offset;
-    size_t width;
-    Rule rule;
-    // The decoder's KX_CC_FRAME_SPEC_INFO carries the per-frame values too, under names of its own.
+// A row of the record; the decoder's KX_CC_FRAME_SPEC_INFO carries the per-frame values too,
+// under names of its own.
+struct Field : RecordField<Rule> {
     const char* valueName;
     size_t valueOffset;
 };
@@ -41,47 +34,19 @@ constexpr size_t SameWidth() {
     return A;
 }
 
-// The Java field has the C member's name.
-#define KX_FIELD(m, signature, rule) \
-    (Field{#m, signature, offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m), rule, nullptr, 0})
-// A per-frame value, named `v` in KX_CC_FRAME_SPEC_INFO and its Java class.
-#define KX_VALUE(m, v, signature)                                                                       \
-    (Field{#m, signature, offsetof(KX_FRAME_OUT_INFO, m),                                               \
-           SameWidth<sizeof(KX_FRAME_OUT_INFO::m), sizeof(KX_CC_FRAME_SPEC_INFO::v)>(), Rule::Bits, #v, \
-           offsetof(KX_CC_FRAME_SPEC_INFO, v)})
+constexpr Way WayOf(Rule rule) { return rule == Rule::ChunkCount ? Way::ToJava : Way::Both; }
 
-// Device timestamps are 32-bit C fields in Java longs, so they arrive non-negative.
+#define KX_FRAME_FIELD(m, signature, rule) \
+    Field{{#m, signature, KX_MEMBER(KX_FRAME_OUT_INFO, m), Rule::rule, WayOf(Rule::rule)}, nullptr, 0},
+#define KX_FRAME_VALUE(m, v, signature)                                                                   \
+    Field{{#m, signature, offsetof(KX_FRAME_OUT_INFO, m),                                                  \
+           SameWidth<sizeof(KX_FRAME_OUT_INFO::m), sizeof(KX_CC_FRAME_SPEC_INFO::v)>(), Rule::Bits}, #v, \
+          offsetof(KX_CC_FRAME_SPEC_INFO, v)},
 constexpr Field kFields[] = {
-    KX_FIELD(width, "S", Rule::Bits),
-    KX_FIELD(height, "S", Rule::Bits),
-    KX_FIELD(pixelType, java::kPixelTypeSig, Rule::PixelType),
-    KX_FIELD(frameNum, "I", Rule::Bits),
-    KX_FIELD(devTimeStampHigh, "J", Rule::Bits),
-    KX_FIELD(devTimeStampLow, "J", Rule::Bits),
-    KX_FIELD(hostTimeStamp, "J", Rule::Bits),
-    KX_FIELD(frameLen, "I", Rule::Bits),
-    KX_VALUE(secondCount, nSecondCount, "I"),
-    KX_VALUE(cycleCount, nCycleCount, "I"),
-    KX_VALUE(cycleOffset, nCycleOffset, "I"),
-    KX_VALUE(gain, fGain, "F"),  // the carrier holds a float's bit pattern
-    KX_VALUE(exposureTime, fExposureTime, "F"),
-    KX_VALUE(averageBrightness, nAverageBrightness, "I"),
-    KX_VALUE(red, nRed, "I"),
-    KX_VALUE(green, nGreen, "I"),
-    KX_VALUE(blue, nBlue, "I"),
-    KX_VALUE(frameCounter, nFrameCounter, "I"),
-    KX_VALUE(triggerIndex, nTriggerIndex, "I"),
-    KX_VALUE(input, nInput, "I"),
-    KX_VALUE(output, nOutput, "I"),
-    KX_VALUE(offsetX, nOffsetX, "S"),
-    KX_VALUE(offsetY, nOffsetY, "S"),
-    KX_VALUE(chunkWidth, nFrameWidth, "S"),
-    KX_VALUE(chunkHeight, nFrameHeight, "S"),
-    KX_FIELD(lostPacket, "I", Rule::Bits),
-    KX_FIELD(UnparsedChunkNum, "I", Rule::ChunkCount),
-    KX_FIELD(ExtendWidth, "I", Rule::Bits),
-    KX_FIELD(ExtendHeight, "I", Rule::Bits),
+#include "acquisition/frame_record.def"
 };
+#undef KX_FRAME_FIELD
+#undef KX_FRAME_VALUE
 
 const FieldTable kFrameTable(java::kFrameOutInfo, kFields);
 
@@ -269,7 +234,7 @@ jint CopyFrameInfoFromJava(JNIEnv* env, jobject source, KX_FRAME_OUT_INFO* recor
     ObjectFields fields(env, source, kFrameTable);
     for (size_t i = 0; i < std::size(kFields); ++i) {
         const Field& f = kFields[i];
-        if (f.rule == Rule::ChunkCount) continue;
+        if (!f.TowardC()) continue;
         uint64_t bits;
         if (f.rule == Rule::PixelType) {
             int32_t format = 0;

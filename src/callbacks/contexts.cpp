@@ -132,7 +132,7 @@ std::unique_ptr<const Snapshot> ChangeLive(Change change) {
 void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
     ScopedLocalRef<jclass> cls(env, ids::FindClass(env, name));
     if (cls)
-        field.Reset(env, cls.get());
+        field = GlobalRef(env, cls.get());
     else
         env->ExceptionClear();
 }
@@ -141,10 +141,11 @@ void KeepClass(JNIEnv* env, GlobalRef& field, const char* name) {
 
 Registration::Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle,
                            const CallbackMethods& callbackMethods)
-    : withHandle(withHandle), signature(callbackMethods.signatures[withHandle]) {
+    : callbackObject(env, callback),
+      handleObject(env, handle),
+      withHandle(withHandle),
+      signature(callbackMethods.signatures[withHandle]) {
     env->GetJavaVM(&javaVm);
-    callbackObject.Reset(env, callback);
-    handleObject.Reset(env, handle);
     ScopedLocalRef<jclass> cls(env, env->GetObjectClass(callback));
     for (int i = 0; i < 2; ++i) {
         const char* name = callbackMethods.names[i];
@@ -168,35 +169,17 @@ bool Registration::Found(const char* name) const {
     return false;
 }
 
-Registration::~Registration() {
-    ScopedThreadEnv env(javaVm);
-    if (env.get() == nullptr) return;
-    callbackObject.Reset(env.get());
-    handleObject.Reset(env.get());
-}
-
-void CallbackContext::ReleaseAll(std::initializer_list<GlobalRef*> refs) {
-    ScopedThreadEnv env(javaVm);
-    if (env.get() == nullptr) return;
-    for (GlobalRef* r : refs) r->Reset(env.get());
-}
 
 ImageCallbackContext::ImageCallbackContext(JNIEnv* env, JavaVM* vm) : CallbackContext(vm) {
     KeepClass(env, frameInfoClass, java::kFrameOutInfo);
     KeepClass(env, pixelTypeClass, java::kPixelType);
 }
 
-ImageCallbackContext::~ImageCallbackContext() {
-    ReleaseAll({&frameInfoClass, &frameInfoObject, &frameValues, &pixelTypeClass, &frameBuffer});
-}
 
 EventCallbackContext::EventCallbackContext(JNIEnv* env, JavaVM* vm) : CallbackContext(vm) {
     KeepClass(env, eventInfoClass, java::kEventOutInfo);
 }
 
-EventCallbackContext::~EventCallbackContext() {
-    ReleaseAll({&eventInfoObject, &eventInfoClass});
-}
 
 std::shared_ptr<CallbackContext> FindLiveContext(const void* address) {
     if (address == nullptr) return nullptr;
@@ -271,7 +254,7 @@ jobject ReusedRecord(JNIEnv* env, GlobalRef& record, jclass c) {
             ReportCallbackException(env);
             return nullptr;
         }
-        record.Reset(env, object.get());
+        record = GlobalRef(env, object.get());
     }
     return record.get();
 }

@@ -31,7 +31,6 @@ struct CallbackMethods {
 struct Registration {
     Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle,
                  const CallbackMethods& methods);
-    ~Registration();
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
@@ -59,17 +58,12 @@ struct CallbackContext {
     CallbackContext& operator=(const CallbackContext&) = delete;
 
     JavaVM* const javaVm;
-
-  protected:
-    // Deletes the references of the delivery state on whatever thread lets the context go.
-    void ReleaseAll(std::initializer_list<GlobalRef*> refs);
 };
 
 // The delivery state below is touched only by the trampoline, which the SDK runs for one handle
 // on one thread at a time.
 struct ImageCallbackContext : CallbackContext {
     ImageCallbackContext(JNIEnv* env, JavaVM* vm);
-    ~ImageCallbackContext() override;
     GlobalRef frameInfoObject;  // the one KX_FRAME_OUT_INFO every frame reuses
     GlobalRef frameValues;      // the long[] of its numeric fields handed to the Java writer
     GlobalRef frameBuffer;      // the one byte array every frame reuses; grows, never shrinks
@@ -80,7 +74,6 @@ struct ImageCallbackContext : CallbackContext {
 
 struct EventCallbackContext : CallbackContext {  // shared by the named-event and all-event registrations
     EventCallbackContext(JNIEnv* env, JavaVM* vm);
-    ~EventCallbackContext() override;
     GlobalRef eventInfoObject;
     GlobalRef eventInfoClass;
 };

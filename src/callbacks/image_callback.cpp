@@ -18,7 +18,7 @@ const CallbackMethods kImageMethods = {{"OnImageCallBack", nullptr}, java::kImag
 // The context's reused byte array, grown to hold `length` bytes; null when the JVM has no memory.
 jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length) {
     if (c.frameBuffer.get() != nullptr && c.frameBufferLength < length) {
-        c.frameBuffer.Reset(env);
+        c.frameBuffer = GlobalRef();
         c.frameBufferLength = 0;
     }
     if (c.frameBuffer.get() == nullptr) {
@@ -28,7 +28,7 @@ jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length)
             env->ExceptionClear();  // no memory for this frame: it is skipped
             return nullptr;
         }
-        c.frameBuffer.Reset(env, array.get());
+        c.frameBuffer = GlobalRef(env, array.get());
         c.frameBufferLength = length;
     }
     return static_cast<jbyteArray>(c.frameBuffer.get());
@@ -85,7 +85,7 @@ bool DeliverInOneCall(JNIEnv* env, ImageCallbackContext& c, const Registration& 
             env->ExceptionClear();
             return false;
         }
-        c.frameValues.Reset(env, values.get());
+        c.frameValues = GlobalRef(env, values.get());
     }
     auto values = static_cast<jlongArray>(c.frameValues.get());
     jlong carriers[kFrameInfoCarriers];

@@ -67,7 +67,7 @@ jint EnumFieldToSdk(JNIEnv* env, const char* className, jobject record, const ch
     char signature[512];
     std::snprintf(signature, sizeof signature, "L%s;", className);
     ScopedLocalRef<jobject> constant(env, GetObjectFieldValue(env, record, field, signature));
-    if (env->ExceptionCheck()) return ERR_UNKNOWN;
+    if (ClearLookupFailure(env)) return ERR_PARAMETER;  // a record without the field
     if (!constant) return ERR_PARAMETER;
     return CallGetnValue(env, getnValue, constant.get(), out);
 }

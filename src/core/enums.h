@@ -10,7 +10,8 @@ namespace kx {
 // getnValue() of `constant`, an instance of the named enum class. Answers 0, ERR_PARAMETER for
 // a missing class or a null constant, or ERR_UNKNOWN with getnValue's exception pending.
 jint EnumToSdk(JNIEnv* env, const char* className, jobject constant, int32_t* out);
-// The same for the enum held in `field` of `record` (read with the signature "L<className>;").
+// The same for the enum held in `field` of `record` (read with the signature "L<className>;"); a
+// record without the field answers ERR_PARAMETER, its lookup error cleared.
 jint EnumFieldToSdk(JNIEnv* env, const char* className, jobject record, const char* field, int32_t* out);
 // getnValue() looked up on the constant's own class: ERR_PARAMETER for null, ERR_UNKNOWN when
 // the class cannot be had.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/fields.h"
 #include "core/ids.h"
 #include "core/jni_helpers.h"
 #include "core/trace.h"
@@ -61,6 +62,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) == JNI_OK) {
         kx::ids::FindKnownClasses(env);
+        kx::FieldTable::ResolveAll(env);  // every record's field IDs, before any native runs
         TraceIfAsked(env);
     }
     if (KX_CC_RegisterJavaAttachDetach(RegisterAttach, RegisterDeAttach, vm) != 0)

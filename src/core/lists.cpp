@@ -11,19 +11,24 @@ bool ListBuilder::FindAdd(jclass listClass) {
 }
 
 bool ListBuilder::Create() {
+    failure_ = Failure::Lookup;
     ScopedLocalRef<jclass> listClass(env_, ids::FindClass(env_, java::kArrayList));
     if (!listClass) return false;
     jmethodID init = ids::MethodId(env_, listClass.get(), java::kInit, java::kNoArgsSig);
     if (init == nullptr || !FindAdd(listClass.get())) return false;
+    failure_ = Failure::NewList;
     list_.reset(env_->NewObject(listClass.get(), init));
     if (env_->ExceptionCheck() || !list_) return false;
+    failure_ = Failure::None;
     target_ = list_.get();
     return true;
 }
 
 bool ListBuilder::Extend(jobject list) {
+    failure_ = Failure::Lookup;
     ScopedLocalRef<jclass> listClass(env_, ids::FindClass(env_, java::kArrayList));
     if (!listClass || !FindAdd(listClass.get())) return false;
+    failure_ = Failure::None;
     target_ = list;
     return true;
 }
@@ -37,8 +42,9 @@ bool ListBuilder::AddAll(jobjectArray elements) {
     return !env_->ExceptionCheck();
 }
 
-bool ListBuilder::Add(jobject element) {
-    env_->CallBooleanMethod(target_, add_, element);
+bool ListBuilder::Add(jobject element, jboolean* added) {
+    jboolean answer = env_->CallBooleanMethod(target_, add_, element);
+    if (added != nullptr) *added = answer;
     return !env_->ExceptionCheck();
 }
 

@@ -14,10 +14,15 @@ class ListBuilder {
   public:
     explicit ListBuilder(JNIEnv* env) : env_(env), list_(env, nullptr) {}
 
+    // What Create or Extend failed at: a class or method not found, or the new list not made.
+    enum class Failure { None, Lookup, NewList };
+    Failure failure() const { return failure_; }
+
     bool Create();
     // Appends to `list`, which the caller still owns.
     bool Extend(jobject list);
-    bool Add(jobject element);
+    // `added`, when given, receives what add() answered.
+    bool Add(jobject element, jboolean* added = nullptr);
     // Adds each element in order through the list's own add(), as Add does, in one call into Java
     // (Collections.addAll); an exception thrown by an add() ends it there.
     bool AddAll(jobjectArray elements);
@@ -31,6 +36,7 @@ class ListBuilder {
     ScopedLocalRef<jobject> list_;
     jobject target_ = nullptr;
     jmethodID add_ = nullptr;
+    Failure failure_ = Failure::None;
 };
 
 }  // namespace kx

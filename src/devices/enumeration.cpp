@@ -114,6 +114,9 @@ jint kx::natives::GetDeviceInfo(JNIEnv* env, jclass, jobject handle, jobject tar
     std::memset(&record, 0, sizeof record);
     int status = KX_CC_GetDeviceInfo(sdkHandle, &record);
     if (status != 0) return status;
-    kx::CopyDeviceInfoToJava(env, &record, target);
+    if (kx::CopyDeviceInfoToJava(env, &record, target) == ERR_PARAMETER) {
+        env->ExceptionClear();  // a field the object lacks
+        return ERR_PARAMETER;
+    }
     return 0;
 }

@@ -53,6 +53,8 @@ jint kx::natives::IsDeviceAccessible(JNIEnv* env, jclass, jobject info, jint mod
     if (info == nullptr) return 0;
     KX_CC_DEVICE_INFO record;
     std::memset(&record, 0, sizeof record);
-    kx::CopyDeviceInfoFromJava(env, info, &record);
+    // The method never throws: a field the object lacks leaves the rest of the record zero, and
+    // the SDK judges it.
+    if (kx::CopyDeviceInfoFromJava(env, info, &record) != 0) env->ExceptionClear();
     return KX_CC_IsDeviceAccessible(&record, static_cast<unsigned int>(mode));
 }

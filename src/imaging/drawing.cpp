@@ -47,9 +47,9 @@ constexpr In kLine[] = {
     Nested("stColor", java::kColorSig, KX_AT(KXCC_LINES_INFO, stColor), kColor),
 };
 
-const RecordTable kRectTable{kRect, std::size(kRect), nullptr, 0, WriteBack::Never};
-const RecordTable kCircleTable{kCircle, std::size(kCircle), nullptr, 0, WriteBack::Never};
-const RecordTable kLineTable{kLine, std::size(kLine), nullptr, 0, WriteBack::Never};
+const RecordTable kRectTable(KX_JAVA_NESTED("KXCC_RECT_INFO"), kRect);
+const RecordTable kCircleTable(KX_JAVA_NESTED("KXCC_CIRCLE_INFO"), kCircle);
+const RecordTable kLineTable(KX_JAVA_NESTED("KXCC_LINES_INFO"), kLine);
 
 }  // namespace
 }  // namespace kx::imaging

@@ -22,14 +22,14 @@ constexpr In kRecord[] = {
     Enum("enRecordFmtType", java::kRecordFormatType, KX_AT(Record, enRecordFmtType)),
     PathChars("strFilePath", KX_AT(Record, strFilePath)),
 };
-const RecordTable kRecordTable{kRecord, std::size(kRecord), nullptr, 0, WriteBack::Never};
+const RecordTable kRecordTable(KX_JAVA_NESTED("KX_CC_RECORD_PARAM"), kRecord);
 
 using Frame = KX_CC_INPUT_FRAME_INFO;
 constexpr In kFrame[] = {
     StatedLength("nDataLen", KX_AT(Frame, nDataLen), "pData"),
     Bytes("pData", KX_AT(Frame, pData)),
 };
-const RecordTable kFrameTable{kFrame, std::size(kFrame), nullptr, 0, WriteBack::Never};
+const RecordTable kFrameTable(KX_JAVA_NESTED("KX_CC_INPUT_FRAME_INFO"), kFrame);
 
 // No length comes back: the output marks its own end.
 using Cloud = KX_CC_SAVE_POINT_CLOUD_PARAM;
@@ -49,7 +49,7 @@ void TraceLines(const uint8_t* bytes) {
               reinterpret_cast<const Cloud*>(bytes)->nLineNum);
 }
 
-const RecordTable kCloudTable{kCloud, std::size(kCloud), nullptr, 0, WriteBack::Never, TraceLines};
+const RecordTable kCloudTable(KX_JAVA_NESTED("KX_CC_SAVE_POINT_CLOUD_PARAM"), kCloud, TraceLines);
 
 }  // namespace
 }  // namespace kx::imaging

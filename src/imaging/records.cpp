@@ -23,6 +23,64 @@ Lent::~Lent() {
 
 namespace {
 
+template <typename Row>
+std::vector<FieldTable::Entry> EntriesOf(const Row* rows, size_t count) {
+    std::vector<FieldTable::Entry> entries;
+    for (size_t i = 0; i < count; ++i) entries.push_back({rows[i].name, rows[i].signature});
+    return entries;
+}
+
+// "La/B;" -> "a/B"
+std::string ClassOfSignature(const char* signature) {
+    std::string s(signature);
+    return s.size() > 2 ? s.substr(1, s.size() - 2) : std::string();
+}
+
+}  // namespace
+
+struct RecordTable::Nested {
+    Nested(const In* r, size_t count, const char* signature)
+        : rows(r), className(ClassOfSignature(signature)), fields(className.c_str(), EntriesOf(r, count)) {}
+    const In* rows;
+    const std::string className;
+    const FieldTable fields;
+};
+
+RecordTable::RecordTable(const char* className, const In* in, size_t inCount, const Out* out, size_t outCount,
+                         WriteBack when, BeforeCall before, AfterCall after)
+    : in(in),
+      inCount(inCount),
+      out(out),
+      outCount(outCount),
+      when(when),
+      beforeCall(before),
+      afterCall(after),
+      inFields(className, EntriesOf(in, inCount)),
+      outFields(className, EntriesOf(out, outCount)) {
+    AddNested(in, inCount);
+}
+
+RecordTable::~RecordTable() = default;
+
+void RecordTable::AddNested(const In* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const In& f = rows[i];
+        if (f.rule != From::Nested) continue;
+        bool known = false;
+        for (const auto& n : nested_) known = known || n->rows == f.nested;
+        if (!known) nested_.push_back(std::make_unique<Nested>(f.nested, f.nestedCount, f.signature));
+        AddNested(f.nested, f.nestedCount);
+    }
+}
+
+const FieldTable& RecordTable::NestedFields(const In* rows) const {
+    for (const auto& n : nested_)
+        if (n->rows == rows) return n->fields;
+    return inFields;  // never: every nested row's table is made with the request's
+}
+
+namespace {
+
 // An array's elements, released with mode 0 before its local reference goes.
 struct LentArray : Lent::Item {
     LentArray(JNIEnv* env, jbyteArray a) : ref(env, a), elements(env, a) {}
@@ -56,32 +114,34 @@ struct Lengths {
 
 class Filler {
   public:
-    Filler(JNIEnv* env, uint8_t* record, Lent& lent) : env_(env), record_(record), lent_(lent) {}
+    Filler(JNIEnv* env, uint8_t* record, Lent& lent, const RecordTable& table)
+        : env_(env), record_(record), lent_(lent), table_(table) {}
 
-    jint Fill(jobject object, const In* fields, size_t count, size_t base) {
-        ObjectFields obj(env_, object);
+    jint Fill(jobject object, const In* fields, size_t count, size_t base, const FieldTable& ids) {
+        ObjectFields obj(env_, object, ids);
         for (size_t i = 0; i < count; ++i)
-            if (jint status = FillOne(object, obj, fields[i], base)) return status;
+            if (jint status = FillOne(object, obj, i, fields[i], base)) return status;
         return 0;
     }
 
     Lengths lengths;
 
   private:
-    jint FillOne(jobject object, ObjectFields& obj, const In& f, size_t base) {
+    // Row i of the rows `obj` was made with.
+    jint FillOne(jobject object, ObjectFields& obj, size_t i, const In& f, size_t base) {
         uint8_t* at = record_ + base + f.offset;
-        switch (f.from) {
+        switch (f.rule) {
             case From::Number:
             case From::StatedLength: {
-                uint64_t bits = obj.Get(f.name, f.signature);
+                uint64_t bits = obj.GetAt(i);
                 if (ClearLookupFailure(env_)) return ERR_PARAMETER;
                 StoreBits(at, f.width, bits);
-                if (f.from == From::StatedLength)
+                if (f.rule == From::StatedLength)
                     lengths.stated.emplace_back(f.detail, static_cast<uint32_t>(bits));
                 return 0;
             }
             case From::PixelByName:
-                return PixelByName(obj, f, at);
+                return PixelByName(obj, i, at, f.width);
             case From::Enum: {
                 int32_t value = 0;
                 if (jint status = EnumFieldToSdk(env_, f.detail, object, f.name, &value)) return status;
@@ -90,37 +150,37 @@ class Filler {
             }
             case From::Array:
             case From::OptionalArray:
-                return Array(obj, f, at, base);
+                return Array(obj, i, f, at, base);
             case From::PathCopy:
             case From::PathChars:
-                return Path(obj, f, at);
+                return Path(obj, i, f, at);
             case From::Nested: {
-                ScopedLocalRef<jobject> nested(env_, obj.GetObject(f.name, f.signature));
+                ScopedLocalRef<jobject> nested(env_, obj.GetObjectAt(i));
                 if (ClearLookupFailure(env_) || !nested) return ERR_PARAMETER;
-                return Fill(nested.get(), f.nested, f.nestedCount, base + f.offset);
+                return Fill(nested.get(), f.nested, f.nestedCount, base + f.offset, table_.NestedFields(f.nested));
             }
         }
         return ERR_PARAMETER;
     }
 
-    jint PixelByName(ObjectFields& obj, const In& f, uint8_t* at) {
+    jint PixelByName(ObjectFields& obj, size_t i, uint8_t* at, size_t width) {
         ScopedLocalRef<jclass> cls(env_, ids::FindClass(env_, java::kPixelType));
         if (!cls) {
             env_->ExceptionClear();  // a missing enum class is answered with a status
             return ERR_PARAMETER;
         }
-        ScopedLocalRef<jobject> constant(env_, obj.GetObject(f.name, f.signature));
+        ScopedLocalRef<jobject> constant(env_, obj.GetObjectAt(i));
         if (ClearLookupFailure(env_) || !constant) return ERR_PARAMETER;
         uint64_t value = EnumValueByName(env_, cls.get(), java::kPixelType, "value", "I", constant.get());
         if (env_->ExceptionCheck()) return ERR_UNKNOWN;
-        StoreBits(at, f.width, static_cast<uint32_t>(value));
+        StoreBits(at, width, static_cast<uint32_t>(value));
         return 0;
     }
 
-    jint Array(ObjectFields& obj, const In& f, uint8_t* at, size_t base) {
-        auto array = static_cast<jbyteArray>(obj.GetObject(f.name, f.signature));
+    jint Array(ObjectFields& obj, size_t i, const In& f, uint8_t* at, size_t base) {
+        auto array = static_cast<jbyteArray>(obj.GetObjectAt(i));
         if (ClearLookupFailure(env_)) return ERR_PARAMETER;
-        if (array == nullptr) return f.from == From::OptionalArray ? 0 : ERR_PARAMETER;
+        if (array == nullptr) return f.rule == From::OptionalArray ? 0 : ERR_PARAMETER;
         auto item = std::make_unique<LentArray>(env_, array);
         if (item->elements.get() == nullptr) {
             env_->ExceptionClear();  // the JVM could not lend the elements
@@ -135,14 +195,14 @@ class Filler {
         return 0;
     }
 
-    jint Path(ObjectFields& obj, const In& f, uint8_t* at) {
-        auto s = static_cast<jstring>(obj.GetObject(f.name, f.signature));
+    jint Path(ObjectFields& obj, size_t i, const In& f, uint8_t* at) {
+        auto s = static_cast<jstring>(obj.GetObjectAt(i));
         if (ClearLookupFailure(env_)) return ERR_PARAMETER;
         if (s == nullptr) return ERR_PARAMETER;
         auto item = std::make_unique<LentPath>(env_, s);
         if (jint refused = item->path.status()) return refused;
         const char* bytes = item->path.c_str();
-        if (f.from == From::PathChars) {
+        if (f.rule == From::PathChars) {
             lent_.items.push_back(std::move(item));
             std::memcpy(at, &bytes, sizeof bytes);
             return 0;
@@ -156,17 +216,18 @@ class Filler {
     JNIEnv* env_;
     uint8_t* record_;
     Lent& lent_;
+    const RecordTable& table_;
 };
 
-jint WriteFrameValues(JNIEnv* env, jobject request, const Out& f, const uint8_t* at) {
-    ScopedLocalRef<jobject> values(env, GetObjectFieldValue(env, request, f.name, f.signature));
+jint WriteFrameValues(JNIEnv* env, ObjectFields& request, size_t i, const uint8_t* at) {
+    ScopedLocalRef<jobject> values(env, request.GetObjectAt(i));
     if (ClearLookupFailure(env) || !values) return ERR_PARAMETER;
     KX_CC_FRAME_SPEC_INFO copy;
     std::memcpy(&copy, at, sizeof copy);
     return CopyFrameSpecInfoToJava(env, &copy, values.get());
 }
 
-jint WritePixelConstant(JNIEnv* env, jobject request, const Out& f, const uint8_t* at) {
+jint WritePixelConstant(JNIEnv* env, ObjectFields& request, size_t i, const Out& f, const uint8_t* at) {
     ScopedLocalRef<jclass> cls(env, ids::FindClass(env, java::kPixelType));
     if (!cls) {
         env->ExceptionClear();  // as a format without a constant
@@ -177,32 +238,35 @@ jint WritePixelConstant(JNIEnv* env, jobject request, const Out& f, const uint8_
         env, EnumConstantByValue(env, cls.get(), java::kPixelType, "value", "I", format));
     if (env->ExceptionCheck()) return ERR_UNKNOWN;
     if (!constant) return 0;
-    return SetFieldChecked(env, request, f.name, f.signature,
-                           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(constant.get())));
+    request.SetAt(i, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(constant.get())));
+    return ClearLookupFailure(env) ? ERR_PARAMETER : 0;
 }
 
 }  // namespace
 
 jint FillRecord(JNIEnv* env, jobject request, const RecordTable& table, uint8_t* record, Lent& lent) {
-    Filler filler(env, record, lent);
-    if (jint status = filler.Fill(request, table.in, table.inCount, 0)) return status;
+    Filler filler(env, record, lent, table);
+    if (jint status = filler.Fill(request, table.in, table.inCount, 0, table.inFields)) return status;
     return filler.lengths.StatedWithinArrays() ? 0 : ERR_PARAMETER;
 }
 
 jint WriteBackRecord(JNIEnv* env, jobject request, const RecordTable& table, const uint8_t* record) {
+    if (table.outCount == 0) return 0;
+    ObjectFields fields(env, request, table.outFields);
     for (size_t i = 0; i < table.outCount; ++i) {
         const Out& f = table.out[i];
         const uint8_t* at = record + f.offset;
         jint status = 0;
-        switch (f.to) {
+        switch (f.rule) {
             case To::Number:
-                status = SetFieldChecked(env, request, f.name, f.signature, LoadBits(at, f.width));
+                fields.SetAt(i, LoadBits(at, f.width));
+                status = ClearLookupFailure(env) ? ERR_PARAMETER : 0;
                 break;
             case To::FrameValues:
-                status = WriteFrameValues(env, request, f, at);
+                status = WriteFrameValues(env, fields, i, at);
                 break;
             case To::PixelConstant:
-                status = WritePixelConstant(env, request, f, at);
+                status = WritePixelConstant(env, fields, i, f, at);
                 break;
         }
         if (status != 0) return status;

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/fields.h"
 #include "core/java_names.h"
+#include "core/record_fields.h"
 #include "core/status.h"
 
 namespace kx::imaging {
@@ -32,12 +34,8 @@ enum class From {
 
 constexpr size_t kNoCapacity = SIZE_MAX;
 
-struct In {
-    const char* name;
-    const char* signature;
-    From from;
-    size_t offset;
-    size_t width;
+// A request's field toward C; the row's rule is how it is read.
+struct In : RecordField<From> {
     const char* detail = nullptr;     // the enum class, or the array a stated length belongs to
     size_t capacityAt = kNoCapacity;  // Array, OptionalArray: where the array's own length goes
     const In* nested = nullptr;       // Nested: its fields, offsets relative to `offset`
@@ -48,34 +46,34 @@ struct In {
 #define KX_AT(Record, member) offsetof(Record, member), sizeof(Record::member)
 
 constexpr In Number(const char* name, const char* signature, size_t offset, size_t width) {
-    return In{name, signature, From::Number, offset, width};
+    return In{{name, signature, offset, width, From::Number, Way::ToC}};
 }
 constexpr In StatedLength(const char* name, size_t offset, size_t width, const char* array) {
-    return In{name, "I", From::StatedLength, offset, width, array};
+    return In{{name, "I", offset, width, From::StatedLength, Way::ToC}, array};
 }
 constexpr In PixelByName(const char* name, size_t offset, size_t width) {
-    return In{name, java::kPixelTypeSig, From::PixelByName, offset, width};
+    return In{{name, java::kPixelTypeSig, offset, width, From::PixelByName, Way::ToC}};
 }
 // The signature is made from the class name when the field is read.
 constexpr In Enum(const char* name, const char* enumClass, size_t offset, size_t width) {
-    return In{name, nullptr, From::Enum, offset, width, enumClass};
+    return In{{name, nullptr, offset, width, From::Enum, Way::ToC}, enumClass};
 }
 constexpr In Bytes(const char* name, size_t offset, size_t width, size_t capacityAt = kNoCapacity) {
-    return In{name, "[B", From::Array, offset, width, nullptr, capacityAt};
+    return In{{name, "[B", offset, width, From::Array, Way::ToC}, nullptr, capacityAt};
 }
 constexpr In OptionalBytes(const char* name, size_t offset, size_t width, size_t capacityAt) {
-    return In{name, "[B", From::OptionalArray, offset, width, nullptr, capacityAt};
+    return In{{name, "[B", offset, width, From::OptionalArray, Way::ToC}, nullptr, capacityAt};
 }
 constexpr In PathCopy(const char* name, size_t offset, size_t width) {
-    return In{name, "Ljava/lang/String;", From::PathCopy, offset, width};
+    return In{{name, "Ljava/lang/String;", offset, width, From::PathCopy, Way::ToC}};
 }
 constexpr In PathChars(const char* name, size_t offset, size_t width) {
-    return In{name, "Ljava/lang/String;", From::PathChars, offset, width};
+    return In{{name, "Ljava/lang/String;", offset, width, From::PathChars, Way::ToC}};
 }
 template <size_t N>
 constexpr In Nested(const char* name, const char* signature, size_t offset, size_t width,
                     const In (&fields)[N]) {
-    return In{name, signature, From::Nested, offset, width, nullptr, kNoCapacity, fields, N};
+    return In{{name, signature, offset, width, From::Nested, Way::ToC}, nullptr, kNoCapacity, fields, N};
 }
 
 enum class To {
@@ -84,24 +82,48 @@ enum class To {
     PixelConstant,  // the KxGvspPixelType constant of the low 32 bits; none found leaves the field
 };
 
-struct Out {
-    const char* name;
-    const char* signature;
-    To to;
-    size_t offset;
-    size_t width;
-};
+// A field written back toward Java.
+using Out = RecordField<To>;
 
 enum class WriteBack { Never, Always, OnSuccess };
 
-struct RecordTable {
-    const In* in;
-    size_t inCount;
-    const Out* out;
-    size_t outCount;
-    WriteBack when;
-    void (*beforeCall)(const uint8_t* record) = nullptr;  // diagnostics
-    void (*afterCall)(const uint8_t* record, int status) = nullptr;
+// One request: its rows read toward C and written back, when they are written back, and the IDs
+// of their fields on the request's Java class and on the classes of its nested objects (named by
+// their rows' signatures), found at load.
+class RecordTable {
+  public:
+    using BeforeCall = void (*)(const uint8_t* record);  // diagnostics
+    using AfterCall = void (*)(const uint8_t* record, int status);
+
+    template <size_t NI, size_t NO>
+    RecordTable(const char* className, const In (&in)[NI], const Out (&out)[NO], WriteBack when,
+                BeforeCall before = nullptr, AfterCall after = nullptr)
+        : RecordTable(className, in, NI, out, NO, when, before, after) {}
+    template <size_t NI>
+    RecordTable(const char* className, const In (&in)[NI], BeforeCall before = nullptr)
+        : RecordTable(className, in, NI, nullptr, 0, WriteBack::Never, before, nullptr) {}
+    ~RecordTable();
+    RecordTable(const RecordTable&) = delete;
+    RecordTable& operator=(const RecordTable&) = delete;
+
+    const In* const in;
+    const size_t inCount;
+    const Out* const out;
+    const size_t outCount;
+    const WriteBack when;
+    const BeforeCall beforeCall;
+    const AfterCall afterCall;
+    const FieldTable inFields;   // the rows of `in` on the request's class
+    const FieldTable outFields;  // the rows of `out` on the same class
+    // The fields of a nested row's object: the table made for its rows.
+    const FieldTable& NestedFields(const In* rows) const;
+
+  private:
+    RecordTable(const char* className, const In* in, size_t inCount, const Out* out, size_t outCount,
+                WriteBack when, BeforeCall before, AfterCall after);
+    struct Nested;
+    void AddNested(const In* rows, size_t count);
+    std::vector<std::unique_ptr<Nested>> nested_;
 };
 
 // The arrays and strings a request lent the record: array elements are released with mode 0 and

@@ -26,7 +26,7 @@ struct SaveToArray {
         PixelByName("pixelType", KX_AT(R, enPixelType)),
         Enum("imageType", java::kSaveImageType, KX_AT(R, enImageType)),
     };
-    static constexpr Out kOut[] = {{"imageLen", "I", To::Number, KX_AT(R, nImageLen)}};
+    static constexpr Out kOut[] = {{"imageLen", "I", KX_AT(R, nImageLen), To::Number, Way::ToJava}};
 };
 
 constexpr char kShort[] = "S";
@@ -45,10 +45,10 @@ void TraceQuality(const uint8_t* bytes) {
               reinterpret_cast<const KX_SAVE_IMAGE_PARAM_EX3*>(bytes)->nJpgQuality);
 }
 
-const RecordTable kSave{Save::kIn, std::size(Save::kIn), Save::kOut, 1, WriteBack::Always, nullptr,
-                        TraceSaved};
-const RecordTable kSaveEx3{SaveEx3::kIn, std::size(SaveEx3::kIn), SaveEx3::kOut, 1, WriteBack::Always,
-                           TraceQuality};
+const RecordTable kSave(KX_JAVA_NESTED("KX_SAVE_IMAGE_PARAM"), Save::kIn, Save::kOut, WriteBack::Always, nullptr,
+                        TraceSaved);
+const RecordTable kSaveEx3(KX_JAVA_NESTED("KX_SAVE_IMAGE_PARAM_EX3"), SaveEx3::kIn, SaveEx3::kOut, WriteBack::Always,
+                           TraceQuality);
 
 // Into a file: the path is copied into the record's own field, or lent by address.
 using ToFile = KX_SAVE_IMAGE_TO_FILE_PARAM;
@@ -77,11 +77,11 @@ constexpr In kToFileEx[] = {
     Enum("imageType", java::kSaveImageType, KX_AT(ToFileEx, enImageType)),
 };
 
-const RecordTable kSaveToFile{kToFile, std::size(kToFile), nullptr, 0, WriteBack::Never};
-const RecordTable kSaveToFileEx{kToFileEx, std::size(kToFileEx), nullptr, 0, WriteBack::Never};
+const RecordTable kSaveToFile(KX_JAVA_NESTED("KX_SAVE_IMAGE_TO_FILE_PARAM"), kToFile);
+const RecordTable kSaveToFileEx(KX_JAVA_NESTED("KX_SAVE_IMAGE_TO_FILE_PARAM_EX"), kToFileEx);
 
 // Conversion: the converted length comes back on success only.
-template <typename R, const char* kSizeSignature>
+template <typename R, const char* kSizeSignature, const char* kClass>
 struct Convert {
     static constexpr In kIn[] = {
         Number("width", kSizeSignature, KX_AT(R, nWidth)),
@@ -92,12 +92,14 @@ struct Convert {
         StatedLength("srcDataLen", KX_AT(R, nSrcDataLen), "srcData"),
         Bytes("dstBuffer", KX_AT(R, pDstBuffer), offsetof(R, nDstBufferSize)),
     };
-    static constexpr Out kOut[] = {{"dstLen", "I", To::Number, KX_AT(R, nDstLen)}};
-    static constexpr RecordTable kTable{kIn, std::size(kIn), kOut, 1, WriteBack::OnSuccess};
+    static constexpr Out kOut[] = {{"dstLen", "I", KX_AT(R, nDstLen), To::Number, Way::ToJava}};
+    static inline const RecordTable kTable{kClass, kIn, kOut, WriteBack::OnSuccess};
 };
 
-using ConvertShort = Convert<KX_CC_PIXEL_CONVERT_PARAM, kShort>;
-using ConvertInt = Convert<KX_CC_PIXEL_CONVERT_PARAM_EX, kInt>;
+constexpr char kConvertClass[] = KX_JAVA_NESTED("KX_CC_PIXEL_CONVERT_PARAM");
+constexpr char kConvertExClass[] = KX_JAVA_NESTED("KX_CC_PIXEL_CONVERT_PARAM_EX");
+using ConvertShort = Convert<KX_CC_PIXEL_CONVERT_PARAM, kShort, kConvertClass>;
+using ConvertInt = Convert<KX_CC_PIXEL_CONVERT_PARAM_EX, kInt, kConvertExClass>;
 
 // Decoding: geometry, length, the frame's values and its format come back on success.
 using Decode = KX_CC_HB_DECODE_PARAM;
@@ -108,14 +110,13 @@ constexpr In kDecodeIn[] = {
     StatedLength("nDstBufSize", KX_AT(Decode, nDstBufSize), "pDstBuf"),
 };
 constexpr Out kDecodeOut[] = {
-    {"nWidth", "I", To::Number, KX_AT(Decode, nWidth)},
-    {"nHeight", "I", To::Number, KX_AT(Decode, nHeight)},
-    {"nDstBufLen", "I", To::Number, KX_AT(Decode, nDstBufLen)},
-    {"stFrameSpecInfo", java::kFrameSpecInfoSig, To::FrameValues, KX_AT(Decode, stFrameSpecInfo)},
-    {"enDstPixelType", java::kPixelTypeSig, To::PixelConstant, KX_AT(Decode, enDstPixelType)},
+    {"nWidth", "I", KX_AT(Decode, nWidth), To::Number, Way::ToJava},
+    {"nHeight", "I", KX_AT(Decode, nHeight), To::Number, Way::ToJava},
+    {"nDstBufLen", "I", KX_AT(Decode, nDstBufLen), To::Number, Way::ToJava},
+    {"stFrameSpecInfo", java::kFrameSpecInfoSig, KX_AT(Decode, stFrameSpecInfo), To::FrameValues, Way::ToJava},
+    {"enDstPixelType", java::kPixelTypeSig, KX_AT(Decode, enDstPixelType), To::PixelConstant, Way::ToJava},
 };
-const RecordTable kDecode{kDecodeIn, std::size(kDecodeIn), kDecodeOut, std::size(kDecodeOut),
-                          WriteBack::OnSuccess};
+const RecordTable kDecode(KX_JAVA_NESTED("KX_CC_HB_DECODE_PARAM"), kDecodeIn, kDecodeOut, WriteBack::OnSuccess);
 
 }  // namespace
 }  // namespace kx::imaging

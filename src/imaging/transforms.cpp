@@ -13,7 +13,7 @@ namespace {
 
 // Rotation and flip share their record; only the enum of the operation differs.
 using Turn = KX_CC_ROTATE_IMAGE_PARAM;
-template <const char* kOperation, const char* kOperationClass>
+template <const char* kClass, const char* kOperation, const char* kOperationClass>
 struct Transform {
     static constexpr In kIn[] = {
         Enum("enPixelType", java::kPixelType, KX_AT(Turn, enPixelType)),
@@ -27,17 +27,19 @@ struct Transform {
         Enum(kOperation, kOperationClass, KX_AT(Turn, enRotationAngle)),
     };
     static constexpr Out kOut[] = {
-        {"nDstBufLen", "I", To::Number, KX_AT(Turn, nDstBufLen)},
-        {"nWidth", "I", To::Number, KX_AT(Turn, nWidth)},
-        {"nHeight", "I", To::Number, KX_AT(Turn, nHeight)},
+        {"nDstBufLen", "I", KX_AT(Turn, nDstBufLen), To::Number, Way::ToJava},
+        {"nWidth", "I", KX_AT(Turn, nWidth), To::Number, Way::ToJava},
+        {"nHeight", "I", KX_AT(Turn, nHeight), To::Number, Way::ToJava},
     };
-    static constexpr RecordTable kTable{kIn, std::size(kIn), kOut, std::size(kOut), WriteBack::OnSuccess};
+    static inline const RecordTable kTable{kClass, kIn, kOut, WriteBack::OnSuccess};
 };
 
+constexpr char kRotationClass[] = KX_JAVA_NESTED("KX_CC_ROTATE_IMAGE_PARAM");
+constexpr char kFlipClass[] = KX_JAVA_NESTED("KX_CC_FLIP_IMAGE_PARAM");
 constexpr char kRotation[] = "enRotationAngle";
 constexpr char kFlip[] = "enFlipType";
-using Rotation = Transform<kRotation, java::kRotationAngle>;
-using Flip = Transform<kFlip, java::kFlipType>;
+using Rotation = Transform<kRotationClass, kRotation, java::kRotationAngle>;
+using Flip = Transform<kFlipClass, kFlip, java::kFlipType>;
 
 using Contrast = KX_CC_CONTRAST_PARAM;
 constexpr In kContrast[] = {
@@ -50,7 +52,7 @@ constexpr In kContrast[] = {
     Number("ContrastFactor", "I", KX_AT(Contrast, nContrastFactor)),
     Enum("pixelType", java::kPixelType, KX_AT(Contrast, enPixelType)),
 };
-const RecordTable kContrastTable{kContrast, std::size(kContrast), nullptr, 0, WriteBack::Never};
+const RecordTable kContrastTable(KX_JAVA_NESTED("KX_CC_CONTRAST_PARAM"), kContrast);
 
 // The curve's array is required whatever the gamma type.
 using Gamma = KX_CC_BAYER_GAMMA_PARAM;
@@ -60,7 +62,7 @@ constexpr In kGamma[] = {
     StatedLength("GammaCurveBufLen", KX_AT(Gamma, nGammaCurveBufLen), "GammaCurveBuf"),
     Enum("GammaType", java::kGammaType, KX_AT(Gamma, enGammaType)),
 };
-const RecordTable kGammaTable{kGamma, std::size(kGamma), nullptr, 0, WriteBack::Never};
+const RecordTable kGammaTable(KX_JAVA_NESTED("KX_CC_BAYER_GAMMA_PARAM"), kGamma);
 
 using Calib = KX_CC_LSC_CALIB_PARAM;
 constexpr In kCalib[] = {
@@ -77,8 +79,8 @@ constexpr In kCalib[] = {
     Number("calibMethod", "I", KX_AT(Calib, nCalibMethod)),
     Number("targetGray", "I", KX_AT(Calib, nTargetGray)),
 };
-constexpr Out kCalibOut[] = {{"calibBufLen", "I", To::Number, KX_AT(Calib, nCalibBufLen)}};
-const RecordTable kCalibTable{kCalib, std::size(kCalib), kCalibOut, 1, WriteBack::OnSuccess};
+constexpr Out kCalibOut[] = {{"calibBufLen", "I", KX_AT(Calib, nCalibBufLen), To::Number, Way::ToJava}};
+const RecordTable kCalibTable(KX_JAVA_NESTED("KX_CC_LSC_CALIB_PARAM"), kCalib, kCalibOut, WriteBack::OnSuccess);
 
 using Correct = KX_CC_LSC_CORRECT_PARAM;
 constexpr In kCorrect[] = {
@@ -92,8 +94,8 @@ constexpr In kCorrect[] = {
     Bytes("calibBuf", KX_AT(Correct, pCalibBuf)),
     StatedLength("calibBufLen", KX_AT(Correct, nCalibBufLen), "calibBuf"),
 };
-constexpr Out kCorrectOut[] = {{"dstBufLen", "I", To::Number, KX_AT(Correct, nDstBufLen)}};
-const RecordTable kCorrectTable{kCorrect, std::size(kCorrect), kCorrectOut, 1, WriteBack::OnSuccess};
+constexpr Out kCorrectOut[] = {{"dstBufLen", "I", KX_AT(Correct, nDstBufLen), To::Number, Way::ToJava}};
+const RecordTable kCorrectTable(KX_JAVA_NESTED("KX_CC_LSC_CORRECT_PARAM"), kCorrect, kCorrectOut, WriteBack::OnSuccess);
 
 }  // namespace
 }  // namespace kx::imaging

@@ -16,13 +16,14 @@
 namespace kx {
 namespace {
 
-const RecordField kInterfaceFields[] = {
+const ObjectField kInterfaceRows[] = {
     KX_RECORD_NUMBER(KX_INTERFACE_INFO, TLayerType),    KX_RECORD_NUMBER(KX_INTERFACE_INFO, PCIEInfo),
     KX_RECORD_TEXT(KX_INTERFACE_INFO, InterfaceID),     KX_RECORD_TEXT(KX_INTERFACE_INFO, displayName),
     KX_RECORD_TEXT(KX_INTERFACE_INFO, serialNumber),    KX_RECORD_TEXT(KX_INTERFACE_INFO, modelName),
     KX_RECORD_TEXT(KX_INTERFACE_INFO, manufacturer),    KX_RECORD_TEXT(KX_INTERFACE_INFO, deviceVersion),
     KX_RECORD_TEXT(KX_INTERFACE_INFO, userDefinedName),
 };
+const ObjectRecord kInterfaceFields(java::kInterfaceInfo, kInterfaceRows);
 
 // The SDK's list as an ArrayList of new KX_INTERFACE_INFO objects in its order, or null with the
 // JVM's exception pending.

@@ -8,6 +8,7 @@
 #include "core/ids.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
+#include "core/lists.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "core/trace.h"
@@ -18,20 +19,22 @@
 namespace kx {
 namespace {
 
-const RecordField kInterfaceFields[] = {
+const ObjectField kInterfaceRows[] = {
     KX_RECORD_TEXT(KX_GENTL_IF_INFO, interfaceID),
     KX_RECORD_TEXT(KX_GENTL_IF_INFO, displayName),
     KX_RECORD_TEXT(KX_GENTL_IF_INFO, TLType),
     KX_RECORD_NUMBER(KX_GENTL_IF_INFO, ctiIndex),
 };
+const ObjectRecord kInterfaceFields(java::kGenTLIfInfo, kInterfaceRows);
 
-const RecordField kDeviceFields[] = {
+const ObjectField kDeviceRows[] = {
     KX_RECORD_TEXT(KX_GENTL_DEV_INFO, interfaceID),     KX_RECORD_TEXT(KX_GENTL_DEV_INFO, deviceID),
     KX_RECORD_TEXT(KX_GENTL_DEV_INFO, vendorName),      KX_RECORD_TEXT(KX_GENTL_DEV_INFO, modelName),
     KX_RECORD_TEXT(KX_GENTL_DEV_INFO, TLType),          KX_RECORD_TEXT(KX_GENTL_DEV_INFO, displayName),
     KX_RECORD_TEXT(KX_GENTL_DEV_INFO, userDefinedName), KX_RECORD_TEXT(KX_GENTL_DEV_INFO, serialNumber),
     KX_RECORD_TEXT(KX_GENTL_DEV_INFO, deviceVersion),   KX_RECORD_NUMBER(KX_GENTL_DEV_INFO, ctiIndex),
 };
+const ObjectRecord kDeviceFields(java::kGenTLDevInfo, kDeviceRows);
 
 void TraceNothing(const void*) {}
 
@@ -44,8 +47,7 @@ void TraceDevice(const void* record) {
 // One of the two lists: its element class and fields, and the lines traced at each failure.
 struct ListKind {
     const char* elementClass;
-    const RecordField* fields;
-    size_t fieldCount;
+    const ObjectRecord& fields;
     void (*traceElement)(const void* record);
     const char* newListFailed;
     const char* findFailed;
@@ -57,7 +59,6 @@ struct ListKind {
 
 const ListKind kInterfaceList = {java::kGenTLIfInfo,
                                  kInterfaceFields,
-                                 std::size(kInterfaceFields),
                                  TraceNothing,
                                  "New interface ArrayList failed.",
                                  "Find KX_GENTL_IF_INFO failed.",
@@ -68,7 +69,6 @@ const ListKind kInterfaceList = {java::kGenTLIfInfo,
 
 const ListKind kDeviceList = {java::kGenTLDevInfo,
                               kDeviceFields,
-                              std::size(kDeviceFields),
                               TraceDevice,
                               "New device ArrayList failed.",
                               "Find KX_GENTL_DEV_INFO failed.",
@@ -90,13 +90,11 @@ constexpr jint kJavaThrew = 1;
 // The ArrayList of new objects made from the SDK's records, the first `count` of the slots and
 // never more than the list record holds: 0, kJavaThrew, or the status of the failure.
 jint BuildList(JNIEnv* env, const ListKind& kind, void* const* slots, uint32_t count, jobject* out) {
-    ScopedLocalRef<jclass> listClass(env, ids::FindClass(env, java::kArrayList));
-    if (!listClass) return Failed(env, ERR_LOOKUP, "FindClass ArrayList class failed.");
-    jmethodID listInit = ids::MethodId(env, listClass.get(), java::kInit, java::kNoArgsSig);
-    jmethodID add = listInit ? ids::MethodId(env, listClass.get(), "add", java::kAddSig) : nullptr;
-    if (add == nullptr) return Failed(env, ERR_LOOKUP, "FindClass ArrayList class failed.");
-    ScopedLocalRef<jobject> list(env, env->NewObject(listClass.get(), listInit));
-    if (!list || env->ExceptionCheck()) return Failed(env, ERR_RESOURCE, kind.newListFailed);
+    ListBuilder list(env);
+    if (!list.Create())
+        return list.failure() == ListBuilder::Failure::Lookup
+                   ? Failed(env, ERR_LOOKUP, "FindClass ArrayList class failed.")
+                   : Failed(env, ERR_RESOURCE, kind.newListFailed);
     ScopedLocalRef<jclass> cls(env, ids::FindClass(env, kind.elementClass));
     if (!cls) return Failed(env, ERR_LOOKUP, kind.findFailed);
     jmethodID init = ids::MethodId(env, cls.get(), java::kInit, java::kNoArgsSig);
@@ -106,11 +104,11 @@ jint BuildList(JNIEnv* env, const ListKind& kind, void* const* slots, uint32_t c
         if (!element || env->ExceptionCheck()) return Failed(env, ERR_RESOURCE, kind.newFailed);
         if (slots[i] != nullptr) {
             kind.traceElement(slots[i]);
-            if (!RecordToJava(env, slots[i], kind.fields, kind.fieldCount, element.get()))
+            if (!RecordToJava(env, slots[i], kind.fields, element.get()))
                 return Failed(env, ERR_RESOURCE, kind.newFailed);
         }
-        jboolean added = env->CallBooleanMethod(list.get(), add, element.get());
-        if (env->ExceptionCheck()) return kJavaThrew;
+        jboolean added = JNI_FALSE;
+        if (!list.Add(element.get(), &added)) return kJavaThrew;
         if (!added) return Failed(env, ERR_LOOKUP, kind.addFailed);
     }
     *out = list.release();

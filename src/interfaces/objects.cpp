@@ -11,37 +11,38 @@
 
 namespace kx {
 
-bool RecordToJava(JNIEnv* env, const void* record, const RecordField* fields, size_t count, jobject target) {
+bool RecordToJava(JNIEnv* env, const void* record, const ObjectRecord& rows, jobject target) {
     auto bytes = static_cast<const char*>(record);
-    ObjectFields object(env, target);
-    for (size_t i = 0; i < count; ++i) {
-        const RecordField& f = fields[i];
+    ObjectFields object(env, target, rows.table);
+    for (size_t i = 0; i < rows.count; ++i) {
+        const ObjectField& f = rows.fields[i];
         const char* at = bytes + f.offset;
-        if (f.text) {
+        if (f.rule == ObjectRule::Text) {
             std::string bounded(at, strnlen(at, f.width));
             ScopedLocalRef<jstring> s(env, env->NewStringUTF(bounded.c_str()));
             if (!s) return false;
-            object.SetObject(f.name, java::kStringSig, s.get());
+            object.SetAt(i, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s.get())));
         } else {
-            uint32_t v;
-            std::memcpy(&v, at, sizeof v);
-            object.Set(f.name, "I", v);
+            object.SetAt(i, LoadBits(at, sizeof(uint32_t)));
         }
         if (env->ExceptionCheck()) return false;
     }
     return true;
 }
 
-void RecordFromJava(JNIEnv* env, jobject source, const RecordField* fields, size_t count, void* record) {
+void RecordFromJava(JNIEnv* env, jobject source, const ObjectRecord& rows, void* record) {
     auto bytes = static_cast<char*>(record);
-    for (size_t i = 0; i < count; ++i) {
-        const RecordField& f = fields[i];
-        if (f.text) {
-            CopyStringField(env, source, f.name, bytes + f.offset, f.width);
+    ObjectFields object(env, source, rows.table);
+    for (size_t i = 0; i < rows.count; ++i) {
+        const ObjectField& f = rows.fields[i];
+        if (f.rule == ObjectRule::Text) {
+            ScopedLocalRef<jstring> s(env, static_cast<jstring>(object.GetObjectAt(i)));
+            if (env->ExceptionCheck()) return;
+            CopyStringInto(env, s.get(), bytes + f.offset, f.width);
         } else {
-            uint32_t v = static_cast<uint32_t>(GetFieldValue(env, source, f.name, "I"));
-            std::memcpy(bytes + f.offset, &v, sizeof v);
+            StoreBits(bytes + f.offset, sizeof(uint32_t), object.GetAt(i));
         }
+        if (env->ExceptionCheck()) return;
     }
 }
 

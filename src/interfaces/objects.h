@@ -7,42 +7,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fields.h"
+#include "core/java_names.h"
+#include "core/record_fields.h"
+
 namespace kx {
 
 // One field of a C record and of the Java class that mirrors it, of the same name: an unsigned
 // 32-bit number in an int ("I"), or a text of `width` bytes in a String.
-struct RecordField {
-    const char* name;
-    size_t offset;
-    size_t width;
-    bool text;
-};
+enum class ObjectRule : uint8_t { Number, Text };
+using ObjectField = RecordField<ObjectRule>;
 
-#define KX_RECORD_NUMBER(type, member)                           \
-    ::kx::RecordField {                                          \
-#member, offsetof(type, member), sizeof(uint32_t), false \
-    }
-#define KX_RECORD_TEXT(type, member)                                \
-    ::kx::RecordField {                                             \
-#member, offsetof(type, member), sizeof(type::member), true \
-    }
+#define KX_RECORD_NUMBER(type, member) \
+    ::kx::ObjectField { #member, "I", offsetof(type, member), sizeof(uint32_t), ::kx::ObjectRule::Number }
+#define KX_RECORD_TEXT(type, member) \
+    ::kx::ObjectField { #member, ::kx::java::kStringSig, KX_MEMBER(type, member), ::kx::ObjectRule::Text }
+
+using ObjectRecord = Record<ObjectRule>;
 
 // Sets the fields of `target` from the C record, in table order; each text becomes a new String of
 // its bytes up to the first zero, or up to the field's end when the SDK left none. False, with the
 // JVM's exception pending, when a String cannot be made or the object lacks a field.
-bool RecordToJava(JNIEnv* env, const void* record, const RecordField* fields, size_t count, jobject target);
-template <size_t N>
-bool RecordToJava(JNIEnv* env, const void* record, const RecordField (&fields)[N], jobject target) {
-    return RecordToJava(env, record, fields, N, target);
-}
+bool RecordToJava(JNIEnv* env, const void* record, const ObjectRecord& rows, jobject target);
 
-// Fills a zero-filled C record from `source`, in table order: numbers as they are, texts with
-// CopyStringField within their field (so that a zero stays), a null String leaving its field zero.
-void RecordFromJava(JNIEnv* env, jobject source, const RecordField* fields, size_t count, void* record);
-template <size_t N>
-void RecordFromJava(JNIEnv* env, jobject source, const RecordField (&fields)[N], void* record) {
-    RecordFromJava(env, source, fields, N, record);
-}
+// Fills a zero-filled C record from `source`, in table order: numbers as they are, texts as
+// CopyStringField copies them within their field (so that a zero stays), a null String leaving
+// its field zero. A field the object lacks ends it with the JVM's exception pending.
+void RecordFromJava(JNIEnv* env, jobject source, const ObjectRecord& rows, void* record);
 
 // A new object of the class `className` through its no-argument constructor, in *out: 0, or
 // ERR_LOOKUP when the class or constructor cannot be found and ERR_RESOURCE when the object

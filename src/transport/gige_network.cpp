@@ -17,20 +17,22 @@
 namespace kx {
 namespace {
 
-const NumberField kTransmissionTarget[] = {
+const NumberField kTransmissionTargetRows[] = {
     KX_NUMBER(KX_TRANSMISSION_TYPE, nDestIp, "J"),  // the long's low 32 bits
     KX_NUMBER(KX_TRANSMISSION_TYPE, nDestPort, "S"),
 };
+const NumberRecord kTransmissionTarget(KX_JAVA_NESTED("KX_TRANSMISSION_TYPE"), kTransmissionTargetRows);
 
-const NumberField kNetTrans[] = {
+const NumberField kNetTransRows[] = {
     KX_NUMBER(KX_NETTRANS_INFO, receiveDataSize, "J"),
     KX_NUMBER(KX_NETTRANS_INFO, throwFrameCount, "I"),
     KX_NUMBER(KX_NETTRANS_INFO, netRecvFrameCount, "I"),
     KX_NUMBER(KX_NETTRANS_INFO, requestResendPacketCount, "J"),
     KX_NUMBER(KX_NETTRANS_INFO, resendPacketCount, "J"),
 };
+const NumberRecord kNetTrans(KX_JAVA_NESTED("KX_NETTRANS_INFO"), kNetTransRows);
 
-const NumberField kNetDetect[] = {
+const NumberField kNetDetectRows[] = {
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, receiveDataSize, "J"),
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, lostPacketCount, "J"),
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, lostFrameCount, "I"),
@@ -38,28 +40,29 @@ const NumberField kNetDetect[] = {
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, requestResendPacketCount, "J"),
     KX_NUMBER(KX_MATCH_INFO_NET_DETECT, resendPacketCount, "J"),
 };
+const NumberRecord kNetDetect(KX_JAVA_NESTED("KX_MATCH_INFO_NET_DETECT"), kNetDetectRows);
 
-const NumberField kUsbDetect[] = {
+const NumberField kUsbDetectRows[] = {
     KX_NUMBER(KX_MATCH_INFO_USB_DETECT, receiveDataSize, "J"),
     KX_NUMBER(KX_MATCH_INFO_USB_DETECT, receivedFrameCount, "I"),
     KX_NUMBER(KX_MATCH_INFO_USB_DETECT, errorFrameCount, "I"),
 };
+const NumberRecord kUsbDetect(KX_JAVA_NESTED("KX_MATCH_INFO_USB_DETECT"), kUsbDetectRows);
 
 // One kind of match information: its record, and the holder's field for the Java object.
 struct MatchKind {
     uint32_t type;
     const char* holderField;
     const char* signature;
-    const NumberField* fields;
-    size_t count;
+    const NumberRecord& fields;
     uint32_t size;
 };
 
 const MatchKind kMatchKinds[] = {
     {KXCC_MATCH_TYPE_NET_DETECT, "matchInfoNetDetect", java::kMatchInfoNetDetectSig, kNetDetect,
-     std::size(kNetDetect), sizeof(KX_MATCH_INFO_NET_DETECT)},
+     sizeof(KX_MATCH_INFO_NET_DETECT)},
     {KXCC_MATCH_TYPE_USB_DETECT, "matchInfoUsbDetect", java::kMatchInfoUsbDetectSig, kUsbDetect,
-     std::size(kUsbDetect), sizeof(KX_MATCH_INFO_USB_DETECT)},
+     sizeof(KX_MATCH_INFO_USB_DETECT)},
 };
 
 const MatchKind* FindMatchKind(uint32_t type) {
@@ -115,8 +118,8 @@ jint kx::natives::GigeSetTransmissionType(JNIEnv* env, jclass, jobject handle, j
     if (jint status = EnumFieldToSdk(env, java::kGigeTransmissionType, holder, "transmissionType", &type))
         return status;
     record.transmissionType = static_cast<uint32_t>(type);
-    ObjectFields source(env, holder);
-    NumbersFromJava(source, &record, kTransmissionTarget);
+    ObjectFields source(env, holder, kTransmissionTarget.table);
+    if (!NumbersFromJava(source, &record, kTransmissionTarget)) return ERR_PARAMETER;
     return KX_GIGE_SetTransmissionType(sdkHandle, &record);
 }
 
@@ -126,8 +129,8 @@ jint kx::natives::GigeGetNetTransInfo(JNIEnv* env, jclass, jobject handle, jobje
     KX_NETTRANS_INFO record;
     std::memset(&record, 0, sizeof record);
     int status = KX_GIGE_GetNetTransInfo(GetSdkHandle(env, handle), &record);
-    ObjectFields target(env, holder);
-    NumbersToJava(target, &record, kNetTrans);  // whatever the SDK answered
+    ObjectFields target(env, holder, kNetTrans.table);
+    if (!NumbersToJava(target, &record, kNetTrans)) return ERR_PARAMETER;  // whatever the SDK answered
     return status;
 }
 
@@ -137,7 +140,7 @@ jint kx::natives::GetAllMatchInfo(JNIEnv* env, jclass, jobject handle, jobject h
     void* sdkHandle = GetSdkHandle(env, handle);
     ObjectFields request(env, holder);
     const MatchKind* kind = FindMatchKind(static_cast<uint32_t>(request.Get("type", "I")));
-    if (kind == nullptr) return ERR_PARAMETER;
+    if (request.ClearLookupFailure() || kind == nullptr) return ERR_PARAMETER;
     union {
         KX_MATCH_INFO_NET_DETECT net;
         KX_MATCH_INFO_USB_DETECT usb;
@@ -147,8 +150,8 @@ jint kx::natives::GetAllMatchInfo(JNIEnv* env, jclass, jobject handle, jobject h
     int status = KX_CC_GetAllMatchInfo(sdkHandle, &sdkRequest);
     // A missing holder object hides the SDK's status: the caller has nowhere to see the counts.
     ScopedLocalRef<jobject> info(env, request.GetObject(kind->holderField, kind->signature));
-    if (!info) return ERR_PARAMETER;
-    ObjectFields target(env, info.get());
-    NumbersToJava(target, &record, kind->fields, kind->count);
+    if (request.ClearLookupFailure() || !info) return ERR_PARAMETER;
+    ObjectFields target(env, info.get(), kind->fields.table);
+    if (!NumbersToJava(target, &record, kind->fields)) return ERR_PARAMETER;
     return status;
 }

@@ -41,6 +41,10 @@ jint GetMulticastStatus(JNIEnv* env, jobject info, jobject out, Answer answer) {
     unsigned char multicast = 0;
     bool nested = false;
     jint converted = CopyGigEDeviceInfoFromJava(env, info, &record, &nested);
+    if (converted == ERR_PARAMETER && env->ExceptionCheck()) {
+        env->ExceptionClear();  // a field the object lacks
+        return ERR_PARAMETER;
+    }
     if (env->ExceptionCheck()) return ERR_UNKNOWN;  // no memory for a field's text
     if (converted != 0) return answer == Answer::Box ? ERR_SUPPORT : ERR_PARAMETER;
     if (answer == Answer::Holder && !nested) return ERR_PARAMETER;
@@ -54,13 +58,14 @@ jint GetMulticastStatus(JNIEnv* env, jobject info, jobject out, Answer answer) {
     return 0;
 }
 
-const NumberField kCommandNumbers[] = {
+const NumberField kCommandRows[] = {
     KX_NUMBER(KX_ACTION_CMD_INFO, nDeviceKey, "I"),    KX_NUMBER(KX_ACTION_CMD_INFO, nGroupKey, "I"),
     KX_NUMBER(KX_ACTION_CMD_INFO, nGroupMask, "I"),    KX_NUMBER(KX_ACTION_CMD_INFO, bActionTimeEnable, "I"),
     KX_NUMBER(KX_ACTION_CMD_INFO, nActionTime, "I"),  // the Java int sign-extended into 64 bits
     KX_NUMBER(KX_ACTION_CMD_INFO, nTimeOut, "I"),      KX_NUMBER(KX_ACTION_CMD_INFO, bSpecialNetEnable, "I"),
     KX_NUMBER(KX_ACTION_CMD_INFO, nSpecialNetIP, "I"),
 };
+const NumberRecord kCommandNumbers(KX_JAVA_NESTED("KX_ACTION_CMD_INFO"), kCommandRows);
 
 // Empties the caller's list, then appends one KX_ACTION_CMD_RESULT per acknowledgement in the SDK's
 // order. Stops with the JVM's exception pending (no memory, or thrown by the list).
@@ -104,11 +109,11 @@ jint kx::natives::GigeIssueActionCommand(JNIEnv* env, jclass, jobject command, j
     if (command == nullptr || results == nullptr) return ERR_PARAMETER;
     KX_ACTION_CMD_INFO record;
     std::memset(&record, 0, sizeof record);
-    ObjectFields source(env, command);
-    NumbersFromJava(source, &record, kCommandNumbers);
+    ObjectFields source(env, command, kCommandNumbers.table);
+    if (!NumbersFromJava(source, &record, kCommandNumbers)) return ERR_PARAMETER;
     ScopedLocalRef<jstring> address(
         env, static_cast<jstring>(source.GetObject("pBroadcastAddress", java::kStringSig)));
-    if (!address) return ERR_PARAMETER;
+    if (source.ClearLookupFailure() || !address) return ERR_PARAMETER;
     // Released after the call: the SDK reads the address during the call only.
     ScopedUtfChars chars(env, address.get());
     if (chars.c_str() == nullptr) return ERR_UNKNOWN;  // with the JVM's OutOfMemoryError pending
@@ -119,9 +124,10 @@ jint kx::natives::GigeIssueActionCommand(JNIEnv* env, jclass, jobject command, j
     if (status != 0) return status;
     ObjectFields target(env, results);
     target.Set("nNumResults", "I", list.nNumResults);
+    if (target.ClearLookupFailure()) return ERR_PARAMETER;
     // Found missing only now that the command has gone out; the count is written by then.
     ScopedLocalRef<jobject> entries(env, target.GetObject("pResults", java::kArrayListSig));
-    if (!entries) return ERR_PARAMETER;
+    if (target.ClearLookupFailure() || !entries) return ERR_PARAMETER;
     FillResults(env, entries.get(), list.pResults, list.pResults != nullptr ? list.nNumResults : 0);
     return 0;
 }

@@ -21,21 +21,25 @@ int64_t SignedValue(const char* signature, uint64_t carrier) {
 }  // namespace
 
 // Records are little-endian, so a field's low bytes come first.
-void NumbersToJava(ObjectFields& target, const void* record, const NumberField* fields, size_t count) {
+bool NumbersToJava(ObjectFields& target, const void* record, const NumberRecord& rows) {
     const auto* bytes = static_cast<const uint8_t*>(record);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < rows.count; ++i) {
         uint64_t v = 0;
-        std::memcpy(&v, bytes + fields[i].offset, fields[i].width);
-        target.Set(fields[i].name, fields[i].signature, v);
+        std::memcpy(&v, bytes + rows.fields[i].offset, rows.fields[i].width);
+        target.SetAt(i, v);
+        if (target.ClearLookupFailure()) return false;
     }
+    return true;
 }
 
-void NumbersFromJava(ObjectFields& source, void* record, const NumberField* fields, size_t count) {
+bool NumbersFromJava(ObjectFields& source, void* record, const NumberRecord& rows) {
     auto* bytes = static_cast<uint8_t*>(record);
-    for (size_t i = 0; i < count; ++i) {
-        int64_t v = SignedValue(fields[i].signature, source.Get(fields[i].name, fields[i].signature));
-        std::memcpy(bytes + fields[i].offset, &v, fields[i].width);
+    for (size_t i = 0; i < rows.count; ++i) {
+        int64_t v = SignedValue(rows.fields[i].signature, source.GetAt(i));
+        if (source.ClearLookupFailure()) return false;
+        std::memcpy(bytes + rows.fields[i].offset, &v, rows.fields[i].width);
     }
+    return true;
 }
 
 }  // namespace kx

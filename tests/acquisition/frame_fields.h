@@ -58,6 +58,33 @@ inline constexpr Field kFields[] = {
 };
 #undef KX_AT
 
+// The names of the library's own rows (its frame-record table, from which the Java writer is
+// generated too): a row without a sample here, or a sample of no row, fails to compile. The
+// samples keep their own offsets and types, which is what lets them catch a wrong row.
+#define KX_FRAME_FIELD(m, signature, rule) #m,
+#define KX_FRAME_VALUE(m, v, signature) #m,
+inline constexpr const char* kTableNames[] = {
+#include "acquisition/frame_record.def"
+};
+#undef KX_FRAME_FIELD
+#undef KX_FRAME_VALUE
+
+constexpr bool SameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool SampledOnce(const char* name) {
+    int n = 0;
+    for (const Field& f : kFields) n += SameName(f.name, name) ? 1 : 0;
+    return n == 1 || SameName(name, "pixelType");  // the enum's constant has tests of its own
+}
+constexpr bool EveryRowSampled() {
+    for (const char* name : kTableNames)
+        if (!SampledOnce(name)) return false;
+    return std::size(kTableNames) == std::size(kFields) + 1;
+}
+static_assert(EveryRowSampled(), "every number row of frame_record.def has one sample here, and no more");
+
 // The chunk count, and the fields before it.
 inline constexpr const Field& kChunkCount = kFields[std::size(kFields) - 1];
 struct FieldRange {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/fields.h"
 #include "harness/jvm.h"
 #include "java_classes.h"
 #include "kxemu/control.h"
@@ -54,6 +55,15 @@ TEST_F(IdentifierCache, EveryClassLookedUpAtLoadExists) {
         }
         env->DeleteLocalRef(cls);
     }
+}
+
+// Every record table names a class of the Java API and rows that class has, with their types: a
+// table that did not would have its objects served by name, more slowly, and a wrong class name
+// would show in no test of behaviour.
+TEST_F(IdentifierCache, EveryRecordTableFindsItsFieldsOnItsClass) {
+    for (const char* name : kx::FieldTable::Mismatched(env))
+        ADD_FAILURE() << "a table of " << name << " does not match its class";
+    EXPECT_EQ(TakeException(), nullptr);
 }
 
 TEST_F(IdentifierCache, ASubclassThatHidesAFieldIsServedByTheLookupByName) {

@@ -423,6 +423,18 @@ TEST_F(DeviceEnumeration, GetDeviceInfoRefusesNullArgumentsWithoutTheSdk) {
     EXPECT_EQ(KxEmu_CallCount("KX_CC_GetDeviceInfo"), 0u);
 }
 
+// A target that lacks the record's fields (of another class, as a caller that bypasses Java's
+// types can pass) is answered ERR_PARAMETER after the SDK's answer, with the error cleared.
+TEST_F(DeviceEnumeration, GetDeviceInfoAnswersATargetWithoutTheFieldsAsAParameter) {
+    kxemu::Override<KxEmu_Override_KX_CC_GetDeviceInfo>([](void*, KX_CC_DEVICE_INFO* r) {
+        r->transportLayerType = KXCC_TLAYER_GIGE;
+        return 0;
+    });
+    jobject handle = NewHandle(reinterpret_cast<void*>(kSdkHandles[0]));
+    EXPECT_EQ(CallInt("KX_CC_GetDeviceInfo", kGetInfoSig, handle, NewObject("KxFixtures/FieldBag")), ERR_PARAMETER);
+    EXPECT_EQ(TakeException(), nullptr);
+}
+
 TEST_F(DeviceEnumeration, GetDeviceInfoFailureLeavesTheTargetAsItWas) {
     const KX_CC_DEVICE_INFO written = Record(0x4, 0x77, "U-after");
     int answer = 0;

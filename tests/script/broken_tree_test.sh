@@ -33,9 +33,9 @@ expect_failure "broken configuration" "$tree" "deliberately broken configuration
 check "broken configuration: the next run configures again" "$([ ! -f "$tree/build/x86_64/CMakeCache.txt" ]; echo $?)"
 
 tree=$(fresh_copy cxx)
-echo 'int broken(' >>"$tree/src/core/trace.cpp"
-expect_failure "C++ that does not compile" "$tree" "trace.cpp" build
-expect_failure "C++ that does not compile" "$tree" "trace.cpp" test
+echo 'int broken(' >>"$tree/src/core/lists.cpp"
+expect_failure "C++ that does not compile" "$tree" "lists.cpp" build
+expect_failure "C++ that does not compile" "$tree" "lists.cpp" test
 
 tree=$(fresh_copy java)
 echo 'class Broken {' >>"$tree/java/src/main/java/KxCameraControlWrapper/CameraControlException.java"

@@ -121,7 +121,7 @@ check "the real API: the Java declaration was changed" \
 find "$real/src" -name '*.java' -print0 | xargs -0 "$JDK/bin/javac" -encoding UTF-8 -d "$real/classes"
 python3 "$GENERATOR" "$SOURCE/src/natives.table" "$JDK/bin/javap" "$real/classes" "$real/generated" >"$real/out" 2>&1
 check "the real API with a short: the table still covers it" "$?"
-g++ -std=c++17 -fsyntax-only -I"$real/generated" -I"$SOURCE/src" -I"$SOURCE/include/sdk" -I"$JDK/include" \
+g++ -std=c++17 -fsyntax-only -I"$real/generated" -I"$SOURCE/src" -I"$SOURCE/jni" -I"$SOURCE/include/sdk" -I"$JDK/include" \
   -I"$JDK/include/linux" "$SOURCE/src/core/forwarding.cpp" >"$real/cxx.out" 2>&1
 check "the real API with a short: forwarding.cpp fails to compile" "$(($? == 0))"
 check "the real API with a short: the compiler names the routine" \

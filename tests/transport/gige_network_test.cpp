@@ -289,4 +289,33 @@ TEST_F(GigeNetwork, MatchInfoRefusals) {
     EXPECT_EQ(KxEmu_CallCount("KX_CC_GetAllMatchInfo"), 1u);
 }
 
+// An object that lacks the record's fields (here one of another class, as a caller that bypasses
+// Java's types can pass) is answered ERR_PARAMETER with the lookup's error cleared, whether it is
+// found before the SDK call (which is then not made) or after it.
+TEST_F(GigeNetwork, RecordsWithoutTheirFieldsAreAnsweredAsParameters) {
+    jobject h = SdkHandle();
+    jobject results = NewObject(KX_DEFINES "KX_ACTION_CMD_RESULT_LIST");
+    const struct {
+        const char* method;
+        const char* sig;
+        bool withHandle;
+        unsigned sdkCalls;
+    } cases[] = {
+        {"KX_GIGE_SetTransmissionType", kTransmissionSig, true, 0},  // its enum field, read first
+        {"KX_GIGE_GetNetTransInfo", kNetTransSig, true, 1},
+        {"KX_CC_GetAllMatchInfo", kMatchSig, true, 0},
+        {"KX_GIGE_IssueActionCommand", "(" KX_REC("KX_ACTION_CMD_INFO") KX_REC("KX_ACTION_CMD_RESULT_LIST") ")I",
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        LocalFrame frame(env);
+        unsigned before = KxEmu_CallCount(c.method);
+        jobject bag = NewObject("KxFixtures/FieldBag");
+        EXPECT_EQ(c.withHandle ? CallStatus(c.method, c.sig, h, bag) : CallStatus(c.method, c.sig, bag, results),
+                  ERR_PARAMETER)
+            << c.method;
+        EXPECT_EQ(KxEmu_CallCount(c.method) - before, c.sdkCalls) << c.method;
+    }
+}
+
 }  // namespace

@@ -85,14 +85,16 @@ inline double DoubleFromBits(uint64_t bits) {
 }
 
 // The fields of one record, by index, on the class of the Java API that holds them: their IDs
-// are found once, at the first use by any thread, and serve every object of exactly that class.
-// An object of any other class (a subclass may hide a field) is served by the lookup by name,
-// and so is every object when the class is not known or one of its fields cannot be found.
+// are found once, when the library loads (ResolveFieldTables; at the first use in a program that
+// uses the routines without loading the library), into a struct of the table's own, and serve
+// every object of exactly that class. An object of any other class (a subclass may hide a field)
+// is served by the lookup by name, and so is every object when the class is not known or one of
+// its fields cannot be found.
 class FieldTable {
   public:
     struct Entry {
         const char* name;
-        const char* signature;
+        const char* signature;  // null for a row that is not read through the table
         char type = 0;  // the JNI accessor's type, 'L' for any reference, 0 for none; set by the table
     };
     FieldTable(const char* className, std::vector<Entry> entries);
@@ -104,6 +106,11 @@ class FieldTable {
     const Entry& operator[](size_t i) const { return entries_[i]; }
     // The IDs when `cls` is exactly the table's class; null for any other class.
     const jfieldID* IdsFor(JNIEnv* env, jclass cls) const;
+    // Finds the IDs of every table of the library; from JNI_OnLoad, after the known classes.
+    static void ResolveAll(JNIEnv* env);
+    // The class names of the tables whose class cannot be found or lacks one of their rows, with
+    // its type: their objects would all be served by name. Asks the JVM afresh.
+    static std::vector<const char*> Mismatched(JNIEnv* env);
 
   private:
     template <typename Row, size_t N>
@@ -122,6 +129,7 @@ class FieldTable {
     std::vector<Entry> entries_;
     mutable std::atomic<const Resolved*> resolved_{nullptr};
     mutable std::mutex resolving_;
+    const FieldTable* next_;  // the tables made before this one, for ResolveAll
 };
 
 // The fields of one object, for reading or writing several: its class is found once, and each
@@ -154,6 +162,8 @@ class ObjectFields {
     JNIEnv* env() const { return env_; }
     // Whether GetAt and SetAt go through the table's IDs, which cannot fail to be found.
     bool Tabled() const { return tableIds_ != nullptr; }
+    // Whether a lookup of this object's failed, its error still pending.
+    bool LookupFailed() const { return lookupFailed_; }
     // As ClearLookupFailure below for this object's lookups, without asking the JVM: a field
     // access itself never throws, so only a failed lookup can have left an error.
     bool ClearLookupFailure() {
@@ -201,6 +211,8 @@ inline void SetObjectFieldValue(JNIEnv* env, jobject obj, const char* name, cons
 // cut at a character boundary so that at least one terminating zero stays. A null String
 // copies nothing.
 void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, size_t size);
+// The same for a String in hand.
+void CopyStringInto(JNIEnv* env, jstring s, char* dest, size_t size);
 
 // The String's bytes in the GBK encoding, zero-terminated, from malloc (the caller frees).
 // Null for an empty String, and when conversion fails (then *failed is set).

@@ -12,6 +12,7 @@
 #include "core/fields.h"
 #include "core/java_names.h"
 #include "core/jni_helpers.h"
+#include "core/record_fields.h"
 #include "core/status.h"
 
 namespace kx {
@@ -27,17 +28,20 @@ enum class Rule {
     Address,      // IPv4 number <-> dotted text
 };
 
-struct Field {
-    const char* name;
-    Rule rule;
-    size_t offset;  // from the start of the whole record
-    size_t width;
-};
+using Field = RecordField<Rule>;
 
-#define KX_FIELD(name, rule, member)                                                                      \
-    Field {                                                                                               \
-        name, rule, offsetof(KX_CC_DEVICE_INFO, member), sizeof(std::declval<KX_CC_DEVICE_INFO>().member) \
+constexpr const char* SignatureOf(Rule rule) {
+    switch (rule) {
+        case Rule::Short: return "S";
+        case Rule::Char: return "C";
+        case Rule::Int:
+        case Rule::BcdUsb: return "I";
+        default: return java::kStringSig;
     }
+}
+
+#define KX_FIELD(name, rule, member) \
+    Field { name, SignatureOf(rule), KX_MEMBER(KX_CC_DEVICE_INFO, member), rule }
 #define KX_PART(part, name, rule, field) KX_FIELD(name, rule, part.field)
 
 const Field kHeader[] = {
@@ -97,41 +101,20 @@ const Field kCamL[] = {
     KX_PART(camLinfo, "serialNumber", Rule::Text, serialNumber),
 };
 
-// Shared by CML, CXP and XOF.
-const Field kGrabber[] = {
-    KX_PART(cmlInfo, "interfaceID", Rule::Text, interfaceID),
-    KX_PART(cmlInfo, "vendorName", Rule::Text, vendorName),
-    KX_PART(cmlInfo, "modelName", Rule::Text, modelName),
-    KX_PART(cmlInfo, "manufacturerInfo", Rule::Text, manufacturerInfo),
-    KX_PART(cmlInfo, "deviceVersion", Rule::Text, deviceVersion),
-    KX_PART(cmlInfo, "serialNumber", Rule::Text, serialNumber),
-    KX_PART(cmlInfo, "userDefinedName", Rule::Text, userDefinedName),
-    KX_PART(cmlInfo, "DeviceID", Rule::Text, DeviceID),
-};
-constexpr unsigned kCmlNotTowardC = (1u << 1) | (1u << 3);  // vendorName, manufacturerInfo
+// The frame grabbers' layout, shared by CXP and XOF; CML's reads two of its texts toward Java only.
+#define KX_GRABBER_TEXT(name, member, way) \
+    Field { name, java::kStringSig, KX_MEMBER(KX_CC_DEVICE_INFO, cmlInfo.member), Rule::Text, way }
+#define KX_GRABBER_ROWS(vendorWay)                                                                        \
+    KX_GRABBER_TEXT("interfaceID", interfaceID, Way::Both), KX_GRABBER_TEXT("vendorName", vendorName, vendorWay), \
+        KX_GRABBER_TEXT("modelName", modelName, Way::Both),                                               \
+        KX_GRABBER_TEXT("manufacturerInfo", manufacturerInfo, vendorWay),                                 \
+        KX_GRABBER_TEXT("deviceVersion", deviceVersion, Way::Both),                                       \
+        KX_GRABBER_TEXT("serialNumber", serialNumber, Way::Both),                                         \
+        KX_GRABBER_TEXT("userDefinedName", userDefinedName, Way::Both), KX_GRABBER_TEXT("DeviceID", DeviceID, Way::Both)
+const Field kGrabber[] = {KX_GRABBER_ROWS(Way::Both)};
+const Field kCml[] = {KX_GRABBER_ROWS(Way::ToJava)};
 
-const char* Signature(Rule rule) {
-    switch (rule) {
-        case Rule::Short:
-            return "S";
-        case Rule::Char:
-            return "C";
-        case Rule::Int:
-        case Rule::BcdUsb:
-            return "I";
-        default:
-            return java::kStringSig;
-    }
-}
-
-template <size_t N>
-FieldTable TableOf(const char* className, const Field (&fields)[N]) {
-    std::vector<FieldTable::Entry> entries;
-    for (const Field& f : fields) entries.push_back({f.name, Signature(f.rule)});
-    return FieldTable(className, std::move(entries));
-}
-
-const FieldTable kHeaderTable = TableOf(java::kDeviceInfo, kHeader);
+const FieldTable kHeaderTable(java::kDeviceInfo, kHeader);
 
 struct Layout {
     uint32_t types[3];  // the transportLayerType values that select it (0 ends the list)
@@ -139,53 +122,16 @@ struct Layout {
     const char* signature;
     const Field* fields;
     size_t count;
-    unsigned notTowardC;  // bit i: field i is not written toward C
-    FieldTable table;     // the fields on the nested object's class
+    FieldTable table;  // the fields on the nested object's class
 };
 
 const Layout kLayouts[] = {
-    {{0x1, 0x10, 0x40},
-     "gigEInfo",
-     java::kGigEInfoSig,
-     kGigE,
-     std::size(kGigE),
-     0,
-     TableOf(java::kGigEInfo, kGigE)},
-    {{0x4, 0x20, 0},
-     "usb3VInfo",
-     java::kUsb3InfoSig,
-     kUsb3,
-     std::size(kUsb3),
-     0,
-     TableOf(java::kUsb3Info, kUsb3)},
-    {{0x8, 0, 0},
-     "camLinfo",
-     java::kCamLInfoSig,
-     kCamL,
-     std::size(kCamL),
-     0,
-     TableOf(java::kCamLInfo, kCamL)},
-    {{0x80, 0, 0},
-     "cmlInfo",
-     java::kCmlInfoSig,
-     kGrabber,
-     std::size(kGrabber),
-     kCmlNotTowardC,
-     TableOf(java::kCmlInfo, kGrabber)},
-    {{0x100, 0, 0},
-     "cxpInfo",
-     java::kCxpInfoSig,
-     kGrabber,
-     std::size(kGrabber),
-     0,
-     TableOf(java::kCxpInfo, kGrabber)},
-    {{0x200, 0, 0},
-     "xofInfo",
-     java::kXofInfoSig,
-     kGrabber,
-     std::size(kGrabber),
-     0,
-     TableOf(java::kXofInfo, kGrabber)},
+    {{0x1, 0x10, 0x40}, "gigEInfo", java::kGigEInfoSig, kGigE, std::size(kGigE), {java::kGigEInfo, kGigE}},
+    {{0x4, 0x20, 0}, "usb3VInfo", java::kUsb3InfoSig, kUsb3, std::size(kUsb3), {java::kUsb3Info, kUsb3}},
+    {{0x8, 0, 0}, "camLinfo", java::kCamLInfoSig, kCamL, std::size(kCamL), {java::kCamLInfo, kCamL}},
+    {{0x80, 0, 0}, "cmlInfo", java::kCmlInfoSig, kCml, std::size(kCml), {java::kCmlInfo, kCml}},
+    {{0x100, 0, 0}, "cxpInfo", java::kCxpInfoSig, kGrabber, std::size(kGrabber), {java::kCxpInfo, kGrabber}},
+    {{0x200, 0, 0}, "xofInfo", java::kXofInfoSig, kGrabber, std::size(kGrabber), {java::kXofInfo, kGrabber}},
 };
 
 const Layout* FindLayout(uint32_t transportLayerType) {
@@ -285,35 +231,57 @@ void FieldToC(ObjectFields& obj, const Field* fields, size_t i, uint8_t* record)
     std::memcpy(at, chars.c_str(), length < f.width ? length : f.width);
 }
 
+// After a field: 0 to go on, or why to stop (the JVM's error pending).
+jint Stop(const ObjectFields& obj) {
+    if (obj.LookupFailed()) return ERR_PARAMETER;
+    return obj.env()->ExceptionCheck() ? ERR_UNKNOWN : 0;
+}
+
+jint RowsToC(ObjectFields& obj, const Field* fields, size_t count, uint8_t* record) {
+    for (size_t i = 0; i < count; ++i) {
+        if (fields[i].TowardC()) FieldToC(obj, fields, i, record);
+        if (jint stop = Stop(obj)) return stop;
+    }
+    return 0;
+}
+
+jint RowsToJava(const uint8_t* record, const Field* fields, size_t count, ObjectFields& obj) {
+    for (size_t i = 0; i < count; ++i) {
+        FieldToJava(record, fields, i, obj);
+        if (jint stop = Stop(obj)) return stop;
+    }
+    return 0;
+}
+
 // The header, then the layout that transportLayerType selects if it is `only` (or any, for null).
 jint FromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, const Layout* only, bool* nested) {
     if (record == nullptr) return ERR_PARAMETER;
     auto bytes = reinterpret_cast<uint8_t*>(record);
     ObjectFields header(env, source, kHeaderTable);
-    for (size_t i = 0; i < std::size(kHeader); ++i) FieldToC(header, kHeader, i, bytes);
+    if (jint stop = RowsToC(header, kHeader, std::size(kHeader), bytes)) return stop;
     const Layout* layout = FindLayout(record->transportLayerType);
     if (layout == nullptr || (only != nullptr && layout != only)) return ERR_SUPPORT;
     ScopedLocalRef<jobject> part(env, header.GetObject(layout->object, layout->signature));
+    if (jint stop = Stop(header)) return stop;
     if (nested != nullptr) *nested = static_cast<bool>(part);
     if (!part) return 0;
     ObjectFields fields(env, part.get(), layout->table);
-    for (size_t i = 0; i < layout->count; ++i)
-        if ((layout->notTowardC & (1u << i)) == 0) FieldToC(fields, layout->fields, i, bytes);
-    return 0;
+    return RowsToC(fields, layout->fields, layout->count, bytes);
 }
 
 }  // namespace
 
-void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
+jint CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target) {
     auto bytes = reinterpret_cast<const uint8_t*>(record);
     ObjectFields header(env, target, kHeaderTable);
-    for (size_t i = 0; i < std::size(kHeader); ++i) FieldToJava(bytes, kHeader, i, header);
+    if (jint stop = RowsToJava(bytes, kHeader, std::size(kHeader), header)) return stop;
     const Layout* layout = FindLayout(record->transportLayerType);
-    if (layout == nullptr) return;
+    if (layout == nullptr) return 0;
     ScopedLocalRef<jobject> nested(env, header.GetObject(layout->object, layout->signature));
-    if (!nested) return;
+    if (jint stop = Stop(header)) return stop;
+    if (!nested) return 0;
     ObjectFields part(env, nested.get(), layout->table);
-    for (size_t i = 0; i < layout->count; ++i) FieldToJava(bytes, layout->fields, i, part);
+    return RowsToJava(bytes, layout->fields, layout->count, part);
 }
 
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {

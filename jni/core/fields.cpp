@@ -27,13 +27,34 @@ size_t WholeCharacters(const char* s, size_t n) {
     return end;
 }
 
+// Every table, made during the library's static initialisation, before any native runs.
+const FieldTable* g_tables = nullptr;
+
 }  // namespace
 
-
-
 FieldTable::FieldTable(const char* className, std::vector<Entry> entries)
-    : className_(className), entries_(std::move(entries)) {
-    for (Entry& e : entries_) e.type = AccessorType(e.signature);
+    : className_(className), entries_(std::move(entries)), next_(g_tables) {
+    for (Entry& e : entries_) e.type = e.signature != nullptr ? AccessorType(e.signature) : 0;
+    g_tables = this;
+}
+
+void FieldTable::ResolveAll(JNIEnv* env) {
+    for (const FieldTable* t = g_tables; t != nullptr; t = t->next_)
+        if (t->resolved_.load(std::memory_order_acquire) == nullptr) t->Resolve(env);
+}
+
+std::vector<const char*> FieldTable::Mismatched(JNIEnv* env) {
+    std::vector<const char*> names;
+    for (const FieldTable* t = g_tables; t != nullptr; t = t->next_) {
+        ScopedLocalRef<jclass> cls(env, env->FindClass(t->className_));
+        bool whole = static_cast<bool>(cls);
+        for (size_t i = 0; whole && i < t->entries_.size(); ++i)
+            whole = t->entries_[i].signature == nullptr ||
+                    env->GetFieldID(cls.get(), t->entries_[i].name, t->entries_[i].signature) != nullptr;
+        env->ExceptionClear();
+        if (!whole) names.push_back(t->className_);
+    }
+    return names;
 }
 
 const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
@@ -42,6 +63,10 @@ const FieldTable::Resolved* FieldTable::Resolve(JNIEnv* env) const {
     auto r = std::make_unique<Resolved>();
     r->cls = ids::KnownClass(className_);
     for (size_t i = 0; r->cls != nullptr && i < entries_.size(); ++i) {
+        if (entries_[i].signature == nullptr) {  // a row its family reads by a lookup of its own
+            r->ids.push_back(nullptr);
+            continue;
+        }
         jfieldID id = ids::FieldId(env, r->cls, entries_[i].name, entries_[i].signature);
         if (id == nullptr) {
             env->ExceptionClear();  // the lookups by name will report it where it matters
@@ -89,13 +114,11 @@ uint64_t ObjectFields::Get(const char* name, const char* signature) {
     return GetTyped(id, AccessorType(signature));
 }
 
-
 void ObjectFields::Set(const char* name, const char* signature, uint64_t value) {
     jfieldID id = Find(name, signature);
     if (id == nullptr) return;
     SetTyped(id, AccessorType(signature), value);
 }
-
 
 uint64_t GetFieldValue(JNIEnv* env, jobject obj, const char* name, const char* signature) {
     if (obj == nullptr || name == nullptr || signature == nullptr) return 0;
@@ -125,10 +148,14 @@ void CopyStringField(JNIEnv* env, jobject obj, const char* name, char* dest, siz
     }
     ScopedLocalRef<jstring> s(env,
                               static_cast<jstring>(GetObjectFieldValue(env, obj, name, java::kStringSig)));
-    if (!s || size == 0) return;
-    ScopedUtfChars chars(env, s.get());
+    CopyStringInto(env, s.get(), dest, size);
+}
+
+void CopyStringInto(JNIEnv* env, jstring s, char* dest, size_t size) {
+    if (s == nullptr || size == 0) return;
+    ScopedUtfChars chars(env, s);
     if (chars.c_str() == nullptr) return;
-    size_t length = static_cast<size_t>(env->GetStringUTFLength(s.get()));
+    size_t length = static_cast<size_t>(env->GetStringUTFLength(s));
     size_t n = length < size ? length : WholeCharacters(chars.c_str(), size - 1);
     std::memcpy(dest, chars.c_str(), n);
 }

@@ -7,12 +7,17 @@
 
 namespace kx {
 
+// Both ways stop at the first field the Java objects lack, with its lookup error pending, and
+// answer ERR_PARAMETER; and at a String the JVM has no memory for, with its error pending, and
+// answer ERR_UNKNOWN. The fields before stay converted.
+
 // Fills the header fields and the nested object that transportLayerType selects; a type outside
-// the table, or a null nested object, leaves the target with the header only.
-void CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target);
+// the table, or a null nested object, leaves the target with the header only. 0, or a status above.
+jint CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject target);
 
 // Rebuilds a zero-filled C record from the Java object: 0, ERR_PARAMETER for a null record,
-// ERR_SUPPORT for a transport type outside the table (the header is written by then).
+// ERR_SUPPORT for a transport type outside the table (the header is written by then), or a
+// status above.
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record);
 
 // The same for a GigE description only: the header, and the GigE layout when the nested gigEInfo

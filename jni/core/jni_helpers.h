@@ -82,29 +82,6 @@ inline std::atomic<long>& LiveGlobalRefs() {
     return count;
 }
 
-// A global reference owned by a context that outlives one native call.
-class GlobalRef {
-  public:
-    GlobalRef() = default;
-    GlobalRef(JNIEnv* env, jobject obj) { Reset(env, obj); }
-    GlobalRef(const GlobalRef&) = delete;
-    GlobalRef& operator=(const GlobalRef&) = delete;
-
-    jobject get() const { return ref_; }
-    // Deletes the reference; the owner calls it with an env of the current thread.
-    void Reset(JNIEnv* env, jobject obj = nullptr) {
-        if (ref_ != nullptr) {
-            env->DeleteGlobalRef(ref_);
-            --LiveGlobalRefs();
-        }
-        ref_ = obj != nullptr ? env->NewGlobalRef(obj) : nullptr;
-        if (ref_ != nullptr) ++LiveGlobalRefs();
-    }
-
-  private:
-    jobject ref_ = nullptr;
-};
-
 // The calling thread's JNIEnv from `vm`; a thread that was not in the JVM is attached for the
 // holder's lifetime and detached when it goes. get() is null when attaching failed.
 class ScopedThreadEnv {
@@ -127,6 +104,47 @@ class ScopedThreadEnv {
     JavaVM* vm_;
     JNIEnv* env_ = nullptr;
     bool attached_ = false;
+};
+
+// A global reference that outlives one native call and deletes itself when its holder goes, on
+// whatever thread that is: it keeps the JavaVM, and a thread that is not in the JVM is attached
+// for that moment. Move-only; assigning one releases the reference held before.
+class GlobalRef {
+  public:
+    GlobalRef() = default;
+    GlobalRef(JNIEnv* env, jobject obj) {
+        if (obj == nullptr || env->GetJavaVM(&vm_) != JNI_OK) return;
+        ref_ = env->NewGlobalRef(obj);
+        if (ref_ != nullptr) ++LiveGlobalRefs();
+    }
+    GlobalRef(GlobalRef&& o) noexcept : vm_(o.vm_), ref_(std::exchange(o.ref_, nullptr)) {}
+    GlobalRef& operator=(GlobalRef&& o) noexcept {
+        if (this != &o) {
+            Release();
+            vm_ = o.vm_;
+            ref_ = std::exchange(o.ref_, nullptr);
+        }
+        return *this;
+    }
+    GlobalRef(const GlobalRef&) = delete;
+    GlobalRef& operator=(const GlobalRef&) = delete;
+    ~GlobalRef() { Release(); }
+
+    jobject get() const { return ref_; }
+
+  private:
+    void Release() {
+        if (ref_ == nullptr) return;
+        ScopedThreadEnv env(vm_);
+        if (env.get() != nullptr) {
+            env.get()->DeleteGlobalRef(ref_);
+            --LiveGlobalRefs();
+        }
+        ref_ = nullptr;
+    }
+
+    JavaVM* vm_ = nullptr;
+    jobject ref_ = nullptr;
 };
 
 }  // namespace kx
