@@ -100,6 +100,9 @@ int LoadLocked(State& s, const char* path) {
         else if (fault == NativeLibrary::Fault::kLoadFailed && why.find("libaravis-0.8.so") != std::string::npos)
             advice = "; the Aravis backend needs the system's libaravis-0.8: install it (on Debian and Ubuntu, the "
                      "package libaravis-0.8-0)";
+        else if (fault == NativeLibrary::Fault::kLoadFailed && why.find("undefined symbol: arv_") != std::string::npos)
+            advice = "; the system's libaravis-0.8 is older than the Aravis backend needs (" KXARV_BUILT_WITH
+                     " or later): install a newer one";
         std::fprintf(stderr, "KxCameraControl: the Aravis backend is not available: %s%s\n", why.c_str(),
                      advice);
         return KXCC_E_NOT_FOUND;
