@@ -24,8 +24,9 @@ import java.util.regex.Pattern;
  * {@code ~/.cache/kx-camera-control/} ({@code $XDG_CACHE_HOME} when set), or, when that cannot be
  * had (a home that is not writable, say), {@code kx-camera-control-UID/} in {@code java.io.tmpdir};
  * or only into the folder the system property {@value #CACHE_PROPERTY} names. The libraries go
- * under a name made of the content's hash. That folder must be the user's own, and every folder above it, up to {@code /}, the user's or root's
- * and writable by no one else unless it is sticky (as {@code /tmp}), like OpenSSH's StrictModes;
+ * under a name made of the content's hash. That folder must be the user's own, and every folder
+ * above it, up to {@code /}, the user's or root's and writable by no one else unless it is sticky
+ * (as {@code /tmp}), like OpenSSH's StrictModes;
  * otherwise another user could put libraries of their own in the cache. The folders and each
  * library's hash are checked again just before it loads, and the SDK checks its Aravis module
  * the same way when it loads it;</li>
@@ -220,11 +221,9 @@ public final class NativeLoader {
                     continue;
                 }
                 return loadPair(sdk, wrapper, "java.library.path", extracted);
-            } catch (Refused e) {
-                tried.add(where + ": " + e.getMessage());
-                addOnce(advice, e.advice);
             } catch (IOException | UnsatisfiedLinkError e) {
                 tried.add(where + ": " + e.getMessage());
+                addOnce(advice, e);
             }
         }
         String inJar = "natives/" + platform() + "/ in the jar";
@@ -239,12 +238,10 @@ public final class NativeLoader {
                 Path sdk = chosenSdk != null ? chosenSdk : extracted.verified(SDK);
                 return loadPair(sdk, extracted.verified(WRAPPER), "jar", extracted);
             }
-        } catch (Refused e) {
-            tried.add(inJar + ": " + e.getMessage());
-            addOnce(advice, e.advice);
         } catch (IOException | UnsatisfiedLinkError e) {
             extractFailure = e.getMessage();
             tried.add(inJar + ": " + extractFailure);
+            addOnce(advice, e);
         }
         StringBuilder message = new StringBuilder("cannot load " + WRAPPER + " into " + jvmWords() + ". Tried:");
         for (String t : tried)
@@ -265,6 +262,11 @@ public final class NativeLoader {
     private static void addOnce(List<String> advice, String a) {
         if (a != null && !advice.contains(a))
             advice.add(a);
+    }
+
+    private static void addOnce(List<String> advice, Throwable failure) {
+        if (failure instanceof Refused)
+            addOnce(advice, ((Refused) failure).advice);
     }
 
     /** A library that cannot load for a reason that tells the user what to do. */
