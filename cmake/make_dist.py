@@ -4,12 +4,18 @@
 DIST/KxCameraControlWrapper.jar        the Java API with this target's natives under natives/<platform>/
 DIST/KxCameraControlWrapper-sources.jar, -javadoc.jar
 DIST/*.so                              the natives themselves, for java.library.path, and the
-                                       SDK's modules (libKxAravis.so), loaded beside the SDK
+                                       SDK's modules (libKxAravis.so), loaded beside the SDK;
+                                       in the jar and here they are stripped
+DIST/*.so.debug                        their debugging information, which debuggers find through
+                                       the libraries' debug links
 DIST/kxcam, DIST/lib/                  the command-line tool and its launcher
 DIST/maven/<group>/<artifact>/<version>/   a Maven repository: pom, jars with their checksums
 
 usage: make_dist.py --jdk JDK --platform linux-x86_64 --classes DIR --sources DIR --natives LIB... --out DIST
-       [--modules LIB...] [--kxcam-jar JAR --picocli-jar JAR --launcher FILE]
+       [--modules LIB...] [--kxcam-jar JAR --picocli-jar JAR --launcher FILE] [--objcopy OBJCOPY]
+
+A module is taken as it is, stripped by its build already (the SDK checks the module's content
+against the hash of the module it was built with), with its LIB.debug when there is one.
 """
 import argparse
 import hashlib
@@ -56,6 +62,17 @@ def checksums(path):
             f.write(hashlib.new(algo, data).hexdigest())
 
 
+def strip(objcopy, lib, out_dir, native_dir):
+    """The library without its debugging information into both folders, that information beside it."""
+    name = os.path.basename(lib)
+    debug = os.path.join(out_dir, name + ".debug")
+    run(objcopy, "--only-keep-debug", lib, debug)
+    os.chmod(debug, 0o644)
+    stripped = os.path.join(out_dir, name)
+    run(objcopy, "--strip-unneeded", "--add-gnu-debuglink=" + debug, lib, stripped)
+    shutil.copy2(stripped, native_dir)
+
+
 def jar(jdk, out, *content, manifest=None):
     cmd = [os.path.join(jdk, "bin", "jar"), "--create", "--file", out]
     if manifest:
@@ -75,6 +92,7 @@ def main():
     ap.add_argument("--kxcam-jar")
     ap.add_argument("--picocli-jar")
     ap.add_argument("--launcher")
+    ap.add_argument("--objcopy", default="objcopy")
     a = ap.parse_args()
 
     if os.path.isdir(a.out):
@@ -84,11 +102,12 @@ def main():
         native_dir = os.path.join(work, "natives", a.platform)
         os.makedirs(native_dir)
         for lib in a.natives:
-            shutil.copy2(lib, native_dir)
-            shutil.copy2(lib, a.out)
+            strip(a.objcopy, lib, a.out, native_dir)
         for lib in a.modules:
             shutil.copy2(lib, native_dir)  # extracted beside the SDK, which looks for them there
             shutil.copy2(lib, a.out)
+            if os.path.isfile(lib + ".debug"):
+                shutil.copy2(lib + ".debug", a.out)
         manifest = os.path.join(work, "MANIFEST.MF")
         with open(manifest, "w") as f:
             f.write("Automatic-Module-Name: %s\nImplementation-Title: %s\nImplementation-Version: %s\n"

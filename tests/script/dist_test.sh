@@ -35,8 +35,8 @@ for target in x86_64 i386; do
   dist="$ROOT/build/dist/$target"
   [ -d "$dist" ] || { echo "skipped $target: no $dist"; continue; }
   case "$target" in
-    i386) jdk=/usr/lib/jvm/java-17-openjdk-i386; platform=linux-x86 ;;
-    *) jdk=/usr/lib/jvm/java-17-openjdk-amd64; platform=linux-x86_64 ;;
+    i386) jdk=/usr/lib/jvm/java-17-openjdk-i386; other_jdk=/usr/lib/jvm/java-17-openjdk-amd64; platform=linux-x86 ;;
+    *) jdk=/usr/lib/jvm/java-17-openjdk-amd64; other_jdk=/usr/lib/jvm/java-17-openjdk-i386; platform=linux-x86_64 ;;
   esac
   away="$WORK/$target"
   cp -r "$dist" "$away"
@@ -58,6 +58,15 @@ for target in x86_64 i386; do
   check "$target: the jar holds the three natives of $platform and the Aravis module" \
     "$([ "$(grep -c "^natives/$platform/lib.*\.so$" "$away/content")" -eq 4 ]; echo $?)"
   check "$target: the jar holds nothing of the tests" "$(! grep -q -i -E 'test|bench|gtest' "$away/content"; echo $?)"
+  # Stripped, each with its debugging information beside it in the folder, named by its debug link.
+  mkdir -p "$away/jar" && (cd "$away/jar" && "$jdk/bin/jar" xf "$jar" natives)
+  for lib in "$away/jar/natives/$platform/"*.so; do
+    name=$(basename "$lib")
+    ! objdump -h "$lib" | grep -q -E ' \.debug_(info|line) ' && cmp -s "$lib" "$away/$name" &&
+      [ "$(readelf -p .gnu_debuglink "$lib" | grep -o "$name\.debug")" = "$name.debug" ] &&
+      objdump -h "$away/$name.debug" | grep -q ' \.debug_info '
+    check "$target: $name in the jar is stripped, its debugging information in $name.debug" $?
+  done
   # Read whole before matching: grep -q stops reading at its match, and under pipefail the
   # writer's broken pipe would fail the check.
   manifest=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("META-INF/MANIFEST.MF").decode())' "$jar")
@@ -75,6 +84,10 @@ for target in x86_64 i386; do
 
   JAVA_HOME="$jdk" "$away/kxcam" get GE0001 Width >"$away/kxcam.out" 2>&1
   check "$target: kxcam runs from the copied folder" "$([ "$(cat "$away/kxcam.out")" = 640 ]; echo $?)"
+  # Given a JVM of the other word size, kxcam takes one of its own from /usr/lib/jvm.
+  JAVA_HOME="$other_jdk" "$away/kxcam" get GE0001 Width >"$away/kxcam-other.out" 2>&1
+  check "$target: kxcam finds a JVM of its word size when JAVA_HOME is of the other" \
+    "$([ "$(cat "$away/kxcam-other.out")" = 640 ]; echo $?)"
 done
 
 echo "$passed passed, $failed failed"

@@ -95,10 +95,15 @@ int LoadLocked(State& s, const char* path) {
     std::unique_ptr<NativeLibrary> so = NativeLibrary::Load(file, expected, &fault, &why);
     if (so == nullptr) {
         // why names what is wrong: the module's place, its content, or libaravis-0.8 that it needs.
-        const char* advice =
-            fault == NativeLibrary::Fault::kOtherContent
-                ? "; put the module of this build beside the SDK, or name one with KX_ARAVIS_MODULE"
-                : "";
+        const char* advice = "";
+        if (fault == NativeLibrary::Fault::kOtherContent)
+            advice = "; put the module of this build beside the SDK, or name one with KX_ARAVIS_MODULE";
+        else if (fault == NativeLibrary::Fault::kLoadFailed && why.find("libaravis-0.8.so") != std::string::npos)
+            advice = "; the Aravis backend needs the system's libaravis-0.8: install it (on Debian and Ubuntu, the "
+                     "package libaravis-0.8-0)";
+        else if (fault == NativeLibrary::Fault::kLoadFailed && why.find("undefined symbol: arv_") != std::string::npos)
+            advice = "; the system's libaravis-0.8 is older than the Aravis backend needs (" KXARV_BUILT_WITH
+                     " or later): install a newer one";
         std::fprintf(stderr, "KxCameraControl: the Aravis backend is not available: %s%s\n", why.c_str(),
                      advice);
         return KXCC_E_NOT_FOUND;

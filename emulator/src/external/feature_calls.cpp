@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/number_text.h"
 #include "external/backend_access.h"
 #include "features/feature_text.h"
 
@@ -59,7 +60,7 @@ bool Savable(const KxArvNode& n) {
 
 std::string DoubleText(double v) {
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = ToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("nan");
 }
 

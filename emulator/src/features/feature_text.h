@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "kxcc.h"
 
 namespace kxemu::features {
@@ -39,7 +40,7 @@ bool ParseNumber(const std::string& s, T* v) {
     const char* begin = s.c_str();
     const char* end = begin + s.size();
     if (begin != end && *begin == '+') ++begin;
-    auto [ptr, ec] = std::from_chars(begin, end, *v);
+    auto [ptr, ec] = FromChars(begin, end, *v);
     return ec == std::errc() && ptr == end && begin != end;
 }
 

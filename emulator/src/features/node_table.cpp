@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "acquisition/pattern.h"
+#include "core/number_text.h"
 
 namespace kxemu {
 namespace {
@@ -496,7 +497,7 @@ std::string DeviceModelName(Device& d) {
 
 std::string FloatText(float v) {
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = ToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("nan");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dispatch.h"
+#include "core/number_text.h"
 #include "core/host_file.h"
 #include "imaging/encoders.h"
 #include "imaging/hb_codec.h"
@@ -178,7 +179,7 @@ void PutNumber(Sink* out, float v) {
     const bool whole = v > -100000.0f && v < 100000.0f && v == static_cast<float>(static_cast<int>(v)) &&
                        !(v == 0 && std::signbit(v));
     auto end = whole ? std::to_chars(text, text + sizeof text, static_cast<int>(v)).ptr
-                     : std::to_chars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
+                     : ToChars(text, text + sizeof text, v).ptr;  // shortest, and the C locale's point
     out->Put(text, static_cast<size_t>(end - text));
 }
 

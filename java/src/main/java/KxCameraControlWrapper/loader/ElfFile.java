@@ -14,6 +14,7 @@ import java.nio.file.Path;
 final class ElfFile {
     static final int MACHINE_I386 = 3;
     static final int MACHINE_X86_64 = 62;
+    static final int MACHINE_AARCH64 = 183;
 
     private static final int PT_LOAD = 1;
     private static final int PT_DYNAMIC = 2;
@@ -58,7 +59,10 @@ final class ElfFile {
     }
 
     static String describe(int bits, int machine) {
-        String name = machine == MACHINE_I386 ? "i386" : machine == MACHINE_X86_64 ? "x86_64" : "machine " + machine;
+        if (machine < 0)
+            return bits + "-bit";
+        String name = machine == MACHINE_I386 ? "i386" : machine == MACHINE_X86_64 ? "x86_64"
+            : machine == MACHINE_AARCH64 ? "aarch64" : "machine " + machine;
         return bits + "-bit " + name;
     }
 

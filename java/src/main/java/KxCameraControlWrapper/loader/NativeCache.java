@@ -68,6 +68,20 @@ final class NativeCache {
     }
 
     /**
+     * The base folder when the default one cannot be had: kx-camera-control-UID in java.io.tmpdir,
+     * one per user, since the temporary folder is shared.
+     */
+    static Path temporaryBase() {
+        String uid;
+        try {
+            uid = Integer.toString(self());
+        } catch (IOException | RuntimeException e) {
+            uid = System.getProperty("user.name", "user");
+        }
+        return Paths.get(System.getProperty("java.io.tmpdir", "/tmp")).toAbsolutePath().resolve("kx-camera-control-" + uid);
+    }
+
+    /**
      * Extracts the libraries of one platform from the jar into base/platform-hash/.
      *
      * @param resources opens a resource of the jar by name, or answers null when there is none

@@ -9,6 +9,8 @@ import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Function;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * Loads the native libraries of the Java API; {@code KxCameraControl} calls it when it loads.
@@ -19,16 +21,22 @@ import java.util.function.Function;
  * beside it, {@code libKxCameraControl.so};</li>
  * <li>the jar: the libraries of this platform ({@code natives/linux-x86_64/} or
  * {@code natives/linux-x86/}) are extracted once into a folder of the user's own,
- * {@code ~/.cache/kx-camera-control/} ({@code $XDG_CACHE_HOME} when set, or the folder the
- * system property {@value #CACHE_PROPERTY} names), under a name made of the content's hash. That
- * folder must be the user's own, and every folder above it, up to {@code /}, the user's or root's
- * and writable by no one else unless it is sticky (as {@code /tmp}), like OpenSSH's StrictModes;
+ * {@code ~/.cache/kx-camera-control/} ({@code $XDG_CACHE_HOME} when set), or, when that cannot be
+ * had (a home that is not writable, say), {@code kx-camera-control-UID/} in {@code java.io.tmpdir};
+ * or only into the folder the system property {@value #CACHE_PROPERTY} names. The libraries go
+ * under a name made of the content's hash. That folder must be the user's own, and every folder
+ * above it, up to {@code /}, the user's or root's and writable by no one else unless it is sticky
+ * (as {@code /tmp}), like OpenSSH's StrictModes;
  * otherwise another user could put libraries of their own in the cache. The folders and each
  * library's hash are checked again just before it loads, and the SDK checks its Aravis module
  * the same way when it loads it;</li>
  * <li>else an {@link UnsatisfiedLinkError} names the library, every place tried and why each failed,
- * such as a 32-bit library offered to a 64-bit JVM.</li>
+ * such as a 32-bit library offered to a 64-bit JVM, or a library the natives need that the system
+ * lacks, and what to do.</li>
  * </ol>
+ *
+ * <p>A library whose header shows another word size or machine than the JVM's is never handed to
+ * the JVM.
  *
  * <p>The system property {@value #SDK_PROPERTY} chooses the camera SDK: {@code emulator} for the
  * emulator in the jar, or a folder that holds the vendor's {@code libKxCameraControl.so}. Unset,
@@ -100,13 +108,15 @@ public final class NativeLoader {
     static final class Places {
         final List<Path> libraryPath;
         final Function<String, InputStream> resources;
-        final Path cacheBase;
+        final List<Path> cacheBases;
         final String sdkChoice;
 
-        Places(List<Path> libraryPath, Function<String, InputStream> resources, Path cacheBase, String sdkChoice) {
+        /** The libraries of the jar go into the first of {@code cacheBases} that is fit for them. */
+        Places(List<Path> libraryPath, Function<String, InputStream> resources, List<Path> cacheBases,
+               String sdkChoice) {
             this.libraryPath = libraryPath;
             this.resources = resources;
-            this.cacheBase = cacheBase;
+            this.cacheBases = cacheBases;
             this.sdkChoice = sdkChoice == null || sdkChoice.isEmpty() ? null : sdkChoice;
         }
 
@@ -116,8 +126,9 @@ public final class NativeLoader {
                 if (!dir.isEmpty())
                     path.add(Paths.get(dir).toAbsolutePath());
             String base = System.getProperty(CACHE_PROPERTY);
-            return new Places(path, NativeLoader.class.getClassLoader()::getResourceAsStream,
-                              base != null ? Paths.get(base).toAbsolutePath() : NativeCache.defaultBase(),
+            List<Path> bases = base != null ? List.of(Paths.get(base).toAbsolutePath())
+                                            : List.of(NativeCache.defaultBase(), NativeCache.temporaryBase());
+            return new Places(path, NativeLoader.class.getClassLoader()::getResourceAsStream, bases,
                               System.getProperty(SDK_PROPERTY));
         }
     }
@@ -179,6 +190,8 @@ public final class NativeLoader {
 
     static Loaded load(Places places) {
         List<String> tried = new ArrayList<>();
+        List<String> advice = new ArrayList<>();
+        boolean jarLacksNatives = false;
         Path chosenSdk = null;
         if (places.sdkChoice != null && !places.sdkChoice.equals("emulator")) {
             chosenSdk = Paths.get(places.sdkChoice).toAbsolutePath().resolve(SDK);
@@ -210,13 +223,17 @@ public final class NativeLoader {
                 return loadPair(sdk, wrapper, "java.library.path", extracted);
             } catch (IOException | UnsatisfiedLinkError e) {
                 tried.add(where + ": " + e.getMessage());
+                addOnce(advice, e);
             }
         }
         String inJar = "natives/" + platform() + "/ in the jar";
         try {
             extracted = extracted != null ? extracted : extract(places);
             if (extracted == null) {
-                tried.add(inJar + ": not there" + otherPlatformsIn(places));
+                String others = otherPlatformsIn(places);
+                tried.add(inJar + ": not there" + others);
+                addOnce(advice, others.isEmpty() ? null : WRONG_PLATFORM_ADVICE);
+                jarLacksNatives = others.isEmpty();
             } else {
                 Path sdk = chosenSdk != null ? chosenSdk : extracted.verified(SDK);
                 return loadPair(sdk, extracted.verified(WRAPPER), "jar", extracted);
@@ -224,13 +241,43 @@ public final class NativeLoader {
         } catch (IOException | UnsatisfiedLinkError e) {
             extractFailure = e.getMessage();
             tried.add(inJar + ": " + extractFailure);
+            addOnce(advice, e);
         }
         StringBuilder message = new StringBuilder("cannot load " + WRAPPER + " into " + jvmWords() + ". Tried:");
         for (String t : tried)
             message.append("\n  ").append(t);
-        message.append("\nPut the folder that holds ").append(WRAPPER).append(" and ").append(SDK)
-            .append(" of this platform on java.library.path, or use the jar of this platform.");
+        if (advice.isEmpty() && jarLacksNatives)
+            advice.add("Take the jar that holds the natives of " + platform() + " (the Maven artifact of classifier "
+                       + platform() + "), or put the folder that holds " + WRAPPER + " and " + SDK
+                       + " on java.library.path.");
+        for (String a : advice)
+            message.append("\n").append(a);
         throw new UnsatisfiedLinkError(message.toString());
+    }
+
+    private static final String WRONG_PLATFORM_ADVICE =
+        "Use the jar of this platform (linux-x86_64 for a 64-bit JVM, linux-x86 for a 32-bit one), or put the"
+        + " folder that holds " + WRAPPER + " and " + SDK + " of this platform on java.library.path.";
+
+    private static void addOnce(List<String> advice, String a) {
+        if (a != null && !advice.contains(a))
+            advice.add(a);
+    }
+
+    private static void addOnce(List<String> advice, Throwable failure) {
+        if (failure instanceof Refused)
+            addOnce(advice, ((Refused) failure).advice);
+    }
+
+    /** A library that cannot load for a reason that tells the user what to do. */
+    static final class Refused extends UnsatisfiedLinkError {
+        private static final long serialVersionUID = 1L;
+        final String advice;
+
+        Refused(String message, String advice) {
+            super(message);
+            this.advice = advice;
+        }
     }
 
     private static String otherPlatformsIn(Places places) {
@@ -246,9 +293,20 @@ public final class NativeLoader {
         return found.isEmpty() ? "" : " (this jar holds the natives of " + String.join(", ", found) + ")";
     }
 
+    // Into the first base folder that is fit; when none is, the message says why each was refused.
     private static NativeCache.Extracted extract(Places places) throws IOException {
-        return NativeCache.extract(places.resources, "natives/" + platform() + "/", JAR_LIBRARIES, 2,
-                                   places.cacheBase, platform());
+        List<String> refused = new ArrayList<>();
+        for (Path base : places.cacheBases) {
+            try {
+                return NativeCache.extract(places.resources, "natives/" + platform() + "/", JAR_LIBRARIES, 2, base,
+                                           platform());
+            } catch (IOException e) {
+                if (places.cacheBases.size() == 1)
+                    throw e;
+                refused.add(e.getMessage());
+            }
+        }
+        throw new IOException("no folder of this user's own to extract them into:\n    " + String.join("\n    ", refused));
     }
 
     // The SDK first, by its absolute path, so that it meets the wrapper's dependency.
@@ -269,24 +327,75 @@ public final class NativeLoader {
         return new Loaded(source, wrapper, sdk, inUse, extracted);
     }
 
+    // A library of another word size or machine is refused before the JVM sees it: the JVM would
+    // fail with a terse message of the dynamic loader, and HotSpot warns falsely about its stack first.
     private static void loadOne(Path library) {
+        String what = library.getFileName() + " at " + library + ": ";
+        if (Files.isReadable(library)) {
+            ElfFile elf = ElfFile.read(library);
+            if (elf == null)
+                throw new Refused(what + "not a shared library (no ELF header)", WRONG_PLATFORM_ADVICE);
+            int wanted = jvmMachine();
+            if (elf.bits != jvmBits() || (wanted >= 0 && elf.machine != wanted))
+                throw new Refused(what + "it is a " + elf.describe() + " library, but " + jvmWords() + " needs a "
+                                      + ElfFile.describe(jvmBits(), wanted) + " one",
+                                  WRONG_PLATFORM_ADVICE);
+        }
         try {
             System.load(library.toString());
         } catch (UnsatisfiedLinkError e) {
-            throw new UnsatisfiedLinkError(library.getFileName() + " at " + library + ": " + explain(library, e));
+            throw explain(what, library, e.getMessage());
         }
     }
 
-    // A library built for another machine fails with a terse message of the dynamic linker; its
-    // header says what it is in words.
-    static String explain(Path library, UnsatisfiedLinkError e) {
-        ElfFile elf = ElfFile.read(library);
-        if (elf == null)
-            return "not a shared library (" + e.getMessage() + ")";
-        int wanted = jvmBits() == 64 ? ElfFile.MACHINE_X86_64 : ElfFile.MACHINE_I386;
-        if (elf.bits != jvmBits() || elf.machine != wanted)
-            return "it is a " + elf.describe() + " library, but " + jvmWords() + " needs a "
-                + ElfFile.describe(jvmBits(), wanted) + " one";
-        return e.getMessage();
+    /** The ELF machine of this JVM, or -1 for one this loader does not know. */
+    static int jvmMachine() {
+        switch (System.getProperty("os.arch", "")) {
+            case "amd64":
+            case "x86_64":
+                return ElfFile.MACHINE_X86_64;
+            case "x86":
+            case "i386":
+            case "i486":
+            case "i586":
+            case "i686":
+                return ElfFile.MACHINE_I386;
+            case "aarch64":
+                return ElfFile.MACHINE_AARCH64;
+            default:
+                return -1;
+        }
     }
+
+    // What the dynamic loader says of a library of the JVM's kind (after the library's own path, as
+    // "libdep.so.1: cannot open shared object file: ..." or "/lib/.../libc.so.6: version `GLIBC_2.34'
+    // not found (required by ...)"), in words, with what to do.
+    static UnsatisfiedLinkError explain(String what, Path library, String error) {
+        String rest = error != null && error.startsWith(library + ": ") ? error.substring(library.toString().length() + 2)
+                                                                        : String.valueOf(error);
+        Matcher m = DEPENDENCY.matcher(rest);
+        if (!m.matches())
+            return new UnsatisfiedLinkError(what + rest);
+        String path = m.group(1);
+        String name = path.substring(path.lastIndexOf('/') + 1);
+        String detail = m.group(2);
+        if (name.equals(library.getFileName().toString()))
+            return new UnsatisfiedLinkError(what + rest);
+        Matcher version = VERSION.matcher(detail);
+        if (version.matches())
+            return new Refused(what + "it needs " + version.group(1) + " of " + name + ", and this system's " + path
+                                   + " is older",
+                               "Update the system's " + name + " to one that provides " + version.group(1)
+                                   + ", or use natives built for an older system.");
+        if (detail.startsWith("cannot open shared object file"))
+            return new Refused(what + "it needs " + name + ", which this system lacks (" + detail + ")",
+                               "Install " + name + ": the natives need it from the system.");
+        return new Refused(what + "it needs " + name + ", and the dynamic loader cannot load " + path + " (" + detail
+                               + ")",
+                           "Install " + name + " again (a sound copy for this platform): the natives need it from"
+                               + " the system.");
+    }
+
+    private static final Pattern DEPENDENCY = Pattern.compile("([^\\s:]*lib[^/\\s:]*\\.so[^/\\s:]*): (.*)", Pattern.DOTALL);
+    private static final Pattern VERSION = Pattern.compile("version `([^']+)' not found.*", Pattern.DOTALL);
 }

@@ -133,7 +133,7 @@ class NativeLoaderTest {
 
     @Test
     void sdkPropertyNamingAFolderWithoutTheSdkIsRefused() {
-        NativeLoader.Places places = new NativeLoader.Places(List.of(), name -> null, temp, temp.toString());
+        NativeLoader.Places places = new NativeLoader.Places(List.of(), name -> null, List.of(temp), temp.toString());
         UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class, () -> NativeLoader.load(places));
         assertTrue(e.getMessage().contains("kx.sdk=" + temp + " names a folder without libKxCameraControl.so"),
                    e.getMessage());
@@ -161,7 +161,7 @@ class NativeLoaderTest {
         Files.write(foreign.resolve(NativeLoader.WRAPPER), foreignLibraryHeader());
         Files.write(foreign.resolve(NativeLoader.SDK), foreignLibraryHeader());
         Path missing = temp.resolve("missing");
-        NativeLoader.Places places = new NativeLoader.Places(List.of(missing, foreign), name -> null, temp, null);
+        NativeLoader.Places places = new NativeLoader.Places(List.of(missing, foreign), name -> null, List.of(temp), null);
         String message = assertThrows(UnsatisfiedLinkError.class, () -> NativeLoader.load(places)).getMessage();
         boolean jvm64 = NativeLoader.jvmBits() == 64;
         String expected = NativeLoader.SDK + " at " + foreign.resolve(NativeLoader.SDK) + ": it is a "
@@ -172,6 +172,60 @@ class NativeLoaderTest {
         assertTrue(lines.get(2).contains(expected), message);
         assertTrue(lines.get(2).endsWith("needs a " + (jvm64 ? "64-bit x86_64" : "32-bit i386") + " one"), message);
         assertEquals("natives/" + NativeLoader.platform() + "/ in the jar: not there", lines.get(3).trim());
+        assertTrue(lines.get(lines.size() - 1).startsWith("Use the jar of this platform"), message);
+    }
+
+    /**
+     * A library of this JVM's kind whose dependency the system lacks, or has as a broken file: the
+     * message names the dependency and says to install it, and nothing of another platform.
+     */
+    @Test
+    void aMissingOrBrokenDependencyIsNamedWithTheAdviceToInstallIt() throws IOException {
+        // A library that needs libKxOriginDependency.so, which it finds beside itself.
+        Path fixture = Paths.get(System.getProperty("java.library.path").split(":")[0], "libKxOriginFixture.so");
+        assertTrue(Files.isRegularFile(fixture), fixture.toString());
+        String[][] cases = {
+            {"missing", null, "it needs libKxOriginDependency.so, which this system lacks (cannot open shared object file"},
+            {"empty", "", "it needs libKxOriginDependency.so, and the dynamic loader cannot load "},
+        };
+        for (String[] c : cases) {
+            Path folder = Files.createDirectory(temp.resolve(c[0]));
+            Files.copy(fixture, folder.resolve(NativeLoader.SDK));
+            Files.copy(fixture, folder.resolve(NativeLoader.WRAPPER));
+            if (c[1] != null)
+                Files.writeString(folder.resolve("libKxOriginDependency.so"), c[1]);
+            NativeLoader.Places places = new NativeLoader.Places(List.of(folder), name -> null, List.of(temp), null);
+            String message = assertThrows(UnsatisfiedLinkError.class, () -> NativeLoader.load(places)).getMessage();
+            List<String> lines = message.lines().collect(Collectors.toList());
+            assertTrue(lines.get(1).contains(NativeLoader.SDK + " at " + folder.resolve(NativeLoader.SDK) + ": " + c[2]),
+                       c[0] + ": " + message);
+            assertTrue(lines.contains("Install libKxOriginDependency.so"
+                                      + (c[1] == null ? ":" : " again (a sound copy for this platform):")
+                                      + " the natives need it from the system."),
+                       c[0] + ": " + message);
+            assertTrue(!message.contains("jar of this platform"), c[0] + ": " + message);
+        }
+    }
+
+    @Test
+    void whatTheDynamicLoaderSaysOfALibraryIsPutInWords() {
+        Path lib = Paths.get("/x/libKxCameraControl.so");
+        String[][] cases = {
+            {lib + ": /lib/x86_64-linux-gnu/libc.so.6: version `GLIBC_2.35' not found (required by " + lib + ")",
+             "it needs GLIBC_2.35 of libc.so.6, and this system's /lib/x86_64-linux-gnu/libc.so.6 is older",
+             "Update the system's libc.so.6 to one that provides GLIBC_2.35, or use natives built for an older system."},
+            {lib + ": libtiff.so.6: cannot open shared object file: No such file or directory",
+             "it needs libtiff.so.6, which this system lacks (cannot open shared object file: No such file or directory)",
+             "Install libtiff.so.6: the natives need it from the system."},
+            {lib + ": undefined symbol: kx_missing", "undefined symbol: kx_missing", null},
+            {lib + ": cannot open shared object file: Permission denied", "cannot open shared object file: Permission denied",
+             null},
+        };
+        for (String[] c : cases) {
+            UnsatisfiedLinkError e = NativeLoader.explain("w: ", lib, c[0]);
+            assertEquals("w: " + c[1], e.getMessage(), c[0]);
+            assertEquals(c[2], e instanceof NativeLoader.Refused ? ((NativeLoader.Refused) e).advice : null, c[0]);
+        }
     }
 
     @Test
@@ -244,24 +298,46 @@ class NativeLoaderTest {
         assertTrue(e.getMessage().startsWith("the folder " + open + " above the cache folder"), e.getMessage());
     }
 
+    /** A probe run as the user nobody, whose home "/" it cannot write, with java.io.tmpdir TMP. */
+    private Process probeAsNobody(Path tmp) throws Exception {
+        List<String> command = new ArrayList<>(List.of("/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                                       "--clear-groups"));
+        command.addAll(probe("-Duser.home=/", "-Djava.library.path=/nonexistent", "-Djava.io.tmpdir=" + tmp).command());
+        ProcessBuilder nobody = new ProcessBuilder(command).redirectErrorStream(true);
+        nobody.environment().remove("XDG_CACHE_HOME");
+        return nobody.start();
+    }
+
     @Test
-    void aCacheThatCannotBeMadeSaysWhyAndWhatToDo() throws Exception {
-        // A home that is not the user's to write, as a user who is not root.
+    void withoutAWritableHomeTheLibrariesGoToAFolderOfTheUsersOwnInTheTemporaryFolderElseEachRefusalIsTold()
+            throws Exception {
         assumeTrue((Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid") == 0
                        && Files.isExecutable(Paths.get("/usr/bin/setpriv")) && !Files.exists(Paths.get("/.cache")),
                    "needs root, setpriv and no /.cache");
-        List<String> command = new ArrayList<>(List.of("/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                                       "--clear-groups"));
-        command.addAll(probe("-Duser.home=/", "-Djava.library.path=/nonexistent").command());
-        ProcessBuilder nobody = new ProcessBuilder(command).redirectErrorStream(true);
-        nobody.environment().remove("XDG_CACHE_HOME");
-        Process p = nobody.start();
-        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertTrue(p.waitFor() != 0, out);
-        assertTrue(out.contains("natives/" + NativeLoader.platform() + "/ in the jar: cannot make the cache folder"
-                                + " /.cache/kx-camera-control: permission denied on /.cache; name a folder you can write"
-                                + " with -Dkx.cache.dir=FOLDER"),
-                   out);
+        // The test's folder is root's and private: a temporary folder of the system's kind, sticky
+        // and open to all, in a folder that nobody may enter.
+        Files.setPosixFilePermissions(temp, PosixFilePermissions.fromString("rwxr-xr-x"));
+        Path tmp = Files.createDirectory(temp.resolve("tmp"));
+        Files.setAttribute(tmp, "unix:mode", 01777);
+        Map<String, List<String>> out = finish(probeAsNobody(tmp));
+        assertEquals(List.of("jar"), out.get("source"));
+        Path folder = Paths.get(out.get("wrapper").get(0)).getParent();
+        assertEquals(tmp.resolve("kx-camera-control-65534"), folder.getParent());
+        assertEquals(65534, (Integer) Files.getAttribute(folder.getParent(), "unix:uid"));
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(folder.getParent())));
+
+        // Another user's folder under that name is refused, and the message tells both places.
+        Files.move(folder.getParent(), tmp.resolve("away"));
+        Files.createDirectory(tmp.resolve("kx-camera-control-65534"));
+        Process p = probeAsNobody(tmp);
+        String message = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor() != 0, message);
+        assertTrue(message.contains("natives/" + NativeLoader.platform() + "/ in the jar: no folder of this user's own"
+                                    + " to extract them into:\n    cannot make the cache folder /.cache/kx-camera-control:"
+                                    + " permission denied on /.cache; name a folder you can write with"
+                                    + " -Dkx.cache.dir=FOLDER\n    the cache folder " + tmp.resolve("kx-camera-control-65534")
+                                    + " belongs to user 0, not to this user (65534)"),
+                   message);
     }
 
     /** The output of a probe that loads from the jar, then does ACTION to the cache and asks for the Aravis module. */
