@@ -11,7 +11,7 @@ DIST/*.so.debug                        their debugging information, which debugg
 DIST/kxcam, DIST/lib/                  the command-line tool and its launcher
 DIST/maven/<group>/<artifact>/<version>/   a Maven repository: pom, jars with their checksums
 
-usage: make_dist.py --jdk JDK --platform linux-x86_64 --classes DIR --sources DIR --natives LIB... --out DIST
+usage: make_dist.py --jdk JDK --platform linux-x86_64 --classes DIR --sources DIR... --natives LIB... --out DIST
        [--modules LIB...] [--kxcam-jar JAR --picocli-jar JAR --launcher FILE] [--objcopy OBJCOPY]
 
 A module is taken as it is, stripped by its build already (the SDK checks the module's content
@@ -85,7 +85,7 @@ def main():
     ap.add_argument("--jdk", required=True)
     ap.add_argument("--platform", required=True)
     ap.add_argument("--classes", required=True)
-    ap.add_argument("--sources", required=True)
+    ap.add_argument("--sources", nargs="+", required=True)  # the written sources and the generated ones
     ap.add_argument("--natives", nargs="+", required=True)
     ap.add_argument("--modules", nargs="*", default=[])
     ap.add_argument("--out", required=True)
@@ -118,11 +118,11 @@ def main():
         plain_jar = os.path.join(work, "plain.jar")
         jar(a.jdk, plain_jar, "-C", a.classes, ".", manifest=manifest)
         sources_jar = os.path.join(a.out, JAR + "-sources.jar")
-        jar(a.jdk, sources_jar, "-C", a.sources, ".")
+        jar(a.jdk, sources_jar, *[arg for d in a.sources for arg in ("-C", d, ".")])
 
         doc = os.path.join(work, "javadoc")
         run(os.path.join(a.jdk, "bin", "javadoc"), "-quiet", "-Xdoclint:all,-missing", "-encoding", "UTF-8",
-            "-d", doc, "-sourcepath", a.sources, "-subpackages", MODULE, "-windowtitle", JAR, "-notimestamp")
+            "-d", doc, "-sourcepath", os.pathsep.join(a.sources), "-subpackages", MODULE, "-windowtitle", JAR, "-notimestamp")
         javadoc_jar = os.path.join(a.out, JAR + "-javadoc.jar")
         jar(a.jdk, javadoc_jar, "-C", doc, ".")
 

@@ -79,6 +79,11 @@ for target in x86_64 i386; do
     [ -f "$repo/$f" ] && [ "$(sha1sum <"$repo/$f" | cut -d' ' -f1)" = "$(cat "$repo/$f.sha1")" ]
     check "$target: the Maven repository has $f with its checksum" $?
   done
+  sources=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+            "$repo/kx-camera-control-wrapper-1.0.1-sources.jar")
+  grep -qx 'KxCameraControlWrapper/ImageDelivery.java' <<<"$sources" &&
+    grep -qx 'KxCameraControlWrapper/KxCameraControl.java' <<<"$sources"
+  check "$target: the sources jar has the written and the generated sources" $?
   cmp -s "$jar" "$repo/kx-camera-control-wrapper-1.0.1-$platform.jar"
   check "$target: the Maven artifact is the jar" $?
 
