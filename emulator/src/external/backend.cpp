@@ -17,6 +17,12 @@
 // only a module named to it.
 extern "C" const char kxemu_aravis_module_sha256[] __attribute__((weak));
 
+// The Aravis the module was built against, named when the system's is older; builds that have no
+// module (the fuzz targets) name none.
+#ifndef KXARV_BUILT_WITH
+#define KXARV_BUILT_WITH "the Aravis it was built with"
+#endif
+
 namespace kxemu::external {
 namespace {
 
