@@ -31,7 +31,7 @@ public class App {
 }
 EOF
 
-for target in x86_64 i386; do
+for target in ${KX_TARGETS:-x86_64 i386}; do  # those this run built; another's folder may be stale
   dist="$ROOT/build/dist/$target"
   [ -d "$dist" ] || { echo "skipped $target: no $dist"; continue; }
   case "$target" in
