@@ -152,111 +152,6 @@ struct SdkLoop {
     }
 };
 
-// The fields of KX_FRAME_OUT_INFO that the binding writes into the callback's record, besides
-// the pixel type; each is set with the JNI setter of its Java type.
-struct FrameField {
-    const char* name;
-    char type;  // 'S', 'I', 'J' or 'F': the Java field's type
-    size_t offset;
-    size_t width;
-};
-
-#define KX_FRAME_FIELD(m, type) \
-    (FrameField{#m, type, offsetof(KX_FRAME_OUT_INFO, m), sizeof(KX_FRAME_OUT_INFO::m)})
-
-const FrameField kFrameFields[] = {
-    KX_FRAME_FIELD(width, 'S'),
-    KX_FRAME_FIELD(height, 'S'),
-    KX_FRAME_FIELD(frameNum, 'I'),
-    KX_FRAME_FIELD(devTimeStampHigh, 'J'),
-    KX_FRAME_FIELD(devTimeStampLow, 'J'),
-    KX_FRAME_FIELD(hostTimeStamp, 'J'),
-    KX_FRAME_FIELD(frameLen, 'I'),
-    KX_FRAME_FIELD(secondCount, 'I'),
-    KX_FRAME_FIELD(cycleCount, 'I'),
-    KX_FRAME_FIELD(cycleOffset, 'I'),
-    KX_FRAME_FIELD(gain, 'F'),
-    KX_FRAME_FIELD(exposureTime, 'F'),
-    KX_FRAME_FIELD(averageBrightness, 'I'),
-    KX_FRAME_FIELD(red, 'I'),
-    KX_FRAME_FIELD(green, 'I'),
-    KX_FRAME_FIELD(blue, 'I'),
-    KX_FRAME_FIELD(frameCounter, 'I'),
-    KX_FRAME_FIELD(triggerIndex, 'I'),
-    KX_FRAME_FIELD(input, 'I'),
-    KX_FRAME_FIELD(output, 'I'),
-    KX_FRAME_FIELD(offsetX, 'S'),
-    KX_FRAME_FIELD(offsetY, 'S'),
-    KX_FRAME_FIELD(chunkWidth, 'S'),
-    KX_FRAME_FIELD(chunkHeight, 'S'),
-    KX_FRAME_FIELD(lostPacket, 'I'),
-    KX_FRAME_FIELD(ExtendWidth, 'I'),
-    KX_FRAME_FIELD(ExtendHeight, 'I'),
-};
-constexpr size_t kFrameFieldCount = std::size(kFrameFields);
-
-template <typename T>
-T Read(const KX_FRAME_OUT_INFO* info, size_t offset) {
-    T v;
-    std::memcpy(&v, reinterpret_cast<const uint8_t*>(info) + offset, sizeof v);
-    return v;
-}
-
-// The least any binding does per frame: the frame copied into one reused Java array, the record's
-// fields set through IDs found in advance, and the Java callback called with both, on the SDK's
-// thread attached to the JVM. Registered with the same SDK call the binding uses.
-struct Floor {
-    jobject callback = nullptr;  // global references, deleted by floorUnregister
-    jobject record = nullptr;
-    jobject pixelType = nullptr;
-    jbyteArray frame = nullptr;
-    jsize capacity = 0;
-    jmethodID method = nullptr;
-    jfieldID pixelTypeId = nullptr;
-    jfieldID ids[kFrameFieldCount] = {};
-    long skipped = 0;  // frames larger than the array
-
-    void SetFields(JNIEnv* env, const KX_FRAME_OUT_INFO* info) const {
-        for (size_t i = 0; i < kFrameFieldCount; ++i) {
-            const FrameField& f = kFrameFields[i];
-            switch (f.type) {
-                case 'S':
-                    env->SetShortField(record, ids[i], static_cast<jshort>(Read<uint16_t>(info, f.offset)));
-                    break;
-                case 'I':
-                    env->SetIntField(record, ids[i], static_cast<jint>(Read<uint32_t>(info, f.offset)));
-                    break;
-                case 'J':
-                    env->SetLongField(record, ids[i],
-                                      f.width == 8 ? Read<int64_t>(info, f.offset)
-                                                   : static_cast<jlong>(Read<uint32_t>(info, f.offset)));
-                    break;
-                default:
-                    env->SetFloatField(record, ids[i], Read<float>(info, f.offset));
-            }
-        }
-        env->SetObjectField(record, pixelTypeId, pixelType);
-    }
-};
-
-void FloorFrame(unsigned char* data, KX_FRAME_OUT_INFO* info, JNIEnv* env, void* user) {
-    auto* f = static_cast<Floor*>(user);
-    if (env == nullptr || info->frameLen > static_cast<uint32_t>(f->capacity)) {
-        ++f->skipped;
-        return;
-    }
-    env->SetByteArrayRegion(f->frame, 0, static_cast<jsize>(info->frameLen), reinterpret_cast<jbyte*>(data));
-    f->SetFields(env, info);
-    env->CallIntMethod(f->callback, f->method, f->frame, f->record);
-    if (env->ExceptionCheck()) env->ExceptionClear();
-}
-
-void DeleteFloor(JNIEnv* env, Floor* f) {
-    for (jobject ref : {f->callback, f->record, f->pixelType, static_cast<jobject>(f->frame)})
-        if (ref != nullptr) env->DeleteGlobalRef(ref);
-    delete f;
-}
-
 // The emulator's production rate with no Java consumer: a plain C callback that reads one byte of
 // each frame and counts it. Only the producer thread writes.
 struct Counter {
@@ -288,6 +183,24 @@ JNIEXPORT jintArray JNICALL Java_KxBench_Native_layout(JNIEnv* env, jclass) {
     jint values[] = {static_cast<jint>(sizeof(KX_FRAME_OUT_INFO)), static_cast<jint>(sizeof(KX_FRAME_OUT)),
                      static_cast<jint>(offsetof(KX_FRAME_OUT_INFO, frameLen)),
                      static_cast<jint>(offsetof(KX_FRAME_OUT, kxFrameOutInfo))};
+    jintArray out = env->NewIntArray(static_cast<jsize>(std::size(values)));
+    if (out != nullptr) env->SetIntArrayRegion(out, 0, static_cast<jsize>(std::size(values)), values);
+    return out;
+}
+
+// The offsets of KX_FRAME_OUT_INFO's fields that the peers without the binding read, in the order
+// KxBench.FrameRecord takes them, then the record's size.
+JNIEXPORT jintArray JNICALL Java_KxBench_Native_frameFieldOffsets(JNIEnv* env, jclass) {
+#define KX_AT(m) static_cast<jint>(offsetof(KX_FRAME_OUT_INFO, m))
+    const jint values[] = {
+        KX_AT(width), KX_AT(height), KX_AT(pixelType), KX_AT(frameNum), KX_AT(devTimeStampHigh),
+        KX_AT(devTimeStampLow), KX_AT(hostTimeStamp), KX_AT(frameLen), KX_AT(secondCount), KX_AT(cycleCount),
+        KX_AT(cycleOffset), KX_AT(gain), KX_AT(exposureTime), KX_AT(averageBrightness), KX_AT(red),
+        KX_AT(green), KX_AT(blue), KX_AT(frameCounter), KX_AT(triggerIndex), KX_AT(input), KX_AT(output),
+        KX_AT(offsetX), KX_AT(offsetY), KX_AT(chunkWidth), KX_AT(chunkHeight), KX_AT(lostPacket),
+        KX_AT(UnparsedChunkNum), KX_AT(ExtendWidth), KX_AT(ExtendHeight),
+        static_cast<jint>(sizeof(KX_FRAME_OUT_INFO))};
+#undef KX_AT
     jintArray out = env->NewIntArray(static_cast<jsize>(std::size(values)));
     if (out != nullptr) env->SetIntArrayRegion(out, 0, static_cast<jsize>(std::size(values)), values);
     return out;
@@ -331,54 +244,6 @@ JNIEXPORT jlong JNICALL Java_KxBench_Native_sdkLoopRun(JNIEnv* env, jclass, jlon
 
 JNIEXPORT void JNICALL Java_KxBench_Native_sdkLoopClose(JNIEnv*, jclass, jlong loop) {
     delete FromJava<SdkLoop>(loop);
-}
-
-// Registers the floor on a handle that is not grabbing: frames up to `capacity` bytes go into one
-// array, `record` (a KX_FRAME_OUT_INFO) receives the fields and `pixelType`, and `callback` (a
-// CameraImageCallBack) is called with both. Answers the floor, or 0 when a lookup failed.
-JNIEXPORT jlong JNICALL Java_KxBench_Native_floorRegister(JNIEnv* env, jclass, jlong handle, jobject callback,
-                                                          jobject record, jobject pixelType, jint capacity) {
-    auto* f = new Floor;
-    f->callback = env->NewGlobalRef(callback);
-    f->record = env->NewGlobalRef(record);
-    f->pixelType = env->NewGlobalRef(pixelType);
-    jbyteArray frame = env->NewByteArray(capacity);
-    f->frame = frame != nullptr ? static_cast<jbyteArray>(env->NewGlobalRef(frame)) : nullptr;
-    f->capacity = capacity;
-    jclass callbackClass = env->GetObjectClass(callback);
-    jclass recordClass = env->GetObjectClass(record);
-    bool found = f->frame != nullptr;
-    if (found) {
-        f->method =
-            env->GetMethodID(callbackClass, "OnImageCallBack",
-                             "([BLKxCameraControlWrapper/KxCameraControlDefines$KX_FRAME_OUT_INFO;)I");
-        found = f->method != nullptr;
-    }
-    for (size_t i = 0; found && i < kFrameFieldCount; ++i) {
-        const char signature[] = {kFrameFields[i].type, '\0'};
-        f->ids[i] = env->GetFieldID(recordClass, kFrameFields[i].name, signature);
-        found = f->ids[i] != nullptr;
-    }
-    if (found) {
-        f->pixelTypeId = env->GetFieldID(recordClass, "pixelType",
-                                         "LKxCameraControlWrapper/KxCameraControlDefines$KxGvspPixelType;");
-        found = f->pixelTypeId != nullptr;
-    }
-    if (!found || KX_CC_RegisterImageCallBackExJava(SdkHandle(handle), FloorFrame, f) != 0) {
-        env->ExceptionClear();
-        DeleteFloor(env, f);
-        return 0;
-    }
-    return ToJava(f);
-}
-
-// Unregisters the floor from a handle that stopped grabbing; answers the frames it skipped.
-JNIEXPORT jlong JNICALL Java_KxBench_Native_floorUnregister(JNIEnv* env, jclass, jlong handle, jlong floor) {
-    KX_CC_RegisterImageCallBackExJava(SdkHandle(handle), nullptr, nullptr);
-    Floor* f = FromJava<Floor>(floor);
-    long skipped = f->skipped;
-    DeleteFloor(env, f);
-    return skipped;
 }
 
 JNIEXPORT jlong JNICALL Java_KxBench_Native_counterRegister(JNIEnv*, jclass, jlong handle) {

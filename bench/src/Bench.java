@@ -5,7 +5,6 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.atomic.AtomicLong;
 
 import com.sun.jna.CallbackThreadInitializer;
 import com.sun.jna.Memory;
@@ -37,7 +36,8 @@ public final class Bench {
     private static final int TIMEOUT_MS = 1000;
     /** Frame nodes of the handle: enough that the producer keeps a frame ready for every fetch. */
     private static final int IMAGE_NODES = 8;
-    private static final int DEVICES = 256;
+    /** How many devices the enumeration lists, the emulator's own first. */
+    private static final int[] DEVICE_COUNTS = {8, 64, 256};
     private static final String FLOAT_NODE = "ExposureTime";
     private static final float FLOAT_VALUE = 5000.0f;
     private static final String INT_NODE = "Width";
@@ -65,27 +65,7 @@ public final class Bench {
     /** The frame of the image functions: 5 MiB of Mono8 or BayerRG8 pixels. */
     private static final Size IMAGING = new Size(2560, 2048);
 
-    /** What every callback of the cases keeps: the frames it took and the thread it ran on. */
-    abstract static class CountingSink {
-        final AtomicLong frames = new AtomicLong();
-        volatile long threadId;
-        int sink;
-
-        void reset() {
-            frames.set(0);
-            threadId = 0;
-        }
-
-        /** Called once per frame, on the delivering thread, with one byte of the frame. */
-        void took(byte b) {
-            if (threadId == 0)
-                threadId = Thread.currentThread().getId();
-            sink += b;
-            frames.lazySet(frames.get() + 1);  // one writer: no atomic read-modify-write needed
-        }
-    }
-
-    /** The image callback of the binding, also called by the floor: reads one byte of each frame and counts it. */
+    /** The image callback of the binding: reads one byte of each frame and counts it. */
     static final class FrameSink extends CountingSink implements CameraImageCallBack {
         @Override
         public int OnImageCallBack(byte[] data, KX_FRAME_OUT_INFO info) {
@@ -114,17 +94,17 @@ public final class Bench {
         }
     }
 
-    /** The record left in native memory: only frameLen is read. */
+    /** The record left in native memory, copied out in one call and every field read into a reused record. */
     static final class JnaRawSink extends JnaSink implements JnaPeer.RawImageCallback {
-        private final int frameLenOffset;
-
-        JnaRawSink(int frameLenOffset) {
-            this.frameLenOffset = frameLenOffset;
-        }
+        private final FrameRecord reader = new FrameRecord();
+        private final FrameRecord.Bytes bytes = new FrameRecord.Bytes();
+        private final KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
 
         @Override
         public void invoke(Pointer frame, Pointer info, Pointer user) {
-            take(frame, info.getInt(frameLenOffset));
+            info.read(0, bytes.bytes, 0, FrameRecord.SIZE);
+            reader.read(bytes, record);
+            take(frame, record.frameLen);
         }
     }
 
@@ -133,6 +113,8 @@ public final class Bench {
     private final int run;
     private final String libraryDir;
     private final PrintStream out;
+    /** The peer of a run on a newer JVM, measured beside the binding alone; null for the usual run. */
+    private final Peer peer;
     private String section;
     private Handle camera;
     private long sdk;
@@ -142,7 +124,10 @@ public final class Bench {
     /** sizeof KX_FRAME_OUT_INFO, sizeof KX_FRAME_OUT, offset of frameLen, offset of kxFrameOutInfo. */
     private int[] layout;
 
-    private Bench(Timing.Plan plan, String target, int run, String libraryDir, PrintStream out) {
+    private Bench(Timing.Plan plan, String target, int run, String libraryDir, PrintStream out, String peerClass)
+            throws ReflectiveOperationException {
+        this.peer = peerClass == null ? null
+                : (Peer) Class.forName(peerClass).getConstructor().newInstance();
         this.plan = plan;
         this.target = target;
         this.run = run;
@@ -155,6 +140,7 @@ public final class Bench {
         String target = System.getProperty("os.arch");
         int run = 1;
         String file = null;
+        String peerName = null;
         for (String a : args) {
             if (a.equals("--quick")) {
                 quick = true;
@@ -164,8 +150,10 @@ public final class Bench {
                 run = Integer.parseInt(a.substring("--run=".length()));
             } else if (a.startsWith("--out=")) {
                 file = a.substring("--out=".length());
+            } else if (a.equals("--peer=ffm")) {
+                peerName = "KxBench.FfmPeer";
             } else {
-                System.err.println("usage: KxBench.Bench [--quick] [--target=NAME] [--run=N] [--out=FILE]");
+                System.err.println("usage: KxBench.Bench [--quick] [--target=NAME] [--run=N] [--out=FILE] [--peer=ffm]");
                 System.exit(2);
             }
         }
@@ -177,7 +165,7 @@ public final class Bench {
         Timing.Plan plan = quick ? new Timing.Plan(50, 10, 5) : new Timing.Plan(150, 25, 9);
         try (PrintStream out = file == null ? System.out
                                             : new PrintStream(new FileOutputStream(file), true, StandardCharsets.UTF_8)) {
-            new Bench(plan, target, run, lib, out).run();
+            new Bench(plan, target, run, lib, out, peerName).run();
         }
     }
 
@@ -192,21 +180,32 @@ public final class Bench {
         check(KxCameraControl.KX_CC_SetImageNodeNum(camera, IMAGE_NODES), "KX_CC_SetImageNodeNum");
         sdk = camera.handle;
         layout = Native.layout();
-        openJna();
+        if (peer == null)
+            openJna();
 
         info("jvm", String.format("%s %s (%s)", System.getProperty("java.vm.name"),
                 System.getProperty("java.runtime.version"), System.getProperty("os.arch")));
         info("cpus", Integer.toString(Runtime.getRuntime().availableProcessors()));
         info("plan", plan.toString());
-        if (jnaMissing != null)
-            info("jna", jnaMissing);
-        callbacks();
-        aravis();
-        fetches(false);
-        fetches(true);
-        features();
-        enumeration();
-        imaging();
+        if (peer != null) {
+            // Only the cases the peer has, the binding beside it alone, on this same JVM.
+            info("peer", peer.name());
+            peer.open(sdk, TIMEOUT_MS);
+            callbacks();
+            fetches(false);
+            fetches(true);
+            features();
+        } else {
+            if (jnaMissing != null)
+                info("jna", jnaMissing);
+            callbacks();
+            aravis();
+            fetches(false);
+            fetches(true);
+            features();
+            enumeration();
+            imaging();
+        }
 
         KxCameraControl.KX_CC_CloseDevice(camera);
         KxCameraControl.KX_CC_DestroyHandle(camera);
@@ -243,10 +242,22 @@ public final class Bench {
         out.println(String.join("\t", "#", target, key, value));
     }
 
+    /** What the baseline of every row of a peer's run is. */
+    private static final String PEER_BASELINES = "ffm: the same case written with Java's foreign function and "
+            + "memory API (java.lang.foreign) on this JVM, in the same batches: downcall handles, the callback an "
+            + "upcall stub, the records read from native segments into the binding's own record classes, the "
+            + "frame copied into a reused byte[], the enumeration's values appended to the record's ArrayList";
+
+    /** A section's title and what its baselines are; a peer's run describes its one baseline instead. */
     private void section(String id, String title, String baselines) {
+        section(id, title, baselines, "");
+    }
+
+    /** As above, with the unit of the rows' size column where it is not bytes. */
+    private void section(String id, String title, String baselines, String unit) {
         section = id;
         if (run == 1)
-            out.println(String.join("\t", "S", target, id, title, baselines));
+            out.println(String.join("\t", "S", target, id, title, peer != null ? PEER_BASELINES : baselines, unit));
     }
 
     /** How many times the SDK copied each frame of a measure's grabs. */
@@ -285,19 +296,21 @@ public final class Bench {
     private void callbacks() throws Throwable {
         section("callback", "Image callback: free run without a frame-rate limit, a Java callback reading one byte "
                         + "of each frame; time per frame",
-                "floor: the frame copied into a reused byte[], the record's 27 numeric fields and its pixel type set "
-                        + "through IDs found in advance, the Java callback called, by a minimal trampoline on the "
-                        + "same SDK thread; emulator: a C callback counting frames; jna-struct, jna-raw: the JNA "
-                        + "peers, each copying the frame into a reused byte[]");
+                "emulator: a C callback counting frames; jna-struct, jna-raw: the JNA peers, each copying the frame "
+                        + "into a reused byte[], the raw one also copying the record out and reading all its fields "
+                        + "into a reused KX_FRAME_OUT_INFO");
         for (Size size : SIZES) {
             setImage(size);
             List<Timing.Subject> s = new ArrayList<>();
             s.add(new Timing.Rate("figure", bindingGrab()));
-            s.add(new Timing.Rate("floor", floorGrab(size.bytes())));
-            s.add(new Timing.Rate("emulator", counterGrab()));
-            if (jna != null) {
-                s.add(new Timing.Rate("jna-struct", jnaGrab(new JnaStructSink())));
-                s.add(new Timing.Rate("jna-raw", jnaGrab(new JnaRawSink(layout[2]))));
+            if (peer != null) {
+                s.add(new Timing.Rate(peer.name(), peerGrab()));
+            } else {
+                s.add(new Timing.Rate("emulator", counterGrab()));
+                if (jna != null) {
+                    s.add(new Timing.Rate("jna-struct", jnaGrab(new JnaStructSink())));
+                    s.add(new Timing.Rate("jna-raw", jnaGrab(new JnaRawSink())));
+                }
             }
             measure("callback", size.bytes(), s);
         }
@@ -347,24 +360,19 @@ public final class Bench {
         };
     }
 
-    private Timing.Grab floorGrab(int capacity) {
-        FrameSink sink = new FrameSink();
-        KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
-        long[] floor = new long[1];
+    private Timing.Grab peerGrab() {
+        CountingSink sink = peer.imageSink();
         return new SinkGrab(sink) {
             @Override
             public void start() {
                 sink.reset();
-                floor[0] = Native.floorRegister(sdk, sink, record, KxGvspPixelType.PixelType_Gvsp_Mono8, capacity);
-                if (floor[0] == 0)
-                    throw new IllegalStateException("the floor's callback could not be registered");
+                peer.register(sink);
                 startGrabbing();
             }
 
             @Override
             void unregister() {
-                if (Native.floorUnregister(sdk, floor[0]) != 0)
-                    throw new IllegalStateException("the floor skipped frames larger than its array");
+                peer.unregister();
             }
         };
     }
@@ -507,7 +515,8 @@ public final class Bench {
                         : "Synchronous frames, hand-off: the emulator's producer thread keeps " + IMAGE_NODES
                                 + " frame nodes filled; time per call",
                 "emulator: the same SDK call looped in C into a C buffer; jna-struct, jna-raw: the JNA peers, each "
-                        + "copying the frame into the caller's byte[]; 1MiB-array: the same 1 MiB fetch into a "
+                        + "copying the frame into the caller's byte[], the raw one also copying the record out and "
+                        + "reading all its fields into a reused record; 1MiB-array: the same 1 MiB fetch into a "
                         + "1 MiB array");
         Native.setInlineFetch(inline);
         try {
@@ -525,6 +534,8 @@ public final class Bench {
                     stopGrabbing();
                 }
             }
+            if (peer != null)
+                return;
             setImage(ONE_MIB);
             startGrabbing();
             try {
@@ -595,6 +606,12 @@ public final class Bench {
         List<Long> loops = new ArrayList<>();
         List<Timing.Subject> s = new ArrayList<>();
         s.add(oneFrameLoop("figure", new byte[bytes], new KX_FRAME_OUT_INFO()));
+        if (peer != null) {
+            Timing.Tally t = new Timing.Tally();
+            s.add(Timing.Loop.java(peer.name(), t, peer.oneFrame(bytes, t)));
+            measure(kase, bytes, s);
+            return;
+        }
         s.add(sdkLoop("emulator", Native.ONE_FRAME, bytes, null, loops));
         if (jna != null)
             jnaFetches(s, bytes,
@@ -616,6 +633,12 @@ public final class Bench {
                 t.sink += data[bytes - 1];
             }
         }));
+        if (peer != null) {
+            Timing.Tally tp = new Timing.Tally();
+            s.add(Timing.Loop.java(peer.name(), tp, peer.bgr(bytes, tp)));
+            measure(kase, bytes, s);
+            return;
+        }
         s.add(sdkLoop("emulator", Native.BGR, bytes, null, loops));
         if (jna != null)
             jnaFetches(s, bytes,
@@ -643,7 +666,9 @@ public final class Bench {
         }));
         Memory rawBuffer = new Memory(bytes);
         Memory rawInfo = new Memory(layout[0]);
-        int frameLen = layout[2];
+        FrameRecord reader = new FrameRecord();
+        FrameRecord.Bytes copied = new FrameRecord.Bytes();
+        KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
         byte[] rawData = new byte[bytes];
         Timing.Tally tr = new Timing.Tally();
         s.add(Timing.Loop.java("jna-raw", tr, n -> {
@@ -651,9 +676,10 @@ public final class Bench {
                 int st = raw.fetch(rawBuffer, bytes, rawInfo);
                 tr.status(st);
                 if (st == 0) {
-                    int length = rawInfo.getInt(frameLen);
-                    rawBuffer.read(0, rawData, 0, length);
-                    tr.sink += rawData[length - 1];
+                    rawInfo.read(0, copied.bytes, 0, FrameRecord.SIZE);
+                    reader.read(copied, record);
+                    rawBuffer.read(0, rawData, 0, record.frameLen);
+                    tr.sink += rawData[record.frameLen - 1];
                 }
             }
         }));
@@ -674,6 +700,12 @@ public final class Bench {
                 t.status(st);
             }
         }));
+        if (peer != null) {
+            Timing.Tally tp = new Timing.Tally();
+            s.add(Timing.Loop.java(peer.name(), tp, peer.imageBuffer(bytes, tp)));
+            measure(kase, bytes, s);
+            return;
+        }
         s.add(sdkLoop("emulator", Native.IMAGE_BUFFER, bytes, null, loops));
         if (jna != null) {
             JnaPeer.FrameOut structOut = new JnaPeer.FrameOut();
@@ -692,14 +724,19 @@ public final class Bench {
                 }
             }));
             Memory rawOut = new Memory(layout[1]);
-            int frameLen = layout[3] + layout[2];
+            int infoAt = layout[3];
+            FrameRecord reader = new FrameRecord();
+            FrameRecord.Bytes copied = new FrameRecord.Bytes();
+            KX_FRAME_OUT_INFO record = new KX_FRAME_OUT_INFO();
             byte[] rawData = new byte[bytes];
             Timing.Tally tr = new Timing.Tally();
             s.add(Timing.Loop.java("jna-raw", tr, n -> {
                 for (long i = 0; i < n; i++) {
                     int st = JnaPeer.Raw.KX_CC_GetImageBuffer(jnaHandle, rawOut, TIMEOUT_MS);
                     if (st == 0) {
-                        int length = rawOut.getInt(frameLen);
+                        rawOut.read(infoAt, copied.bytes, 0, FrameRecord.SIZE);
+                        reader.read(copied, record);
+                        int length = record.frameLen;
                         rawOut.getPointer(0).read(0, rawData, 0, length);
                         tr.sink += rawData[length - 1];
                         st = JnaPeer.Raw.KX_CC_FreeImageBuffer(jnaHandle, rawOut);
@@ -746,6 +783,10 @@ public final class Bench {
                     tr.status(JnaPeer.Raw.KX_CC_SetFloatValue(jnaHandle, floatNode, FLOAT_VALUE));
             }));
         }
+        if (peer != null) {
+            Timing.Tally tp = new Timing.Tally();
+            s.add(Timing.Loop.java(peer.name(), tp, peer.setFloat(FLOAT_NODE, FLOAT_VALUE, tp)));
+        }
         feature("SetFloatValue", Native.SET_FLOAT, (int) FLOAT_VALUE, FLOAT_NODE, s, empty);
 
         KXCC_INTVALUE intRecord = new KXCC_INTVALUE();
@@ -781,6 +822,10 @@ public final class Bench {
                     tr.sink += (int) fields[0];
                 }
             }));
+        }
+        if (peer != null) {
+            Timing.Tally tp = new Timing.Tally();
+            s.add(Timing.Loop.java(peer.name(), tp, peer.getInt(INT_NODE, tp)));
         }
         feature("GetIntValue", Native.GET_INT, 0, INT_NODE, s, empty);
 
@@ -821,6 +866,10 @@ public final class Bench {
                 }
             }));
         }
+        if (peer != null) {
+            Timing.Tally tp = new Timing.Tally();
+            s.add(Timing.Loop.java(peer.name(), tp, peer.getEnum(ENUM_NODE, tp)));
+        }
         feature("GetEnumValue", Native.GET_ENUM, 0, ENUM_NODE, s, empty);
     }
 
@@ -838,6 +887,10 @@ public final class Bench {
      */
     private void feature(String kase, int kind, int size, String node, List<Timing.Subject> s, Timing.Subject empty)
             throws Throwable {
+        if (peer != null) {
+            measure(kase, 0, s);
+            return;
+        }
         List<Long> loops = new ArrayList<>();
         s.add(sdkLoop("emulator-c", kind, size, node, loops));
         s.add(empty);
@@ -858,39 +911,77 @@ public final class Bench {
     // ---- 4. Enumeration ----
 
     private void enumeration() throws Throwable {
-        section("devices", "KX_CC_EnumDevices over " + DEVICES + " emulated devices; time per call",
-                "java-build: the same " + DEVICES + " records (the same objects and field values) built in plain "
-                        + "Java; emulator: the emulator's own KX_CC_EnumDevices looped in C");
-        int before = Native.addDevices(DEVICES);
+        section("devices", "KX_CC_EnumDevices over emulated devices (the size column: how many); time per call",
+                "java-build: the same records (the same objects and field values) built in plain Java; emulator: "
+                        + "the emulator's own KX_CC_EnumDevices looped in C", "devices");
+        int before = Native.addDevices(0);  // adds none: the count
         if (before < 0) {
             result("EnumDevices", 0, "figure", Double.NaN, Double.NaN,
-                    String.format("devices could not be added: 0x%08X", before));
+                    String.format("devices could not be listed: 0x%08X", before));
             return;
         }
         try {
-            int mask = KxCameraControlDefines.KX_TLAYER_ALL;
-            ArrayList<KX_CC_DEVICE_INFO> listed = KxCameraControl.KX_CC_EnumDevices(mask);
-            DeviceBuild build = DeviceBuild.of(listed);
-            String differs = DeviceBuild.firstDifference(listed, build.build());
-            if (differs != null)
-                throw new IllegalStateException("the plain-Java build differs: " + differs);
-            List<Long> loops = new ArrayList<>();
-            List<Timing.Subject> s = new ArrayList<>();
-            Timing.Tally t = new Timing.Tally();
-            s.add(Timing.Loop.java("figure", t, n -> {
-                for (long i = 0; i < n; i++)
-                    t.sink += KxCameraControl.KX_CC_EnumDevices(mask).size();
-            }));
-            Timing.Tally tb = new Timing.Tally();
-            s.add(Timing.Loop.java("java-build", tb, n -> {
-                for (long i = 0; i < n; i++)
-                    tb.sink += build.build().size();
-            }));
-            s.add(sdkLoop("emulator", Native.ENUM_DEVICES, mask, null, loops));
-            measureWithLoops("EnumDevices", 0, s, loops);
+            for (int count : DEVICE_COUNTS) {
+                String problem = listDevices(count);
+                if (problem != null) {
+                    result("EnumDevices", count, "figure", Double.NaN, Double.NaN, problem);
+                    return;
+                }
+                devices(count);
+            }
         } finally {
             Native.removeDevicesFrom(before);
         }
+    }
+
+    /**
+     * Adds or removes virtual devices until the enumeration lists {@code count}: the emulator's
+     * total need not be what its transports list. Null once it does, else why not.
+     */
+    private static String listDevices(int count) throws CameraControlException {
+        for (int tries = 0; tries < 4; tries++) {
+            int total = Native.addDevices(0);
+            int listed = KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_ALL).size();
+            if (total < 0)
+                return String.format("devices could not be counted: 0x%08X", total);
+            if (listed == count)
+                return null;
+            int want = total + count - listed;
+            if (want < total) {
+                Native.removeDevicesFrom(want);
+            } else {
+                int st = Native.addDevices(want);
+                if (st < 0)
+                    return String.format("devices could not be added: 0x%08X", st);
+            }
+        }
+        return "the enumeration did not list " + count + " devices";
+    }
+
+    /** The enumeration of every transport once {@code count} devices are listed. */
+    private void devices(int count) throws Throwable {
+        int mask = KxCameraControlDefines.KX_TLAYER_ALL;
+        ArrayList<KX_CC_DEVICE_INFO> listed = KxCameraControl.KX_CC_EnumDevices(mask);
+        if (listed.size() != count)
+            throw new IllegalStateException(listed.size() + " devices listed, not " + count);
+        DeviceBuild build = DeviceBuild.of(listed);
+        String differs = DeviceBuild.firstDifference(listed, build.build());
+        if (differs != null)
+            throw new IllegalStateException("the plain-Java build differs: " + differs);
+        List<Long> loops = new ArrayList<>();
+        List<Timing.Subject> s = new ArrayList<>();
+        Timing.Tally t = new Timing.Tally();
+        s.add(Timing.Loop.java("figure", t, n -> {
+            for (long i = 0; i < n; i++)
+                t.sink += KxCameraControl.KX_CC_EnumDevices(mask).size();
+        }));
+        Timing.Tally tb = new Timing.Tally();
+        s.add(Timing.Loop.java("java-build", tb, n -> {
+            for (long i = 0; i < n; i++)
+                tb.sink += build.build().size();
+        }));
+        s.add(sdkLoop("emulator", Native.ENUM_DEVICES, mask, null, loops));
+        measureWithLoops("EnumDevices", count, s, loops);
     }
 
     // ---- 5. Image functions ----

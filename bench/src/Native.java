@@ -1,9 +1,6 @@
 package KxBench;
 
-import KxCameraControlWrapper.CameraImageCallBack;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
-import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
-import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
  * The bench-only JNI helper, libKxBench.so: the baselines the binding is compared with, and the
@@ -39,6 +36,9 @@ final class Native {
      */
     static native int[] layout();
 
+    /** The offsets of KX_FRAME_OUT_INFO's fields in the order {@link FrameRecord} names them, then its size. */
+    static native int[] frameFieldOffsets();
+
     /**
      * A loop of one SDK call of {@code kind} in C. {@code size} is the buffer size of the frame
      * calls, the value KX_CC_SetFloatValue writes, or the transport mask of KX_CC_EnumDevices.
@@ -50,17 +50,6 @@ final class Native {
     static native long sdkLoopRun(long loop, long n, int[] failures);
 
     static native void sdkLoopClose(long loop);
-
-    /**
-     * The per-frame floor of an image callback, registered on a handle that is not grabbing:
-     * frames up to {@code capacity} bytes copied into one array, the record's fields set through
-     * IDs found here, {@code callback} called with both. 0 when it could not be registered.
-     */
-    static native long floorRegister(long sdkHandle, CameraImageCallBack callback, KX_FRAME_OUT_INFO record,
-                                     KxGvspPixelType pixelType, int capacity);
-
-    /** On a handle that stopped grabbing; answers the frames skipped as larger than the array. */
-    static native long floorUnregister(long sdkHandle, long floor);
 
     /** A plain C image callback that counts frames; 0 when it could not be registered. */
     static native long counterRegister(long sdkHandle);

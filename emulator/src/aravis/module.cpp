@@ -2,6 +2,9 @@
 #include <gio/gio.h>
 #include <signal.h>
 
+#include <new>
+#include <type_traits>
+
 #include "aravis/module_state.h"
 
 namespace kxarv {
@@ -45,16 +48,16 @@ int StatusOf(const GError* error) {
     return KXCC_E_NOT_SUPPORTED;
 }
 
-}  // namespace kxarv
-
-namespace {
-
 const char* AravisVersion() {
     static char text[32];
     snprintf(text, sizeof text, "%u.%u.%u", arv_get_major_version(), arv_get_minor_version(),
              arv_get_micro_version());
     return text;
 }
+
+}  // namespace kxarv
+
+namespace {
 
 // GLib's socket class sets SIGPIPE to be ignored for the whole process when it is first used,
 // which would replace the handler of the process that loaded us (a JVM's, which it checks). The
@@ -72,17 +75,57 @@ bool ReadySocketClassKeepingSigpipe() {
     return true;
 }
 
-const KxArvModule kModule = {
-    KXARV_MODULE_VERSION, AravisVersion,      kxarv::Discover,
-    kxarv::Open,          kxarv::Close,       kxarv::SetLostCallback,
-    kxarv::ReadNode,      kxarv::WriteNode,   kxarv::Xml,
-    kxarv::FeatureNames,  kxarv::ReadMemory,  kxarv::WriteMemory,
-    kxarv::StartStream,   kxarv::NextFrame,   kxarv::ReturnFrame,
-    kxarv::StreamStats,   kxarv::StopStream,  kxarv::Describe,
-    kxarv::PacketSize,    kxarv::SetIpConfig, kxarv::SelectedFeatures,
-    kxarv::LeftByOthers,  kxarv::OpenPort,    kxarv::ReadRegister,
-    kxarv::WriteRegister,
+// No C++ exception leaves the module: the SDK calls the table as C. A memory failure answers
+// KXCC_E_RESOURCE, anything else KXCC_E_UNKNOWN; a call without a status gives up quietly.
+template <auto F>
+struct Guard;
+
+template <typename R, typename... A, R (*F)(A...)>
+struct Guard<F> {
+    static R Call(A... a) noexcept {
+        try {
+            return F(a...);
+        } catch (const std::bad_alloc&) {
+            return Failed(KXCC_E_RESOURCE);
+        } catch (...) {
+            return Failed(KXCC_E_UNKNOWN);
+        }
+    }
+    static R Failed([[maybe_unused]] int status) {
+        if constexpr (std::is_same_v<R, int>) return status;
+        else if constexpr (!std::is_void_v<R>) return R{};
+    }
 };
+
+#define KXARV_GUARDED(f) Guard<&kxarv::f>::Call
+const KxArvModule kModule = {
+    KXARV_MODULE_VERSION,
+    KXARV_GUARDED(AravisVersion),
+    KXARV_GUARDED(Discover),
+    KXARV_GUARDED(Open),
+    KXARV_GUARDED(Close),
+    KXARV_GUARDED(SetLostCallback),
+    KXARV_GUARDED(ReadNode),
+    KXARV_GUARDED(WriteNode),
+    KXARV_GUARDED(Xml),
+    KXARV_GUARDED(FeatureNames),
+    KXARV_GUARDED(ReadMemory),
+    KXARV_GUARDED(WriteMemory),
+    KXARV_GUARDED(StartStream),
+    KXARV_GUARDED(NextFrame),
+    KXARV_GUARDED(ReturnFrame),
+    KXARV_GUARDED(StreamStats),
+    KXARV_GUARDED(StopStream),
+    KXARV_GUARDED(Describe),
+    KXARV_GUARDED(PacketSize),
+    KXARV_GUARDED(SetIpConfig),
+    KXARV_GUARDED(SelectedFeatures),
+    KXARV_GUARDED(LeftByOthers),
+    KXARV_GUARDED(OpenPort),
+    KXARV_GUARDED(ReadRegister),
+    KXARV_GUARDED(WriteRegister),
+};
+#undef KXARV_GUARDED
 
 }  // namespace
 
