@@ -14,7 +14,52 @@
 namespace kx {
 namespace {
 
-jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint timeout) {
+// What a fetch leaves for the Java methods over the private natives, in the array of longs they
+// reuse: the record's carriers, then the status, whether Java is to write the record (and the
+// lent buffer's address), and that address. When Java does not write, the native wrote all.
+constexpr jsize kStatusSlot = kFrameInfoCarriers;
+constexpr jsize kJavaWritesSlot = kStatusSlot + 1;
+constexpr jsize kAddressSlot = kJavaWritesSlot + 1;
+constexpr jsize kWriterSlots = kAddressSlot + 1;
+
+class JavaWriter {
+public:
+    // True when Java is to write `record`: then it holds what Java needs.
+    bool Take(JNIEnv* env, const KX_FRAME_OUT_INFO& record, jlong address = 0) {
+        if (!FrameInfoForJavaWriter(env, &record, slots_, &pixelType_)) return false;
+        slots_[kAddressSlot] = address;
+        javaWrites_ = true;
+        return true;
+    }
+
+    // Hands the outcome to Java: the pixel type's constant when Java writes. With an exception
+    // pending, Java sees the exception and nothing more is written.
+    jobject Report(JNIEnv* env, jlongArray slots, jint status) {
+        if (env->ExceptionCheck()) return nullptr;
+        slots_[kStatusSlot] = status;
+        slots_[kJavaWritesSlot] = javaWrites_ ? 1 : 0;
+        const jsize first = javaWrites_ ? 0 : kStatusSlot;
+        env->SetLongArrayRegion(slots, first, kWriterSlots - first, slots_ + first);
+        return javaWrites_ ? pixelType_ : nullptr;
+    }
+
+private:
+    jlong slots_[kWriterSlots] = {};
+    bool javaWrites_ = false;
+    jobject pixelType_ = nullptr;
+};
+
+// The private natives' array is the Java methods' own; one of another length is a fault there.
+bool SlotsFit(JNIEnv* env, jlongArray slots) {
+    if (slots != nullptr && env->GetArrayLength(slots) == kWriterSlots) return true;
+    ScopedLocalRef<jclass> error(env, env->FindClass("java/lang/IllegalArgumentException"));
+    if (error) env->ThrowNew(error.get(), "the fetch's array of longs has the wrong length");
+    return false;
+}
+
+// `writer`, when given, may take the record for Java to write instead.
+jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jint timeout,
+                 JavaWriter* writer = nullptr) {
     if (handle == nullptr) return ERR_HANDLE;
     if (data == nullptr || info == nullptr || timeout < 0) return ERR_PARAMETER;
     KX_FRAME_OUT_INFO record;
@@ -28,19 +73,23 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
                                           static_cast<unsigned int>(timeout));
     if (status != 0) return status;  // the array stays as it was
     CopyDeliveredBytes(env, data, length, buffer, record.frameLen);
+    if (writer != nullptr && writer->Take(env, record)) return 0;
     if (jint failed = CopyFrameInfoToJava(env, &record, info, true)) return failed;
     return CopyChunksToJava(env, &record, info, ChunkPolicy::RefusePresetArray);
 }
 
 // The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
-// bytes, otherwise a new one of exactly that length. ERR_BUFFER when the JVM cannot make it.
-jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array) {
+// bytes, otherwise a new one of exactly that length (*fresh). ERR_BUFFER when the JVM cannot make it.
+jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array,
+                       bool* fresh) {
+    *fresh = false;
     array->reset(static_cast<jbyteArray>(frameOut.GetObject("buffer", kx::java::kByteArraySig)));
     if (frameOut.ClearLookupFailure()) return ERR_PARAMETER;
     if (*array && static_cast<uint32_t>(env->GetArrayLength(array->get())) >= frameLen) return 0;
     array->reset();
     if (frameLen > INT32_MAX) return ERR_BUFFER;  // longer than any Java array
     array->reset(env->NewByteArray(static_cast<jsize>(frameLen)));
+    *fresh = true;
     if (*array) return 0;
     env->ExceptionClear();
     return ERR_BUFFER;
@@ -53,7 +102,9 @@ jobject FrameInfoOf(ObjectFields& frameOut) {
     return frameOut.ClearLookupFailure() ? nullptr : info;
 }
 
-jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint timeout) {
+// `writer`, when given, may take the record and the address for Java to write instead.
+jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint timeout,
+                    JavaWriter* writer = nullptr) {
     if (handle == nullptr) return ERR_HANDLE;
     if (frameOutObject == nullptr) return ERR_PARAMETER;
     void* sdkHandle = GetSdkHandle(env, handle);
@@ -74,12 +125,16 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint ti
     };
     if (out.bufAddr == nullptr && frameLen != 0) return ERR_RESOURCE;  // nothing to copy from or give back
     ScopedLocalRef<jbyteArray> array(env, nullptr);
-    if (jint failed = ProvideFrameArray(env, frameOut, frameLen, &array)) return giveBack(failed);
+    bool fresh = false;
+    if (jint failed = ProvideFrameArray(env, frameOut, frameLen, &array, &fresh)) return giveBack(failed);
     if (frameLen != 0)
         env->SetByteArrayRegion(array.get(), 0, static_cast<jsize>(frameLen),
                                 reinterpret_cast<const jbyte*>(out.bufAddr));
-    frameOut.SetObject("buffer", kx::java::kByteArraySig, array.get());
-    if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
+    if (fresh) {  // an array found there stays, so it need not be written again
+        frameOut.SetObject("buffer", kx::java::kByteArraySig, array.get());
+        if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
+    }
+    if (writer != nullptr && writer->Take(env, out.kxFrameOutInfo, PointerToLong(out.bufAddr))) return 0;
     frameOut.Set("bufAddr", "J", static_cast<uint64_t>(PointerToLong(out.bufAddr)));
     if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
     array.reset();
@@ -112,6 +167,22 @@ jint kx::natives::GetOneFrameTimeout(JNIEnv* env, jclass, jobject handle, jbyteA
 
 jint kx::natives::GetImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout) {
     return kx::GetImageBuffer(env, handle, frameOut, timeout);
+}
+
+jobject kx::natives::FetchOneFrame(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
+                                   jint timeout, jlongArray slots, jboolean javaMayWrite) {
+    if (!kx::SlotsFit(env, slots)) return nullptr;
+    kx::JavaWriter writer;
+    jint status = kx::GetOneFrame(env, handle, data, info, timeout, javaMayWrite ? &writer : nullptr);
+    return writer.Report(env, slots, status);
+}
+
+jobject kx::natives::LendImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout,
+                                     jlongArray slots, jboolean javaMayWrite) {
+    if (!kx::SlotsFit(env, slots)) return nullptr;
+    kx::JavaWriter writer;
+    jint status = kx::GetImageBuffer(env, handle, frameOut, timeout, javaMayWrite ? &writer : nullptr);
+    return writer.Report(env, slots, status);
 }
 
 jint kx::natives::FreeImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut) {

@@ -7,6 +7,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
+import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
  * The camera SDK for Java: each method calls the SDK function of the same name in the native
@@ -1055,8 +1056,35 @@ public final class KxCameraControl {
      *         0x80000102 when no frame came within the time-out, 0x80000101 when the device is not
      *         grabbing
      */
-    public static native int KX_CC_GetOneFrameTimeout(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
-                                                      int timeoutMs);
+    public static int KX_CC_GetOneFrameTimeout(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
+                                               int timeoutMs) {
+        long[] slots = FETCH_SLOTS.get();
+        boolean javaMayWrite = info != null && info.getClass() == KX_FRAME_OUT_INFO.class;
+        KxGvspPixelType pixelType = fetchOneFrame(handle, data, info, timeoutMs, slots, javaMayWrite);
+        if (slots[SLOT_JAVA_WRITES] != 0)
+            ImageDelivery.fillWithChunkCount(info, slots, pixelType, 0);
+        return (int) slots[SLOT_STATUS];
+    }
+
+    /*
+     * The fetches over private natives: the native fills this thread's array with the record's
+     * values as the frame callback's writer takes them (then the status, whether Java writes the
+     * record, and a lent buffer's address), and Java writes the record, which costs a fraction of
+     * writing its fields one by one through JNI. The native writes the record itself where Java's
+     * writes would not be its own: a record of a subclass, a frame with chunks, a pixel type the
+     * enum's table does not answer. A nested call on the same thread (from a callback) finds the
+     * array free again: the native fills it last, and nothing runs before it is read.
+     */
+    private static final int SLOT_STATUS = 27;
+    private static final int SLOT_JAVA_WRITES = 28;
+    private static final int SLOT_ADDRESS = 29;
+    private static final ThreadLocal<long[]> FETCH_SLOTS = ThreadLocal.withInitial(() -> new long[30]);
+
+    private static native KxGvspPixelType fetchOneFrame(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
+            int timeoutMs, long[] slots, boolean javaMayWrite);
+
+    private static native KxGvspPixelType lendImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs,
+            long[] slots, boolean javaMayWrite);
 
     /**
      * Borrows the buffer of the next frame from the SDK and copies its bytes into
@@ -1084,7 +1112,18 @@ public final class KxCameraControl {
      *         none; otherwise the SDK's status: 0x80000102 when no frame came within the time-out,
      *         0x80000101 when the device is not grabbing
      */
-    public static native int KX_CC_GetImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs);
+    public static int KX_CC_GetImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs) {
+        long[] slots = FETCH_SLOTS.get();
+        KX_FRAME_OUT_INFO info = frame != null ? frame.kxFrameOutInfo : null;
+        boolean javaMayWrite = frame != null && frame.getClass() == KX_FRAME_OUT.class && info != null
+                && info.getClass() == KX_FRAME_OUT_INFO.class;
+        KxGvspPixelType pixelType = lendImageBuffer(handle, frame, timeoutMs, slots, javaMayWrite);
+        if (slots[SLOT_JAVA_WRITES] != 0) {
+            frame.bufAddr = slots[SLOT_ADDRESS];
+            ImageDelivery.fillWithChunkCount(info, slots, pixelType, 0);
+        }
+        return (int) slots[SLOT_STATUS];
+    }
 
     /**
      * Hands a buffer lent by {@link #KX_CC_GetImageBuffer} back to the SDK. The SDK identifies it by
