@@ -29,6 +29,15 @@ CARRIERS = {
 }
 
 
+# JNI type -> the Java expression of a field's carrier toward the library (whose low bits it stores)
+READERS = {
+    '"S"': "info.%s", '"I"': "info.%s", '"J"': "info.%s", '"B"': "info.%s", '"C"': "info.%s",
+    '"F"': "Float.floatToRawIntBits(info.%s)",
+    '"D"': "Double.doubleToRawLongBits(info.%s)",
+    '"Z"': "info.%s ? 1 : 0",
+}
+
+
 class TableError(Exception):
     pass
 
@@ -60,7 +69,7 @@ def read_rows(path):
 
 
 def writer_source(rows):
-    fill, counted, types = [], [], []
+    fill, counted, read, types = [], [], [], []
     carrier = 0  # the index of the row's value in the library's long[]
     for member, signature, rule in rows:
         if rule == "Bits":
@@ -68,6 +77,7 @@ def writer_source(rows):
             line = "        info.%s = %s;" % (member, expression % carrier)
             fill.append(line)
             counted.append(line)
+            read.append("        v[%d] = %s;" % (carrier, READERS[signature] % member))
             types.append("        %s %s = info.%s;" % (box, member, member))
             carrier += 1
         elif rule == "PixelType":
@@ -78,7 +88,8 @@ def writer_source(rows):
         else:  # ChunkCount
             counted.append("        info.%s = chunkCount;" % member)
             types.append("        Integer %s = info.%s;" % (member, member))
-    return TEMPLATE % {"fill": "\n".join(fill), "counted": "\n".join(counted), "types": "\n".join(types)}
+    return TEMPLATE % {"fill": "\n".join(fill), "counted": "\n".join(counted),
+                       "read": "\n".join(read), "types": "\n".join(types)}
 
 
 TEMPLATE = """\
@@ -131,6 +142,11 @@ final class ImageDelivery {
      */
     static void fillWithChunkCount(KX_FRAME_OUT_INFO info, long[] v, KxGvspPixelType pixelType, int chunkCount) {
 %(counted)s
+    }
+
+    /** The record's numeric fields as {@link #fill} takes them, for the library to rebuild it. */
+    static void carriersOf(KX_FRAME_OUT_INFO info, long[] v) {
+%(read)s
     }
 
     /** Compiles only while every field has the table's type: each box takes its primitive alone. */

@@ -10,6 +10,7 @@
 #include <jni.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kxcc.h"
 
@@ -31,6 +32,10 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
 // the image callback (ImageDelivery) takes them. Fills kFrameInfoCarriers values of `out`.
 constexpr size_t kFrameInfoCarriers = 27;
 void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong* out);
+
+// The inverse for a record Java read (ImageDelivery.carriersOf): a zeroed record rebuilt from
+// kFrameInfoCarriers values and the pixel type's getnValue(), as CopyFrameInfoFromJava builds it.
+void FrameInfoFromCarriers(const jlong* carriers, int32_t pixelType, KX_FRAME_OUT_INFO* record);
 
 // The record as the Java writer of a fetched frame (ImageDelivery.fillWithChunkCount) takes it:
 // true, with kFrameInfoCarriers values in `carriers` and *pixelType the constant to store (null: the field is kept),

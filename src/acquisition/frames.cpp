@@ -185,6 +185,19 @@ jobject kx::natives::LendImageBuffer(JNIEnv* env, jclass, jobject handle, jobjec
     return writer.Report(env, slots, status);
 }
 
+jint kx::natives::GiveBackImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jlongArray slots,
+                                      jint pixelType) {
+    if (slots == nullptr) return kx::FreeImageBuffer(env, handle, frameOut);
+    if (!kx::SlotsFit(env, slots)) return 0;
+    jlong values[kx::kWriterSlots];
+    env->GetLongArrayRegion(slots, 0, kx::kWriterSlots, values);
+    KX_FRAME_OUT out;
+    std::memset(&out, 0, sizeof out);
+    out.bufAddr = static_cast<unsigned char*>(kx::LongToPointer(values[kx::kAddressSlot]));
+    kx::FrameInfoFromCarriers(values, pixelType, &out.kxFrameOutInfo);
+    return KX_CC_FreeImageBuffer(kx::GetSdkHandle(env, handle), &out);
+}
+
 jint kx::natives::FreeImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut) {
     return kx::FreeImageBuffer(env, handle, frameOut);
 }

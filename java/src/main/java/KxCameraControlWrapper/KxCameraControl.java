@@ -1139,7 +1139,20 @@ public final class KxCameraControl {
      *         if {@code frame}, its {@code kxFrameOutInfo} or that record's {@code pixelType} is
      *         null (the SDK is not called and the buffer stays lent); otherwise the SDK's status
      */
-    public static native int KX_CC_FreeImageBuffer(Handle handle, KX_FRAME_OUT frame);
+    public static int KX_CC_FreeImageBuffer(Handle handle, KX_FRAME_OUT frame) {
+        KX_FRAME_OUT_INFO info = frame != null ? frame.kxFrameOutInfo : null;
+        if (handle == null || info == null || info.pixelType == null || frame.getClass() != KX_FRAME_OUT.class
+                || info.getClass() != KX_FRAME_OUT_INFO.class)
+            return giveBackImageBuffer(handle, frame, null, 0);  // the native reads the record and refuses
+        int pixelType = info.pixelType.getnValue();  // before the array is filled: it runs Java code
+        long[] slots = FETCH_SLOTS.get();
+        ImageDelivery.carriersOf(info, slots);
+        slots[SLOT_ADDRESS] = frame.bufAddr;
+        return giveBackImageBuffer(handle, frame, slots, pixelType);
+    }
+
+    /** With {@code slots} null the native reads {@code frame} itself; otherwise the record Java read. */
+    private static native int giveBackImageBuffer(Handle handle, KX_FRAME_OUT frame, long[] slots, int pixelType);
 
     /**
      * Copies the next frame, converted by the SDK to 24-bit RGB (red, green, blue bytes for each
