@@ -220,17 +220,17 @@ void FrameInfoFromCarriers(const jlong* carriers, int32_t pixelType, KX_FRAME_OU
     }
 }
 
-bool FrameInfoForJavaWriter(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jlong* carriers, jobject* pixelType) {
+bool FrameInfoForJavaWriter(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jlong* carriers, jint* pixelType) {
     if (record->UnparsedChunkNum != 0) return false;
     static const jclass known = ids::KnownClass(java::kPixelType);  // the cache is filled at load
     if (known == nullptr) return false;
     bool answered = false;
-    jobject constant = TabledEnumConstant(env, known, java::kPixelType, "value", "I",
-                                          static_cast<uint32_t>(record->pixelType), &answered);
+    jint ordinal = TabledEnumOrdinal(env, known, java::kPixelType, "value", "I",
+                                     static_cast<uint32_t>(record->pixelType), &answered);
     if (!answered) return false;
-    if (constant == nullptr && env->ExceptionCheck()) env->ExceptionClear();  // kept, as without a constant
+    if (env->ExceptionCheck()) env->ExceptionClear();  // kept, as without a constant
     FrameInfoCarriers(record, carriers);
-    *pixelType = constant;
+    *pixelType = ordinal;
     return true;
 }
 

@@ -38,10 +38,11 @@ void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong* out);
 void FrameInfoFromCarriers(const jlong* carriers, int32_t pixelType, KX_FRAME_OUT_INFO* record);
 
 // The record as the Java writer of a fetched frame (ImageDelivery.fillWithChunkCount) takes it:
-// true, with kFrameInfoCarriers values in `carriers` and *pixelType the constant to store (null: the field is kept),
-// when that writer's result is the field-by-field copy's: a record without chunks and a pixel type
-// answered from the enum's constant table. False, with nothing done, otherwise.
-bool FrameInfoForJavaWriter(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jlong* carriers, jobject* pixelType);
+// true, with kFrameInfoCarriers values in `carriers` and *pixelType the ordinal of the constant to
+// store (-1: the field is kept), when that writer's result is the field-by-field copy's: a record
+// without chunks and a pixel type answered from the enum's constant table. False, with nothing
+// done, otherwise.
+bool FrameInfoForJavaWriter(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jlong* carriers, jint* pixelType);
 
 // Writes the per-frame values that the decoder reports into a KX_CC_FRAME_SPEC_INFO object, by the
 // rows of the frame record that carry the same values. 0, or ERR_PARAMETER after the first field

@@ -15,46 +15,47 @@ namespace kx {
 namespace {
 
 // What a fetch leaves for the Java methods over the private natives, in the array of longs they
-// reuse: the record's carriers, then the status, whether Java is to write the record (and the
-// lent buffer's address), and that address. When Java does not write, the native wrote all.
-constexpr jsize kStatusSlot = kFrameInfoCarriers;
-constexpr jsize kJavaWritesSlot = kStatusSlot + 1;
+// reuse, when Java is to write the record: the record's carriers, then 1 (0 when the native wrote
+// all or nothing), the lent buffer's address, and the pixel type's ordinal (-1: the field is kept).
+constexpr jsize kJavaWritesSlot = kFrameInfoCarriers;
 constexpr jsize kAddressSlot = kJavaWritesSlot + 1;
-constexpr jsize kWriterSlots = kAddressSlot + 1;
+constexpr jsize kPixelTypeSlot = kAddressSlot + 1;
+constexpr jsize kWriterSlots = kPixelTypeSlot + 1;
 
 class JavaWriter {
 public:
-    // True when Java is to write `record`: then it holds what Java needs.
+    explicit JavaWriter(jlongArray slots) : slots_(slots) {}
+
+    // True, with the array filled, when Java is to write `record`.
     bool Take(JNIEnv* env, const KX_FRAME_OUT_INFO& record, jlong address = 0) {
-        if (!FrameInfoForJavaWriter(env, &record, slots_, &pixelType_)) return false;
-        slots_[kAddressSlot] = address;
-        javaWrites_ = true;
+        jlong values[kWriterSlots];
+        jint pixelType = -1;
+        if (!FrameInfoForJavaWriter(env, &record, values, &pixelType)) return false;
+        values[kJavaWritesSlot] = 1;
+        values[kAddressSlot] = address;
+        values[kPixelTypeSlot] = pixelType;
+        env->SetLongArrayRegion(slots_, 0, kWriterSlots, values);
+        took_ = true;
         return true;
     }
 
-    // Hands the outcome to Java: the pixel type's constant when Java writes. With an exception
-    // pending, Java sees the exception and nothing more is written.
-    jobject Report(JNIEnv* env, jlongArray slots, jint status) {
-        if (env->ExceptionCheck()) return nullptr;
-        slots_[kStatusSlot] = status;
-        slots_[kJavaWritesSlot] = javaWrites_ ? 1 : 0;
-        const jsize first = javaWrites_ ? 0 : kStatusSlot;
-        env->SetLongArrayRegion(slots, first, kWriterSlots - first, slots_ + first);
-        return javaWrites_ ? pixelType_ : nullptr;
+    // After a call the native ended itself: the flag says so, even where a call nested in a
+    // callback on this thread set it meanwhile. With an exception pending, Java reads nothing.
+    jint Finish(JNIEnv* env, jint status) {
+        if (took_ || env->ExceptionCheck()) return status;
+        const jlong none = 0;
+        env->SetLongArrayRegion(slots_, kJavaWritesSlot, 1, &none);
+        return status;
     }
 
 private:
-    jlong slots_[kWriterSlots] = {};
-    bool javaWrites_ = false;
-    jobject pixelType_ = nullptr;
+    jlongArray slots_;
+    bool took_ = false;
 };
 
-// The private natives' array is the Java methods' own; one of another length is a fault there.
+// The private natives' array is the Java methods' own; one of another length is refused.
 bool SlotsFit(JNIEnv* env, jlongArray slots) {
-    if (slots != nullptr && env->GetArrayLength(slots) == kWriterSlots) return true;
-    ScopedLocalRef<jclass> error(env, env->FindClass("java/lang/IllegalArgumentException"));
-    if (error) env->ThrowNew(error.get(), "the fetch's array of longs has the wrong length");
-    return false;
+    return slots != nullptr && env->GetArrayLength(slots) == kWriterSlots;
 }
 
 // `writer`, when given, may take the record for Java to write instead.
@@ -169,26 +170,25 @@ jint kx::natives::GetImageBuffer(JNIEnv* env, jclass, jobject handle, jobject fr
     return kx::GetImageBuffer(env, handle, frameOut, timeout);
 }
 
-jobject kx::natives::FetchOneFrame(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
-                                   jint timeout, jlongArray slots, jboolean javaMayWrite) {
-    if (!kx::SlotsFit(env, slots)) return nullptr;
-    kx::JavaWriter writer;
-    jint status = kx::GetOneFrame(env, handle, data, info, timeout, javaMayWrite ? &writer : nullptr);
-    return writer.Report(env, slots, status);
+jint kx::natives::FetchOneFrame(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info, jint timeout,
+                                jlongArray slots, jboolean javaMayWrite) {
+    if (!kx::SlotsFit(env, slots)) return ERR_PARAMETER;
+    kx::JavaWriter writer(slots);
+    return writer.Finish(env, kx::GetOneFrame(env, handle, data, info, timeout, javaMayWrite ? &writer : nullptr));
 }
 
-jobject kx::natives::LendImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout,
-                                     jlongArray slots, jboolean javaMayWrite) {
-    if (!kx::SlotsFit(env, slots)) return nullptr;
-    kx::JavaWriter writer;
-    jint status = kx::GetImageBuffer(env, handle, frameOut, timeout, javaMayWrite ? &writer : nullptr);
-    return writer.Report(env, slots, status);
+jint kx::natives::LendImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout,
+                                  jlongArray slots, jboolean javaMayWrite) {
+    if (!kx::SlotsFit(env, slots)) return ERR_PARAMETER;
+    kx::JavaWriter writer(slots);
+    return writer.Finish(env, kx::GetImageBuffer(env, handle, frameOut, timeout, javaMayWrite ? &writer : nullptr));
 }
 
 jint kx::natives::GiveBackImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jlongArray slots,
                                       jint pixelType) {
     if (slots == nullptr) return kx::FreeImageBuffer(env, handle, frameOut);
-    if (!kx::SlotsFit(env, slots)) return 0;
+    if (handle == nullptr) return ERR_HANDLE;
+    if (frameOut == nullptr || !kx::SlotsFit(env, slots)) return ERR_PARAMETER;
     jlong values[kx::kWriterSlots];
     env->GetLongArrayRegion(slots, 0, kx::kWriterSlots, values);
     KX_FRAME_OUT out;
