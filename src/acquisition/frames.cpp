@@ -23,7 +23,7 @@ constexpr jsize kPixelTypeSlot = kAddressSlot + 1;
 constexpr jsize kWriterSlots = kPixelTypeSlot + 1;
 
 class JavaWriter {
-public:
+  public:
     explicit JavaWriter(jlongArray slots) : slots_(slots) {}
 
     // True, with the array filled, when Java is to write `record`.
@@ -48,7 +48,7 @@ public:
         return status;
     }
 
-private:
+  private:
     jlongArray slots_;
     bool took_ = false;
 };
@@ -81,8 +81,8 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
 
 // The Java copy of the lent buffer for "buffer": the array found there when it holds "frameLen"
 // bytes, otherwise a new one of exactly that length (*fresh). ERR_BUFFER when the JVM cannot make it.
-jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen, ScopedLocalRef<jbyteArray>* array,
-                       bool* fresh) {
+jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen,
+                       ScopedLocalRef<jbyteArray>* array, bool* fresh) {
     *fresh = false;
     array->reset(static_cast<jbyteArray>(frameOut.GetObject("buffer", kx::java::kByteArraySig)));
     if (frameOut.ClearLookupFailure()) return ERR_PARAMETER;
@@ -170,18 +170,20 @@ jint kx::natives::GetImageBuffer(JNIEnv* env, jclass, jobject handle, jobject fr
     return kx::GetImageBuffer(env, handle, frameOut, timeout);
 }
 
-jint kx::natives::FetchOneFrame(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info, jint timeout,
-                                jlongArray slots, jboolean javaMayWrite) {
+jint kx::natives::FetchOneFrame(JNIEnv* env, jclass, jobject handle, jbyteArray data, jobject info,
+                                jint timeout, jlongArray slots, jboolean javaMayWrite) {
     if (!kx::SlotsFit(env, slots)) return ERR_PARAMETER;
     kx::JavaWriter writer(slots);
-    return writer.Finish(env, kx::GetOneFrame(env, handle, data, info, timeout, javaMayWrite ? &writer : nullptr));
+    return writer.Finish(env,
+                         kx::GetOneFrame(env, handle, data, info, timeout, javaMayWrite ? &writer : nullptr));
 }
 
 jint kx::natives::LendImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jint timeout,
                                   jlongArray slots, jboolean javaMayWrite) {
     if (!kx::SlotsFit(env, slots)) return ERR_PARAMETER;
     kx::JavaWriter writer(slots);
-    return writer.Finish(env, kx::GetImageBuffer(env, handle, frameOut, timeout, javaMayWrite ? &writer : nullptr));
+    return writer.Finish(
+        env, kx::GetImageBuffer(env, handle, frameOut, timeout, javaMayWrite ? &writer : nullptr));
 }
 
 jint kx::natives::GiveBackImageBuffer(JNIEnv* env, jclass, jobject handle, jobject frameOut, jlongArray slots,

@@ -228,7 +228,9 @@ struct EnumSlots : Output {
 };
 
 // The private natives' arrays are the Java methods' own; a shorter one is refused.
-bool ArrayHolds(JNIEnv* env, jarray slots, jsize count) { return env->GetArrayLength(slots) >= count; }
+bool ArrayHolds(JNIEnv* env, jarray slots, jsize count) {
+    return env->GetArrayLength(slots) >= count;
+}
 
 struct StringHolder : Output {
     using Output::Output;

@@ -333,8 +333,9 @@ const std::map<std::string, Kind>& ArgumentKinds() {
                    {NullVariant(Expect::Defined),
                     {"empty", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewIntArray(0)); }},
                     {"one short", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewIntArray(70)); }}}};
-        k["java.util.ArrayList"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.New("java/util/ArrayList")); },
-                                    {NullVariant(Expect::Refused)}};
+        k["java.util.ArrayList"] = {
+            [](BadInput& t, Row&) { return BadInput::Ref(t.New("java/util/ArrayList")); },
+            {NullVariant(Expect::Refused)}};
         k["[Ljava.lang.Object;"] = NodeListKind();
         k[KX_DEFINES_NAME "KX_CC_DEVICE_INFO"] = DeviceInfoKind();
         k[KX_DEFINES_NAME "KX_FRAME_OUT_INFO"] = RecordKind(KX_DEFINES "KX_FRAME_OUT_INFO", Expect::Refused);
