@@ -1614,12 +1614,12 @@ public final class KxCameraControl {
             value.nSupportedNum = count;
             // every Integer is made before the first add, as a native fill makes them
             Integer[] boxes = thread.boxes;
-            for (int i = 0; i < count; i++)
-                boxes[i] = new Integer(slots[3 + i]);
             try {
                 for (int i = 0; i < count; i++)
+                    boxes[i] = new Integer(slots[3 + i]);
+                for (int i = 0; i < count; i++)
                     list.add(boxes[i]);
-            } finally {
+            } finally {  // the thread's array keeps no value
                 java.util.Arrays.fill(boxes, 0, count, null);
             }
         }
