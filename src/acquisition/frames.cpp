@@ -53,6 +53,12 @@ class JavaWriter {
     bool took_ = false;
 };
 
+// KX_FRAME_OUT's fields, through IDs found at load for an object of exactly its class.
+const FieldTable kFrameOutFields(KX_JAVA_NESTED("KX_FRAME_OUT"), {{"kxFrameOutInfo", java::kFrameOutInfoSig},
+                                                                  {"buffer", java::kByteArraySig},
+                                                                  {"bufAddr", "J"}});
+enum FrameOutField : size_t { kInfoField, kBufferField, kAddressField };
+
 // The private natives' array is the Java methods' own; one of another length is refused.
 bool SlotsFit(JNIEnv* env, jlongArray slots) {
     return slots != nullptr && env->GetArrayLength(slots) == kWriterSlots;
@@ -84,7 +90,7 @@ jint GetOneFrame(JNIEnv* env, jobject handle, jbyteArray data, jobject info, jin
 jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen,
                        ScopedLocalRef<jbyteArray>* array, bool* fresh) {
     *fresh = false;
-    array->reset(static_cast<jbyteArray>(frameOut.GetObject("buffer", kx::java::kByteArraySig)));
+    array->reset(static_cast<jbyteArray>(frameOut.GetObjectAt(kBufferField)));
     if (frameOut.ClearLookupFailure()) return ERR_PARAMETER;
     if (*array && static_cast<uint32_t>(env->GetArrayLength(array->get())) >= frameLen) return 0;
     array->reset();
@@ -99,7 +105,7 @@ jint ProvideFrameArray(JNIEnv* env, ObjectFields& frameOut, uint32_t frameLen,
 // The record in "kxFrameOutInfo", as a local reference; null, with nothing pending, when the
 // field is missing or empty.
 jobject FrameInfoOf(ObjectFields& frameOut) {
-    jobject info = frameOut.GetObject("kxFrameOutInfo", kx::java::kFrameOutInfoSig);
+    jobject info = frameOut.GetObjectAt(kInfoField);
     return frameOut.ClearLookupFailure() ? nullptr : info;
 }
 
@@ -109,7 +115,7 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint ti
     if (handle == nullptr) return ERR_HANDLE;
     if (frameOutObject == nullptr) return ERR_PARAMETER;
     void* sdkHandle = GetSdkHandle(env, handle);
-    ObjectFields frameOut(env, frameOutObject);
+    ObjectFields frameOut(env, frameOutObject, kFrameOutFields);
     ScopedLocalRef<jobject> info(env, FrameInfoOf(frameOut));
     if (!info) return ERR_PARAMETER;
     KX_FRAME_OUT out;
@@ -132,11 +138,11 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint ti
         env->SetByteArrayRegion(array.get(), 0, static_cast<jsize>(frameLen),
                                 reinterpret_cast<const jbyte*>(out.bufAddr));
     if (fresh) {  // an array found there stays, so it need not be written again
-        frameOut.SetObject("buffer", kx::java::kByteArraySig, array.get());
+        frameOut.SetAt(kBufferField, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(array.get())));
         if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
     }
     if (writer != nullptr && writer->Take(env, out.kxFrameOutInfo, PointerToLong(out.bufAddr))) return 0;
-    frameOut.Set("bufAddr", "J", static_cast<uint64_t>(PointerToLong(out.bufAddr)));
+    frameOut.SetAt(kAddressField, static_cast<uint64_t>(PointerToLong(out.bufAddr)));
     if (frameOut.ClearLookupFailure()) return giveBack(ERR_PARAMETER);
     array.reset();
 
@@ -147,12 +153,13 @@ jint GetImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject, jint ti
 jint FreeImageBuffer(JNIEnv* env, jobject handle, jobject frameOutObject) {
     if (handle == nullptr) return ERR_HANDLE;
     if (frameOutObject == nullptr) return ERR_PARAMETER;
-    ObjectFields frameOut(env, frameOutObject);
+    ObjectFields frameOut(env, frameOutObject, kFrameOutFields);
     ScopedLocalRef<jobject> info(env, FrameInfoOf(frameOut));
     if (!info) return ERR_PARAMETER;
     KX_FRAME_OUT out;
     std::memset(&out, 0, sizeof out);
-    out.bufAddr = static_cast<unsigned char*>(LongToPointer(static_cast<jlong>(frameOut.Get("bufAddr", "J"))));
+    out.bufAddr =
+        static_cast<unsigned char*>(LongToPointer(static_cast<jlong>(frameOut.GetAt(kAddressField))));
     if (frameOut.ClearLookupFailure()) return ERR_PARAMETER;
     if (jint failed = CopyFrameInfoFromJava(env, info.get(), &out.kxFrameOutInfo)) return failed;
     return KX_CC_FreeImageBuffer(GetSdkHandle(env, handle), &out);
