@@ -6,7 +6,7 @@ usage: generate_frame_writer.py frame_record.def OUT_DIR
 
 The library hands the writer the record's numeric fields as a long[] of carriers in the order of
 the table's Bits rows (the C field's bits zero-extended); the writer stores them in table order,
-the pixel type's constant at its row. A row whose Java field has another type than the table's
+the pixel type's constant at its row (and, for a fetched frame, the chunk count at its). A row whose Java field has another type than the table's
 fails the Java build (a field of the wrong type would otherwise take the value by widening), and
 a row the generator cannot read stops it, naming the line.
 """
@@ -26,6 +26,15 @@ CARRIERS = {
     '"B"': ("(byte) v[%d]", "Byte"),
     '"C"': ("(char) v[%d]", "Character"),
     '"Z"': ("(v[%d] & 0xFF) != 0", "Boolean"),
+}
+
+
+# JNI type -> the Java expression of a field's carrier toward the library (whose low bits it stores)
+READERS = {
+    '"S"': "info.%s", '"I"': "info.%s", '"J"': "info.%s", '"B"': "info.%s", '"C"': "info.%s",
+    '"F"': "Float.floatToRawIntBits(info.%s)",
+    '"D"': "Double.doubleToRawLongBits(info.%s)",
+    '"Z"': "info.%s ? 1 : 0",
 }
 
 
@@ -60,19 +69,27 @@ def read_rows(path):
 
 
 def writer_source(rows):
-    fill, types = [], []
+    fill, counted, read, types = [], [], [], []
     carrier = 0  # the index of the row's value in the library's long[]
     for member, signature, rule in rows:
         if rule == "Bits":
             expression, box = CARRIERS[signature]
-            fill.append("        info.%s = %s;" % (member, expression % carrier))
+            line = "        info.%s = %s;" % (member, expression % carrier)
+            fill.append(line)
+            counted.append(line)
+            read.append("        v[%d] = %s;" % (carrier, READERS[signature] % member))
             types.append("        %s %s = info.%s;" % (box, member, member))
             carrier += 1
         elif rule == "PixelType":
-            fill.append("        if (pixelType != null)")
-            fill.append("            info.%s = pixelType;" % member)
+            lines = ["        if (pixelType != null)", "            info.%s = pixelType;" % member]
+            fill.extend(lines)
+            counted.extend(lines)
             types.append("        KxGvspPixelType %s = info.%s;" % (member, member))
-    return TEMPLATE % {"fill": "\n".join(fill), "types": "\n".join(types)}
+        else:  # ChunkCount
+            counted.append("        info.%s = chunkCount;" % member)
+            types.append("        Integer %s = info.%s;" % (member, member))
+    return TEMPLATE % {"fill": "\n".join(fill), "counted": "\n".join(counted),
+                       "read": "\n".join(read), "types": "\n".join(types)}
 
 
 TEMPLATE = """\
@@ -115,8 +132,21 @@ final class ImageDelivery {
      * and the chunk count, each value holding the C field's bits zero-extended; a float as its bit
      * pattern. A null pixel type leaves the field as it was, as for a format without a constant.
      */
-    private static void fill(KX_FRAME_OUT_INFO info, long[] v, KxGvspPixelType pixelType) {
+    static void fill(KX_FRAME_OUT_INFO info, long[] v, KxGvspPixelType pixelType) {
 %(fill)s
+    }
+
+    /**
+     * The same for a fetched frame, whose record receives its chunk count too, at its row: the
+     * writes of the library's field-by-field copy, in its order.
+     */
+    static void fillWithChunkCount(KX_FRAME_OUT_INFO info, long[] v, KxGvspPixelType pixelType, int chunkCount) {
+%(counted)s
+    }
+
+    /** The record's numeric fields as {@link #fill} takes them, for the library to rebuild it. */
+    static void carriersOf(KX_FRAME_OUT_INFO info, long[] v) {
+%(read)s
     }
 
     /** Compiles only while every field has the table's type: each box takes its primitive alone. */

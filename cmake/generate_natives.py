@@ -167,7 +167,7 @@ def resolve(line, methods):
             raise TableError("%s: %s is overloaded (%s); name the argument types of the one this line serves"
                              % (line["where"], line["name"], declared))
         return candidates[0]
-    if len(candidates) == 1:
+    if len(named) == 1:  # a kept overload stands among natives of its name
         raise TableError("%s: %s is not overloaded; drop the argument types, Java's declaration gives them"
                          % (line["where"], line["name"]))
     for m in candidates:

@@ -201,11 +201,37 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
     return 0;
 }
 
-void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong (&out)[kFrameInfoCarriers]) {
+void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong* out) {
     auto bytes = reinterpret_cast<const uint8_t*>(record);
     size_t n = 0;
     for (const Field& f : kFields)
         if (f.rule == Rule::Bits) out[n++] = static_cast<jlong>(LoadBits(bytes + f.offset, f.width));
+}
+
+void FrameInfoFromCarriers(const jlong* carriers, int32_t pixelType, KX_FRAME_OUT_INFO* record) {
+    std::memset(record, 0, sizeof *record);
+    auto bytes = reinterpret_cast<uint8_t*>(record);
+    size_t n = 0;
+    for (const Field& f : kFields) {
+        if (f.rule == Rule::Bits)
+            StoreBits(bytes + f.offset, f.width, static_cast<uint64_t>(carriers[n++]));
+        else if (f.rule == Rule::PixelType)
+            StoreBits(bytes + f.offset, f.width, static_cast<uint64_t>(static_cast<int64_t>(pixelType)));
+    }
+}
+
+bool FrameInfoForJavaWriter(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jlong* carriers, jint* pixelType) {
+    if (record->UnparsedChunkNum != 0) return false;
+    static const jclass known = ids::KnownClass(java::kPixelType);  // the cache is filled at load
+    if (known == nullptr) return false;
+    bool answered = false;
+    jint ordinal = TabledEnumOrdinal(env, known, java::kPixelType, "value", "I",
+                                     static_cast<uint32_t>(record->pixelType), &answered);
+    if (!answered) return false;
+    if (env->ExceptionCheck()) env->ExceptionClear();  // kept, as without a constant
+    FrameInfoCarriers(record, carriers);
+    *pixelType = ordinal;
+    return true;
 }
 
 jint CopyFrameSpecInfoToJava(JNIEnv* env, const KX_CC_FRAME_SPEC_INFO* values, jobject target) {

@@ -10,6 +10,7 @@
 #include <jni.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kxcc.h"
 
@@ -28,9 +29,20 @@ jint CopyFrameInfoToJava(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jobject t
 
 // The record's numeric fields as 64-bit carriers (the C field's bits zero-extended), in the order
 // of its table without the pixel type and the chunk count: the order in which the Java writer of
-// the image callback (ImageDelivery) takes them. Fills kFrameInfoCarriers values.
+// the image callback (ImageDelivery) takes them. Fills kFrameInfoCarriers values of `out`.
 constexpr size_t kFrameInfoCarriers = 27;
-void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong (&out)[kFrameInfoCarriers]);
+void FrameInfoCarriers(const KX_FRAME_OUT_INFO* record, jlong* out);
+
+// The inverse for a record Java read (ImageDelivery.carriersOf): a zeroed record rebuilt from
+// kFrameInfoCarriers values and the pixel type's getnValue(), as CopyFrameInfoFromJava builds it.
+void FrameInfoFromCarriers(const jlong* carriers, int32_t pixelType, KX_FRAME_OUT_INFO* record);
+
+// The record as the Java writer of a fetched frame (ImageDelivery.fillWithChunkCount) takes it:
+// true, with kFrameInfoCarriers values in `carriers` and *pixelType the ordinal of the constant to
+// store (-1: the field is kept), when that writer's result is the field-by-field copy's: a record
+// without chunks and a pixel type answered from the enum's constant table. False, with nothing
+// done, otherwise.
+bool FrameInfoForJavaWriter(JNIEnv* env, const KX_FRAME_OUT_INFO* record, jlong* carriers, jint* pixelType);
 
 // Writes the per-frame values that the decoder reports into a KX_CC_FRAME_SPEC_INFO object, by the
 // rows of the frame record that carry the same values. 0, or ERR_PARAMETER after the first field

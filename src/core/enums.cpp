@@ -211,6 +211,21 @@ jobject TabledEnumConstant(JNIEnv* env, jclass enumClass, const char* className,
     return nullptr;
 }
 
+jint TabledEnumOrdinal(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                       const char* signature, uint64_t value, bool* answered) {
+    *answered = false;
+    if (enumClass == nullptr) return -1;
+    const ConstantTable* table = TableOf(env, enumClass, className, field, signature);
+    if (table == nullptr) {
+        *answered = env->ExceptionCheck();
+        return -1;
+    }
+    *answered = true;
+    for (size_t i = 0; i < table->constants.size(); ++i)
+        if (table->constants[i].second == value) return static_cast<jint>(i);
+    return -1;
+}
+
 jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                             const char* signature, uint64_t value) {
     if (enumClass == nullptr) return nullptr;

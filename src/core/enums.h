@@ -29,5 +29,8 @@ jobject EnumConstantByValue(JNIEnv* env, jclass enumClass, const char* className
 // is false, with nothing done, when the class has no table; EnumConstantByValue then scans.
 jobject TabledEnumConstant(JNIEnv* env, jclass enumClass, const char* className, const char* field,
                            const char* signature, uint64_t value, bool* answered);
+// The same answered as the constant's place in declaration order (its ordinal), -1 for none.
+jint TabledEnumOrdinal(JNIEnv* env, jclass enumClass, const char* className, const char* field,
+                       const char* signature, uint64_t value, bool* answered);
 
 }  // namespace kx

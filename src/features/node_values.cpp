@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "core/boxes.h"
@@ -178,6 +179,59 @@ struct EnumRecord : Output {
     ScopedLocalRef<jobject> list;
 };
 
+// The records that the Java methods over the private natives write themselves: the SDK's record
+// goes into the method's reused array, its first element 1 once written (Write runs whatever the
+// SDK answered), and Java stores the fields in the record's order. Java takes this path only for a
+// record of exactly the record's class, whose fields it writes as the table above would.
+struct IntSlots : Output {
+    IntSlots(JNIEnv* env, jobject o, jlongArray s) : Output(env, o), slots(s) {}
+    using Record = KXCC_INTVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        const jlong v[] = {1, r.curValue, r.max, r.min, r.inc};
+        env->SetLongArrayRegion(slots, 0, std::size(v), v);
+        return 0;
+    }
+    jlongArray slots;
+};
+
+struct FloatSlots : Output {
+    FloatSlots(JNIEnv* env, jobject o, jlongArray s) : Output(env, o), slots(s) {}
+    using Record = KXCC_FLOATVALUE;
+    jint Write(JNIEnv* env, const Record& r) {
+        const jlong v[] = {1, static_cast<jlong>(FloatBits(r.curValue)), static_cast<jlong>(FloatBits(r.max)),
+                           static_cast<jlong>(FloatBits(r.min))};
+        env->SetLongArrayRegion(slots, 0, std::size(v), v);
+        return 0;
+    }
+    jlongArray slots;
+};
+
+// The list Java read from the record is checked as the record's own is; the values follow the
+// current value and the count, and Java appends them.
+struct EnumSlots : Output {
+    EnumSlots(JNIEnv* env, jobject o, jobject l, jintArray s) : Output(env, o), list(l), slots(s) {}
+    using Record = KXCC_ENUMVALUE;
+    jint Check(JNIEnv*) { return list != nullptr ? 0 : ERR_PARAMETER; }
+    jint Write(JNIEnv* env, const Record& r) {
+        uint32_t count = std::min<uint32_t>(r.nSupportedNum, KXCC_ENUM_SUPPORTED_MAX);
+        jint v[kEnumSlots];
+        v[0] = 1;
+        v[1] = static_cast<jint>(r.curValue);
+        v[2] = static_cast<jint>(count);
+        for (uint32_t i = 0; i < count; ++i) v[3 + i] = static_cast<jint>(r.supportValue[i]);
+        env->SetIntArrayRegion(slots, 0, static_cast<jsize>(3 + count), v);
+        return 0;
+    }
+    static constexpr jsize kEnumSlots = 3 + KXCC_ENUM_SUPPORTED_MAX;
+    jobject list;
+    jintArray slots;
+};
+
+// The private natives' arrays are the Java methods' own; a shorter one is refused.
+bool ArrayHolds(JNIEnv* env, jarray slots, jsize count) {
+    return env->GetArrayLength(slots) >= count;
+}
+
 struct StringHolder : Output {
     using Output::Output;
     using Record = KXCC_STRINGVALUE;
@@ -297,3 +351,25 @@ KX_NODE_GETTER(GetBoolValueEx,      BoolHolder,      KX_CC_GetBoolValue)
 KX_NODE_GETTER(GetStringValue,      StringHolder,    KX_CC_GetStringValue)
 KX_NODE_GETTER(GetEnumEntrySymbolic, EnumEntryHolder, KX_CC_GetEnumEntrySymbolic)
 // clang-format on
+
+// The typed getters' private natives: with a null array, the record's own getter.
+jint kx::natives::GetIntValueToJava(JNIEnv* env, jclass cls, jobject h, jstring name, jobject out,
+                                    jlongArray slots) {
+    if (slots == nullptr) return GetIntValue(env, cls, h, name, out);
+    if (!kx::ArrayHolds(env, slots, 5)) return ERR_PARAMETER;
+    return kx::GetNodeValue(env, h, name, kx::IntSlots(env, out, slots), KX_CC_GetIntValueEx);
+}
+
+jint kx::natives::GetFloatValueToJava(JNIEnv* env, jclass cls, jobject h, jstring name, jobject out,
+                                      jlongArray slots) {
+    if (slots == nullptr) return GetFloatValue(env, cls, h, name, out);
+    if (!kx::ArrayHolds(env, slots, 4)) return ERR_PARAMETER;
+    return kx::GetNodeValue(env, h, name, kx::FloatSlots(env, out, slots), KX_CC_GetFloatValue);
+}
+
+jint kx::natives::GetEnumValueToJava(JNIEnv* env, jclass cls, jobject h, jstring name, jobject out,
+                                     jobject list, jintArray slots) {
+    if (slots == nullptr) return GetEnumValue(env, cls, h, name, out);
+    if (!kx::ArrayHolds(env, slots, kx::EnumSlots::kEnumSlots)) return ERR_PARAMETER;
+    return kx::GetNodeValue(env, h, name, kx::EnumSlots(env, out, list, slots), KX_CC_GetEnumValue);
+}

@@ -323,6 +323,19 @@ const std::map<std::string, Kind>& ArgumentKinds() {
                    {NullVariant(Expect::Refused),
                     {"empty", [](BadInput& t, Row& r) { return BadInput::Ref(t.Bytes(r, 0)); }},
                     {"one byte", [](BadInput& t, Row& r) { return BadInput::Ref(t.Bytes(r, 1)); }}}};
+        // The arrays and the list of the private natives under the Java methods: null picks the
+        // native's own writing of the record where it has one; a short array is refused.
+        k["[J"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.env->NewLongArray(30)); },
+                   {NullVariant(Expect::Defined),
+                    {"empty", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewLongArray(0)); }},
+                    {"one short", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewLongArray(29)); }}}};
+        k["[I"] = {[](BadInput& t, Row&) { return BadInput::Ref(t.env->NewIntArray(71)); },
+                   {NullVariant(Expect::Defined),
+                    {"empty", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewIntArray(0)); }},
+                    {"one short", [](BadInput& t, Row&) { return BadInput::Ref(t.env->NewIntArray(70)); }}}};
+        k["java.util.ArrayList"] = {
+            [](BadInput& t, Row&) { return BadInput::Ref(t.New("java/util/ArrayList")); },
+            {NullVariant(Expect::Refused)}};
         k["[Ljava.lang.Object;"] = NodeListKind();
         k[KX_DEFINES_NAME "KX_CC_DEVICE_INFO"] = DeviceInfoKind();
         k[KX_DEFINES_NAME "KX_FRAME_OUT_INFO"] = RecordKind(KX_DEFINES "KX_FRAME_OUT_INFO", Expect::Refused);

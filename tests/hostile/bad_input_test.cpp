@@ -46,8 +46,9 @@ constexpr LengthArgument kLengthArguments[] = {
     {"KX_CC_GetImageForRGB", 2, 1},
     {"KX_CC_GetImageForBGR", 2, 1},
 };
-const std::set<std::string> kIntIsNoLength = {"KX_CC_GetOneFrameTimeout",
-                                              "KX_CC_GetBitmapTimeout"};  // time-outs
+const std::set<std::string> kIntIsNoLength = {"KX_CC_GetOneFrameTimeout", "KX_CC_GetBitmapTimeout",
+                                              "fetchOneFrame", "lendImageBuffer",  // time-outs
+                                              "giveBackImageBuffer"};              // a pixel type
 
 // Methods that return the SDK's answer, not a status, and what a null Handle gives where that is
 // not ERR_HANDLE.

@@ -24,10 +24,19 @@ compile() {
       >"$WORK/$1/javac.out" 2>&1
 }
 
+# The lines of one method of a case's writer, from its declaration to its closing brace.
+method() {  # method CASE NAME
+  awk -v m="static void $2(" 'index($0, m) { on = 1 } on { print } on && /^    }$/ { exit }' "$WORK/$1/java/$WRITER"
+}
+
 # The index of the carrier the writer stores into a field, e.g. 0 for "info.width = (short) v[0];".
 carrier() {  # carrier CASE FIELD
-  sed -n "s/^ *info\.$2 = .*v\[\([0-9]*\)\].*/\1/p" "$WORK/$1/java/$WRITER"
+  method "$1" fill | sed -n "s/^ *info\.$2 = .*v\[\([0-9]*\)\].*/\1/p"
 }
+
+# "index field" of each store of a method, and of each read of the reader.
+stores() { method "$1" "$2" | sed -n 's/^ *info\.\([A-Za-z]*\) = .*v\[\([0-9]*\)\].*/\2 \1/p'; }
+reads() { method "$1" carriersOf | sed -n 's/^ *v\[\([0-9]*\)\] = .*info\.\([A-Za-z]*\).*/\1 \2/p'; }
 
 generate real "$TABLE"
 check "the real table: generated" "$(cat "$WORK/real/rc")"
@@ -36,8 +45,14 @@ check "the real table: the Java API compiles with its writer" "$?"
 check "the real table: width takes the first value" "$([ "$(carrier real width)" = 0 ]; echo $?)"
 check "the real table: the pixel type takes no value" \
   "$(grep -q 'info.pixelType = pixelType;' "$WORK/real/java/$WRITER"; echo $?)"
-check "the real table: the chunk count is not written" \
-  "$(! grep -q 'info.UnparsedChunkNum' "$WORK/real/java/$WRITER"; echo $?)"
+check "the real table: the callback's writer writes no chunk count" \
+  "$(! method real fill | grep -q 'info.UnparsedChunkNum'; echo $?)"
+check "the real table: the fetch's writer writes the chunk count it is given" \
+  "$(method real fillWithChunkCount | grep -q 'info.UnparsedChunkNum = chunkCount;'; echo $?)"
+check "the real table: the fetch's writer stores every value where the callback's does" \
+  "$([ "$(stores real fill | wc -l)" = 27 ] && [ "$(stores real fill)" = "$(stores real fillWithChunkCount)" ]; echo $?)"
+check "the real table: the reader reads every field from the value the writers store it from" \
+  "$([ "$(stores real fill)" = "$(reads real)" ]; echo $?)"
 check "the real table: ExtendHeight takes the 27th value" "$([ "$(carrier real ExtendHeight)" = 26 ]; echo $?)"
 
 # height moved below frameLen: the writer follows, so the library's order and Java's stay one.

@@ -114,6 +114,8 @@ expect_stop "a native on two lines" agree "KX_CC_OpenDevice(Handle) is served by
 real="$WORK/real"
 mkdir -p "$real/src"
 cp -r "$SOURCE/java/src/main/java/." "$real/src/"
+# the frame writer the Java API calls is generated, as the build does
+python3 "$SOURCE/cmake/generate_frame_writer.py" "$SOURCE/src/acquisition/frame_record.def" "$real/src"
 sed -i 's/KX_GIGE_SetEnumDevTimeout(int milliseconds)/KX_GIGE_SetEnumDevTimeout(short milliseconds)/' \
   "$real/src/KxCameraControlWrapper/KxCameraControl.java"
 check "the real API: the Java declaration was changed" \

@@ -7,6 +7,7 @@ import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_GRAB_STRATEGY;
+import KxCameraControlWrapper.KxCameraControlDefines.KxGvspPixelType;
 
 /**
  * The camera SDK for Java: each method calls the SDK function of the same name in the native
@@ -1058,8 +1059,51 @@ public final class KxCameraControl {
      *         0x80000102 when no frame came within the time-out, 0x80000101 when the device is not
      *         grabbing
      */
-    public static native int KX_CC_GetOneFrameTimeout(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
-                                                      int timeoutMs);
+    public static int KX_CC_GetOneFrameTimeout(Handle handle, byte[] data, KX_FRAME_OUT_INFO info,
+                                               int timeoutMs) {
+        long[] slots = FETCH_SLOTS.get();
+        boolean javaMayWrite = info != null && info.getClass() == KX_FRAME_OUT_INFO.class;
+        int status = fetchOneFrame(handle, data, info, timeoutMs, slots, javaMayWrite);
+        if (slots[SLOT_JAVA_WRITES] != 0)
+            ImageDelivery.fillWithChunkCount(info, slots, pixelTypeAt(slots), 0);
+        return status;
+    }
+
+    /*
+     * The fetches over private natives: the native fills this thread's array with the record's
+     * values as the frame callback's writer takes them (then whether Java writes the record, a
+     * lent buffer's address and the pixel type's ordinal), and Java writes the record, which costs
+     * a fraction of writing its fields one by one through JNI. The native writes the record itself
+     * where Java's writes would not be its own: a record of a subclass, a frame with chunks, a
+     * pixel type the enum's table does not answer. A nested call on the same thread (from a
+     * callback) finds the array free again: the native writes it last, whatever the outcome, and
+     * nothing runs before it is read.
+     */
+    private static final int SLOT_JAVA_WRITES = 27;
+    private static final int SLOT_ADDRESS = 28;
+    private static final int SLOT_PIXEL_TYPE = 29;
+    private static final ThreadLocal<long[]> FETCH_SLOTS = ThreadLocal.withInitial(() -> new long[30]);
+    private static final KxGvspPixelType[] PIXEL_TYPES = KxGvspPixelType.values();
+
+    private static KxGvspPixelType pixelTypeAt(long[] slots) {
+        int ordinal = (int) slots[SLOT_PIXEL_TYPE];
+        return ordinal >= 0 ? PIXEL_TYPES[ordinal] : null;
+    }
+
+    /** A thread's arrays for the typed getters: the record's values, then what Java appends. */
+    private static final class ThreadSlots {
+        final long[] longs = new long[5];
+        final int[] ints = new int[3 + 68];  // written, current value, count, KXCC_ENUM_SUPPORTED_MAX values
+        final Integer[] boxes = new Integer[68];
+    }
+
+    private static final ThreadLocal<ThreadSlots> THREAD_SLOTS = ThreadLocal.withInitial(ThreadSlots::new);
+
+    private static native int fetchOneFrame(Handle handle, byte[] data, KX_FRAME_OUT_INFO info, int timeoutMs,
+            long[] slots, boolean javaMayWrite);
+
+    private static native int lendImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs, long[] slots,
+            boolean javaMayWrite);
 
     /**
      * Borrows the buffer of the next frame from the SDK and copies its bytes into
@@ -1087,7 +1131,18 @@ public final class KxCameraControl {
      *         none; otherwise the SDK's status: 0x80000102 when no frame came within the time-out,
      *         0x80000101 when the device is not grabbing
      */
-    public static native int KX_CC_GetImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs);
+    public static int KX_CC_GetImageBuffer(Handle handle, KX_FRAME_OUT frame, int timeoutMs) {
+        long[] slots = FETCH_SLOTS.get();
+        KX_FRAME_OUT_INFO info = frame != null ? frame.kxFrameOutInfo : null;
+        boolean javaMayWrite = frame != null && frame.getClass() == KX_FRAME_OUT.class && info != null
+                && info.getClass() == KX_FRAME_OUT_INFO.class;
+        int status = lendImageBuffer(handle, frame, timeoutMs, slots, javaMayWrite);
+        if (slots[SLOT_JAVA_WRITES] != 0) {
+            frame.bufAddr = slots[SLOT_ADDRESS];
+            ImageDelivery.fillWithChunkCount(info, slots, pixelTypeAt(slots), 0);
+        }
+        return status;
+    }
 
     /**
      * Hands a buffer lent by {@link #KX_CC_GetImageBuffer} back to the SDK. The SDK identifies it by
@@ -1103,7 +1158,20 @@ public final class KxCameraControl {
      *         if {@code frame}, its {@code kxFrameOutInfo} or that record's {@code pixelType} is
      *         null (the SDK is not called and the buffer stays lent); otherwise the SDK's status
      */
-    public static native int KX_CC_FreeImageBuffer(Handle handle, KX_FRAME_OUT frame);
+    public static int KX_CC_FreeImageBuffer(Handle handle, KX_FRAME_OUT frame) {
+        KX_FRAME_OUT_INFO info = frame != null ? frame.kxFrameOutInfo : null;
+        if (handle == null || info == null || info.pixelType == null || frame.getClass() != KX_FRAME_OUT.class
+                || info.getClass() != KX_FRAME_OUT_INFO.class)
+            return giveBackImageBuffer(handle, frame, null, 0);  // the native reads the record and refuses
+        int pixelType = info.pixelType.getnValue();  // before the array is filled: it runs Java code
+        long[] slots = FETCH_SLOTS.get();
+        ImageDelivery.carriersOf(info, slots);
+        slots[SLOT_ADDRESS] = frame.bufAddr;
+        return giveBackImageBuffer(handle, frame, slots, pixelType);
+    }
+
+    /** With {@code slots} null the native reads {@code frame} itself; otherwise the record Java read. */
+    private static native int giveBackImageBuffer(Handle handle, KX_FRAME_OUT frame, long[] slots, int pixelType);
 
     /**
      * Copies the next frame, converted by the SDK to 24-bit RGB (red, green, blue bytes for each
@@ -1492,8 +1560,23 @@ public final class KxCameraControl {
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
      *         if {@code name} or {@code value} is null; otherwise the SDK's status
      */
-    public static native int KX_CC_GetIntValue(Handle handle, String name,
-                                               KxCameraControlDefines.KXCC_INTVALUE value);
+    public static int KX_CC_GetIntValue(Handle handle, String name, KxCameraControlDefines.KXCC_INTVALUE value) {
+        if (value == null || value.getClass() != KxCameraControlDefines.KXCC_INTVALUE.class)
+            return getIntValue(handle, name, value, null);  // the native writes the record
+        long[] slots = THREAD_SLOTS.get().longs;
+        slots[0] = 0;
+        int status = getIntValue(handle, name, value, slots);
+        if (slots[0] != 0) {
+            value.curValue = slots[1];
+            value.max = slots[2];
+            value.min = slots[3];
+            value.inc = slots[4];
+        }
+        return status;
+    }
+
+    private static native int getIntValue(Handle handle, String name, KxCameraControlDefines.KXCC_INTVALUE value,
+            long[] slots);
 
     /**
      * Reads an enumeration node's current entry number into a box, always (see
@@ -1521,8 +1604,35 @@ public final class KxCameraControl {
      *         if {@code name}, {@code value} or {@code value.supportValue} is null; otherwise the
      *         SDK's status
      */
-    public static native int KX_CC_GetEnumValue(Handle handle, String name,
-                                                KxCameraControlDefines.KXCC_ENUMVALUE value);
+    @SuppressWarnings("removal")  // new Integer: each value a distinct object, as the native one makes them
+    public static int KX_CC_GetEnumValue(Handle handle, String name, KxCameraControlDefines.KXCC_ENUMVALUE value) {
+        if (value == null || value.getClass() != KxCameraControlDefines.KXCC_ENUMVALUE.class)
+            return getEnumValue(handle, name, value, null, null);  // the native writes the record
+        ArrayList<Integer> list = value.supportValue;
+        ThreadSlots thread = THREAD_SLOTS.get();
+        int[] slots = thread.ints;
+        slots[0] = 0;
+        int status = getEnumValue(handle, name, value, list, slots);
+        if (slots[0] != 0) {
+            value.curValue = slots[1];
+            int count = slots[2];
+            value.nSupportedNum = count;
+            // every Integer is made before the first add, as a native fill makes them
+            Integer[] boxes = thread.boxes;
+            try {
+                for (int i = 0; i < count; i++)
+                    boxes[i] = new Integer(slots[3 + i]);
+                for (int i = 0; i < count; i++)
+                    list.add(boxes[i]);
+            } finally {  // the thread's array keeps no value
+                java.util.Arrays.fill(boxes, 0, count, null);
+            }
+        }
+        return status;
+    }
+
+    private static native int getEnumValue(Handle handle, String name, KxCameraControlDefines.KXCC_ENUMVALUE value,
+            ArrayList<Integer> list, int[] slots);
 
     /**
      * Reads a floating-point node into a box: its {@code value} receives the node's value, always
@@ -1546,8 +1656,22 @@ public final class KxCameraControl {
      * @return 0 on success; {@link #ERR_HANDLE} if {@code handle} is null; {@link #ERR_PARAMETER}
      *         if {@code name} or {@code value} is null; otherwise the SDK's status
      */
-    public static native int KX_CC_GetFloatValue(Handle handle, String name,
-                                                 KxCameraControlDefines.KXCC_FLOATVALUE value);
+    public static int KX_CC_GetFloatValue(Handle handle, String name, KxCameraControlDefines.KXCC_FLOATVALUE value) {
+        if (value == null || value.getClass() != KxCameraControlDefines.KXCC_FLOATVALUE.class)
+            return getFloatValue(handle, name, value, null);  // the native writes the record
+        long[] slots = THREAD_SLOTS.get().longs;
+        slots[0] = 0;
+        int status = getFloatValue(handle, name, value, slots);
+        if (slots[0] != 0) {
+            value.curValue = Float.intBitsToFloat((int) slots[1]);
+            value.max = Float.intBitsToFloat((int) slots[2]);
+            value.min = Float.intBitsToFloat((int) slots[3]);
+        }
+        return status;
+    }
+
+    private static native int getFloatValue(Handle handle, String name, KxCameraControlDefines.KXCC_FLOATVALUE value,
+            long[] slots);
 
     /**
      * Reads a boolean node into a box, always. {@link Boolean#TRUE} and {@link Boolean#FALSE} are
