@@ -52,7 +52,7 @@ jbyteArray CopyDeviceListToBytes(JNIEnv* env, const KX_CC_DEVICE_INFO_LIST& list
     uint32_t count = std::min<uint32_t>(list.nDeviceNum, KXCC_MAX_DEVICE_NUM);
     size_t needed = sizeof(uint32_t) + count * kRecordStride;  // at most 163 KB: no overflow
     jbyteArray out = reused;
-    if (out == nullptr || static_cast<size_t>(env->GetArrayLength(out)) < needed) {
+    if (static_cast<size_t>(env->GetArrayLength(out)) < needed) {
         out = env->NewByteArray(static_cast<jsize>(needed));
         if (out == nullptr) return nullptr;  // OutOfMemoryError is pending
     }
@@ -164,6 +164,13 @@ auto Ex2(jint mask, jint sort) {
 constexpr const char* kEnumFailed = "EnumDevices Failed!";
 constexpr const char* kInterfaceFailed = "EnumDevicesByInterface failed!";
 
+// The thread's array is the Java API's own; without one the SDK is not called.
+bool NoArray(JNIEnv* env, jbyteArray reused, const char* message) {
+    if (reused != nullptr) return false;
+    kx::ThrowCameraControlException(env, ERR_PARAMETER, message);
+    return true;
+}
+
 }  // namespace
 
 jobject kx::natives::EnumDevices(JNIEnv* env, jclass, jint mask) { return ByMask(mask, AsList(env)); }
@@ -183,36 +190,43 @@ jobject kx::natives::EnumDevicesByInterface(JNIEnv* env, jclass, jobject handle)
 }
 
 jbyteArray kx::natives::ListDevices(JNIEnv* env, jclass, jint mask, jbyteArray reused) {
+    if (NoArray(env, reused, kEnumFailed)) return nullptr;
     return ByMask(mask, AsBytes(env, reused, kEnumFailed));
 }
 
 jbyteArray kx::natives::ListDevicesOf(JNIEnv* env, jclass, jint mask, jstring maker, jbyteArray reused) {
+    if (NoArray(env, reused, kEnumFailed)) return nullptr;
     return kx::EnumerateByMaker(env, maker, Ex(mask), AsBytes(env, reused, kEnumFailed));
 }
 
 jbyteArray kx::natives::ListDevicesSorted(JNIEnv* env, jclass, jint mask, jstring maker, jint sort,
                                           jbyteArray reused) {
+    if (NoArray(env, reused, kEnumFailed)) return nullptr;
     return kx::EnumerateByMaker(env, maker, Ex2(mask, sort), AsBytes(env, reused, kEnumFailed));
 }
 
 jbyteArray kx::natives::ListInterfaceDevices(JNIEnv* env, jclass, jobject handle, jbyteArray reused) {
+    if (NoArray(env, reused, kInterfaceFailed)) return nullptr;
     return kx::EnumerateByInterface(env, handle, AsBytes(env, reused, kInterfaceFailed));
 }
 
 jint kx::natives::DeviceRecordRows(JNIEnv* env, jclass, jstring rows, jintArray places) {
-    if (rows == nullptr || places == nullptr) return -1;
+    if (rows == nullptr || places == nullptr) return ERR_PARAMETER;
     std::vector<jint> found;
     std::string own = kx::DescribeDeviceRecord(found);
     kx::ScopedUtfChars chars(env, rows);
-    if (chars.c_str() == nullptr) return -1;
-    if (own != chars.c_str() || static_cast<size_t>(env->GetArrayLength(places)) != found.size()) return -1;
+    if (chars.c_str() == nullptr) return kx::ERR_UNKNOWN;  // OutOfMemoryError is pending
+    if (own != chars.c_str() || static_cast<size_t>(env->GetArrayLength(places)) != found.size())
+        return ERR_PARAMETER;
     env->SetIntArrayRegion(places, 0, static_cast<jsize>(found.size()), found.data());
     return static_cast<jint>(sizeof(KX_CC_DEVICE_INFO));
 }
 
 jstring kx::natives::DeviceText(JNIEnv* env, jclass, jbyteArray bytes, jint offset, jint width, jboolean checked) {
-    if (bytes == nullptr || offset < 0 || width < 0 || width > 64 || offset > env->GetArrayLength(bytes) - width)
+    if (bytes == nullptr || offset < 0 || width < 0 || width > 64 || offset > env->GetArrayLength(bytes) - width) {
+        kx::ThrowCameraControlException(env, ERR_PARAMETER, "deviceText: no text field at these bytes");
         return nullptr;
+    }
     jbyte text[64];
     env->GetByteArrayRegion(bytes, offset, width, text);
     return kx::DeviceTextToJava(env, reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(width),

@@ -106,10 +106,13 @@ class DeviceRecordsTest {
     @Test
     void theLibrarysTextConversionRefusesBytesOutsideTheArray() {
         byte[] b = repeat(8, 'a');
-        assertNull(KxCameraControl.deviceText(b, 4, 5, false));
-        assertNull(KxCameraControl.deviceText(b, -1, 2, false));
-        assertNull(KxCameraControl.deviceText(b, 0, 65, false));
-        assertNull(KxCameraControl.deviceText(null, 0, 1, false));
+        int[][] outside = {{4, 5}, {-1, 2}, {0, -1}, {0, 65}, {Integer.MAX_VALUE, 1}, {1, Integer.MAX_VALUE}};
+        for (int[] o : outside) {
+            CameraControlException e = assertThrows(CameraControlException.class,
+                () -> KxCameraControl.deviceText(b, o[0], o[1], false), o[0] + ", " + o[1]);
+            assertEquals(KxCameraControl.ERR_PARAMETER, e.errCode);
+        }
+        assertThrows(CameraControlException.class, () -> KxCameraControl.deviceText(null, 0, 1, false));
         assertEquals("aaaa", KxCameraControl.deviceText(b, 4, 4, true));
     }
 
