@@ -232,37 +232,27 @@ final class DeviceRecords {
         c.serialNumber = r.text("serialNumber");
     }
 
-    private static void cml(KX_CML_DEVICE_INFO g, Reader r) {
-        g.interfaceID = r.text("interfaceID");
-        g.vendorName = r.text("vendorName");
-        g.modelName = r.text("modelName");
-        g.manufacturerInfo = r.text("manufacturerInfo");
-        g.deviceVersion = r.text("deviceVersion");
-        g.serialNumber = r.text("serialNumber");
-        g.userDefinedName = r.text("userDefinedName");
-        g.DeviceID = r.text("DeviceID");
+    /** The frame grabbers' rows, shared by the CML, CXP and XOF details, whose classes have these fields alike. */
+    private static final String[] GRABBER_ROWS = {"interfaceID", "vendorName", "modelName", "manufacturerInfo",
+                                                  "deviceVersion", "serialNumber", "userDefinedName", "DeviceID"};
+    private static final VarHandle[] CML = grabberFields(KX_CML_DEVICE_INFO.class);
+    private static final VarHandle[] CXP = grabberFields(KX_CXP_DEVICE_INFO.class);
+    private static final VarHandle[] XOF = grabberFields(KX_XOF_DEVICE_INFO.class);
+
+    private static VarHandle[] grabberFields(Class<?> details) {
+        VarHandle[] fields = new VarHandle[GRABBER_ROWS.length];
+        try {
+            for (int i = 0; i < fields.length; i++)
+                fields[i] = MethodHandles.lookup().findVarHandle(details, GRABBER_ROWS[i], String.class);
+        } catch (ReflectiveOperationException e) {
+            throw new IllegalStateException(details.getName() + " lacks a frame grabber's text", e);
+        }
+        return fields;
     }
 
-    private static void cxp(KX_CXP_DEVICE_INFO g, Reader r) {
-        g.interfaceID = r.text("interfaceID");
-        g.vendorName = r.text("vendorName");
-        g.modelName = r.text("modelName");
-        g.manufacturerInfo = r.text("manufacturerInfo");
-        g.deviceVersion = r.text("deviceVersion");
-        g.serialNumber = r.text("serialNumber");
-        g.userDefinedName = r.text("userDefinedName");
-        g.DeviceID = r.text("DeviceID");
-    }
-
-    private static void xof(KX_XOF_DEVICE_INFO g, Reader r) {
-        g.interfaceID = r.text("interfaceID");
-        g.vendorName = r.text("vendorName");
-        g.modelName = r.text("modelName");
-        g.manufacturerInfo = r.text("manufacturerInfo");
-        g.deviceVersion = r.text("deviceVersion");
-        g.serialNumber = r.text("serialNumber");
-        g.userDefinedName = r.text("userDefinedName");
-        g.DeviceID = r.text("DeviceID");
+    private static void grabber(Object details, VarHandle[] fields, Reader r) {
+        for (int i = 0; i < fields.length; i++)
+            fields[i].set(details, r.text(GRABBER_ROWS[i]));
     }
 
     /** The nested object of layout {@code layout}, filled when the record has one. */
@@ -271,9 +261,9 @@ final class DeviceRecords {
             case 0: if (d.gigEInfo != null) gigE(d.gigEInfo, r); break;
             case 1: if (d.usb3VInfo != null) usb3(d.usb3VInfo, r); break;
             case 2: if (d.camLinfo != null) camL(d.camLinfo, r); break;
-            case 3: if (d.cmlInfo != null) cml(d.cmlInfo, r); break;
-            case 4: if (d.cxpInfo != null) cxp(d.cxpInfo, r); break;
-            default: if (d.xofInfo != null) xof(d.xofInfo, r); break;
+            case 3: if (d.cmlInfo != null) grabber(d.cmlInfo, CML, r); break;
+            case 4: if (d.cxpInfo != null) grabber(d.cxpInfo, CXP, r); break;
+            default: if (d.xofInfo != null) grabber(d.xofInfo, XOF, r); break;
         }
     }
 
