@@ -12,7 +12,6 @@ import java.lang.invoke.VarHandle;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
-import java.util.Collections;
 
 /**
  * Builds the enumeration's records in Java from the SDK's records as the library copies them, byte
@@ -332,7 +331,8 @@ final class DeviceRecords {
         int stride = 1 + t.recordSize;
         Reader r = new Reader(t.places, null);
         r.b = b;
-        KX_CC_DEVICE_INFO[] devices = new KX_CC_DEVICE_INFO[count];
+        // one add per record, as the library's Collections.addAll of its array makes them
+        ArrayList<KX_CC_DEVICE_INFO> list = new ArrayList<>();
         for (int i = 0; i < count; i++) {
             KX_CC_DEVICE_INFO d = new KX_CC_DEVICE_INFO();
             int at = 4 + i * stride;
@@ -346,10 +346,8 @@ final class DeviceRecords {
                     nested(d, layout, r);
                 }
             }
-            devices[i] = d;
+            list.add(d);
         }
-        ArrayList<KX_CC_DEVICE_INFO> list = new ArrayList<>();
-        Collections.addAll(list, devices);
         return list;
     }
 }
