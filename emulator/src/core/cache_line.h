@@ -24,7 +24,8 @@ struct CacheLineAllocator {
         if (n > (SIZE_MAX - kCacheLine) / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(::operator new(Lines(n), std::align_val_t(kCacheLine)));
     }
-    void deallocate(T* p, std::size_t n) { ::operator delete(p, Lines(n), std::align_val_t(kCacheLine)); }
+    // The unsized form: clang declares sized deallocation only when asked to.
+    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t(kCacheLine)); }
 
     template <typename U>
     bool operator==(const CacheLineAllocator<U>&) const {
