@@ -2,6 +2,8 @@ package KxBench;
 
 import java.io.FileOutputStream;
 import java.io.PrintStream;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
@@ -11,6 +13,7 @@ import KxCameraControlWrapper.KxCameraControl;
 import KxCameraControlWrapper.KxCameraControlDefines;
 import KxCameraControlWrapper.KxCameraControlDefines.Handle;
 import KxCameraControlWrapper.KxCameraControlDefines.KX_CC_DEVICE_INFO;
+import KxCameraControlWrapper.KxCameraControlDefines.KX_FRAME_OUT_INFO;
 
 /**
  * The image callback on several cameras at once, in a JVM of its own that bench/run pins to one
@@ -26,19 +29,69 @@ public final class Cameras {
     private static final int SIDE = 64;  // 64 x 64 Mono8: frames of 4 KiB
     private static final String SERIAL = "BENCH";  // the devices Native.addDevices makes
 
+    /** Room before a sink's counts: a cache line of its own for them, whatever lies before the sink. */
+    @SuppressWarnings("unused")
+    private abstract static class LineBefore {
+        long b0, b1, b2, b3, b4, b5, b6, b7;
+    }
+
+    /** What a camera's callback writes at every frame, and its thread, read by the bench between windows. */
+    private abstract static class Counts extends LineBefore {
+        volatile long frames;
+        volatile long threadId;
+        int sink;
+    }
+
+    /**
+     * The callback of one camera: reads one byte of each frame, like {@link Bench.FrameSink}, but
+     * with its counts alone on their cache line. The sinks are made one after another on this
+     * thread, so plain objects would lie side by side and the cameras' threads would take turns at
+     * one line for every frame: a cost of the bench, not of the callbacks it measures.
+     */
+    @SuppressWarnings("unused")
+    private static final class Sink extends Counts implements CameraImageCallBack {
+        private static final VarHandle FRAMES;
+        static {
+            try {
+                FRAMES = MethodHandles.lookup().findVarHandle(Counts.class, "frames", long.class);
+            } catch (ReflectiveOperationException e) {
+                throw new ExceptionInInitializerError(e);
+            }
+        }
+        long a0, a1, a2, a3, a4, a5, a6, a7;  // room after them
+
+        void reset() {
+            frames = 0;
+            threadId = 0;
+        }
+
+        long frames() {
+            return frames;
+        }
+
+        @Override
+        public int OnImageCallBack(byte[] data, KX_FRAME_OUT_INFO info) {
+            if (threadId == 0)
+                threadId = Thread.currentThread().getId();
+            sink += data[info.frameLen - 1];
+            FRAMES.setRelease(this, (long) FRAMES.getOpaque(this) + 1);  // one writer: no read-modify-write
+            return 0;
+        }
+    }
+
     /** The first {@code count} cameras grabbing: the process's CPU time per frame in a window of each batch. */
     private static final class CpuPerFrame extends Timing.Subject {
         private final List<Handle> cameras;
-        private final List<Bench.FrameSink> sinks;
+        private final List<Sink> sinks;
 
-        CpuPerFrame(String name, List<Handle> cameras, List<Bench.FrameSink> sinks) {
+        CpuPerFrame(String name, List<Handle> cameras, List<Sink> sinks) {
             super(name, new Timing.Tally());
             this.cameras = cameras;
             this.sinks = sinks;
         }
 
         private void start() {
-            for (Bench.FrameSink s : sinks)
+            for (Sink s : sinks)
                 s.reset();
             for (Handle h : cameras)
                 check(KxCameraControl.KX_CC_StartGrabbing(h), "KX_CC_StartGrabbing");
@@ -51,14 +104,14 @@ public final class Cameras {
 
         private long frames() {
             long n = 0;
-            for (Bench.FrameSink s : sinks)
-                n += s.frames.get();
+            for (Sink s : sinks)
+                n += s.frames();
             return n;
         }
 
         private boolean allFlowing() {
-            for (Bench.FrameSink s : sinks)
-                if (s.frames.get() < 2)
+            for (Sink s : sinks)
+                if (s.frames() < 2)
                     return false;
             return true;
         }
@@ -66,7 +119,7 @@ public final class Cameras {
         /** Heap allocated so far by the delivering threads; -1 when one is not known. */
         private long allocated() {
             long sum = 0;
-            for (Bench.FrameSink s : sinks) {
+            for (Sink s : sinks) {
                 long a = Timing.allocated(s.threadId);
                 if (a < 0)
                     return -1;
@@ -178,7 +231,7 @@ public final class Cameras {
         if (added < 0)
             throw new IllegalStateException(String.format("devices could not be added: 0x%08X", added));
         List<Handle> cameras = new ArrayList<>();
-        List<Bench.FrameSink> sinks = new ArrayList<>();
+        List<Sink> sinks = new ArrayList<>();
         try {
             for (KX_CC_DEVICE_INFO d : KxCameraControl.KX_CC_EnumDevices(KxCameraControlDefines.KX_TLAYER_GIGE)) {
                 if (cameras.size() == count || !d.gigEInfo.serialNumber.startsWith(SERIAL))
@@ -187,7 +240,7 @@ public final class Cameras {
                 cameras.add(h);
                 check(KxCameraControl.KX_CC_OpenDevice(h), "KX_CC_OpenDevice");
                 check(Native.setImage(h.handle, SIDE, SIDE, MONO8, 0), "image settings");
-                Bench.FrameSink sink = new Bench.FrameSink();
+                Sink sink = new Sink();
                 sinks.add(sink);
                 check(KxCameraControl.KX_CC_RegisterImageCallBack(h, sink), "KX_CC_RegisterImageCallBack");
             }

@@ -27,8 +27,10 @@ struct CallbackMethods {
 
 // One registration: the callback object, the Handle handed to it, which signature is called, and
 // the callback's methods, found once on the class of the registered object. Immutable once made;
-// its global references go with the last holder.
-struct Registration {
+// its global references go with the last holder. Registrations and contexts are made one after
+// another on one thread, and every delivery counts its hold on both: each has cache lines of its
+// own (its count included), so that deliveries on many cameras do not write lines they share.
+struct alignas(64) Registration {
     Registration(JNIEnv* env, jobject callback, jobject handle, int withHandle,
                  const CallbackMethods& methods);
     Registration(const Registration&) = delete;
@@ -51,7 +53,7 @@ struct Registration {
     } methods[2] = {};
 };
 
-struct CallbackContext {
+struct alignas(64) CallbackContext {
     explicit CallbackContext(JavaVM* vm) : javaVm(vm) {}
     virtual ~CallbackContext() = default;
     CallbackContext(const CallbackContext&) = delete;

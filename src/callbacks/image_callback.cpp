@@ -14,6 +14,7 @@ namespace kx {
 namespace {
 
 const CallbackMethods kImageMethods = {{"OnImageCallBack", nullptr}, java::kImageCallbackSigs};
+constexpr jsize kValuesRoom = 64 / sizeof(jlong);
 
 // The context's reused byte array, grown to hold `length` bytes; null when the JVM has no memory.
 jbyteArray FrameBufferFor(JNIEnv* env, ImageCallbackContext& c, uint32_t length) {
@@ -80,7 +81,9 @@ bool DeliverInOneCall(JNIEnv* env, ImageCallbackContext& c, const Registration& 
     if (!answered) return false;
     if (constant == nullptr && env->ExceptionCheck()) env->ExceptionClear();  // kept, as without a constant
     if (c.frameValues.get() == nullptr) {
-        ScopedLocalRef<jlongArray> values(env, env->NewLongArray(kFrameInfoCarriers));
+        // A cache line of room after the values, which are written at every frame: the collector
+        // moves the cameras' arrays next to one another.
+        ScopedLocalRef<jlongArray> values(env, env->NewLongArray(kFrameInfoCarriers + kValuesRoom));
         if (!values) {
             env->ExceptionClear();
             return false;

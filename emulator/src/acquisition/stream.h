@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "core/cache_line.h"
 #include "core/device_clock.h"
 #include "core/handle.h"
 #include "kxcc.h"
@@ -19,7 +20,7 @@
 
 namespace kxemu {
 
-struct FrameNode {
+struct alignas(kCacheLine) FrameNode {
     const uint8_t* data = nullptr;  // a prepared image, shared with nodes of the same phase
     void* sourceBuffer = nullptr;   // a source's buffer that `data` lies in, held until the node is free
     std::vector<uint8_t> own;       // a lent frame's own copy, so that each lent buffer has its own address
@@ -88,7 +89,7 @@ class FrameSource {
 // One grab: frames go to the handle's image callback when one is registered, otherwise into the
 // queue for the synchronous fetches; every frame made also raises the handle's device events.
 // The producer thread holds the stream, so a stream outlives every return into it.
-class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
+class alignas(kCacheLine) Stream final : public Grab, public std::enable_shared_from_this<Stream> {
   public:
     // Frames of the test pattern in `settings`, or of `source` when one is given.
     Stream(const KXEMU_IMAGE_SETTINGS& settings, uint32_t nodes, int strategy, uint32_t queueSize,
@@ -144,8 +145,8 @@ class Stream final : public Grab, public std::enable_shared_from_this<Stream> {
     std::shared_ptr<FrameSource> source_;
     SourceFrame arrived_;  // the source's last frame, until a node takes it
     std::vector<std::unique_ptr<FrameNode>> nodes_;
-    std::vector<FrameNode*> free_;
-    std::deque<FrameNode*> queue_;
+    std::vector<FrameNode*, CacheLineAllocator<FrameNode*>> free_;
+    std::deque<FrameNode*, CacheLineAllocator<FrameNode*>> queue_;
     std::vector<std::vector<uint8_t>> prepared_;
     int strategy_;
     uint32_t queueSize_;

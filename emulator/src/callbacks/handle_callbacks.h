@@ -9,12 +9,13 @@
 #include <mutex>
 #include <string>
 
+#include "core/cache_line.h"
 #include "core/events.h"
 #include "kxcc.h"
 
 namespace kxemu {
 
-class HandleCallbacks {
+class alignas(kCacheLine) HandleCallbacks {
   public:
     struct Image {
         KXCC_IMAGE_CALLBACK_JAVA java = nullptr;

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "core/cache_line.h"
+
 namespace kxemu {
 
 struct DeviceEvent {
@@ -21,7 +23,7 @@ uint16_t EventId(const std::string& name);
 
 // The notifications a handle has switched on (EventNotificationOn/Off and the EventNotification
 // node). The acquisition thread reads them at every frame, so they have a lock of their own.
-class EventSwitches {
+class alignas(kCacheLine) EventSwitches {
   public:
     void Set(const std::string& name, bool on);
     bool IsOn(const std::string& name) const;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/cache_line.h"
+
 namespace kxemu {
 namespace {
 
@@ -23,7 +25,7 @@ thread_local bool t_emulatorThread = false;
 // Set once, when the process begins to exit; read by every call into the application.
 std::atomic<bool> g_exiting{false};
 
-struct Entry {
+struct alignas(kCacheLine) Entry {
     uint64_t serial = 0;
     void* handle = nullptr;
     std::function<void()> stop;
