@@ -141,6 +141,7 @@ public final class Bench {
         int run = 1;
         String file = null;
         String peerName = null;
+        java.util.Set<String> only = null;
         for (String a : args) {
             if (a.equals("--quick")) {
                 quick = true;
@@ -150,10 +151,13 @@ public final class Bench {
                 run = Integer.parseInt(a.substring("--run=".length()));
             } else if (a.startsWith("--out=")) {
                 file = a.substring("--out=".length());
+            } else if (a.startsWith("--only=")) {
+                only = java.util.Set.of(a.substring("--only=".length()).split(","));
             } else if (a.equals("--peer=ffm")) {
                 peerName = "KxBench.FfmPeer";
             } else {
-                System.err.println("usage: KxBench.Bench [--quick] [--target=NAME] [--run=N] [--out=FILE] [--peer=ffm]");
+                System.err.println("usage: KxBench.Bench [--quick] [--target=NAME] [--run=N] [--out=FILE] [--peer=ffm] "
+                        + "[--only=SECTION,...]");
                 System.exit(2);
             }
         }
@@ -165,8 +169,17 @@ public final class Bench {
         Timing.Plan plan = quick ? new Timing.Plan(50, 10, 5) : new Timing.Plan(150, 25, 9);
         try (PrintStream out = file == null ? System.out
                                             : new PrintStream(new FileOutputStream(file), true, StandardCharsets.UTF_8)) {
-            new Bench(plan, target, run, lib, out, peerName).run();
+            Bench bench = new Bench(plan, target, run, lib, out, peerName);
+            bench.only = only;
+            bench.run();
         }
+    }
+
+    /** The sections --only names (callbacks, pooled, aravis, fetches, features, devices, imaging), or null for all. */
+    private java.util.Set<String> only;
+
+    private boolean runs(String section) {
+        return only == null || only.contains(section);
     }
 
     private void run() throws Throwable {
@@ -198,14 +211,22 @@ public final class Bench {
         } else {
             if (jnaMissing != null)
                 info("jna", jnaMissing);
-            callbacks();
-            PooledStream.measure(plan, target, run, out);
-            aravis();
-            fetches(false);
-            fetches(true);
-            features();
-            enumeration();
-            imaging();
+            if (runs("callbacks"))
+                callbacks();
+            if (runs("pooled"))
+                PooledStream.measure(plan, target, run, out);
+            if (runs("aravis"))
+                aravis();
+            if (runs("fetches")) {
+                fetches(false);
+                fetches(true);
+            }
+            if (runs("features"))
+                features();
+            if (runs("devices"))
+                enumeration();
+            if (runs("imaging"))
+                imaging();
         }
 
         KxCameraControl.KX_CC_CloseDevice(camera);

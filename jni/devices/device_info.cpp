@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -171,6 +172,20 @@ void WriteNumber(uint8_t* at, size_t width, uint32_t v) {
     if (width == 4) std::memcpy(at, &v, 4);
 }
 
+}  // namespace
+
+jstring DeviceTextToJava(JNIEnv* env, const uint8_t* at, size_t width, bool checked) {
+    char bounded[65] = {};  // widest text field plus its terminator
+    width = width < sizeof bounded - 1 ? width : sizeof bounded - 1;
+    std::memcpy(bounded, at, width);
+    if (!checked) return env->NewStringUTF(bounded);
+    char valid[65] = {};
+    CopyValidUtf8(valid, bounded, static_cast<uint32_t>(width));
+    return env->NewStringUTF(valid);
+}
+
+namespace {
+
 void SetString(ObjectFields& obj, size_t i, const char* text) {
     ScopedLocalRef<jstring> s(obj.env(), obj.env()->NewStringUTF(text));
     if (s) obj.SetAt(i, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s.get())));
@@ -189,16 +204,8 @@ void FieldToJava(const uint8_t* record, const Field* fields, size_t i, ObjectFie
             return;
         case Rule::Text:
         case Rule::CheckedText: {
-            char bounded[65] = {};  // widest text field plus its terminator
-            size_t width = f.width < sizeof bounded - 1 ? f.width : sizeof bounded - 1;
-            std::memcpy(bounded, at, width);
-            if (f.rule == Rule::CheckedText) {
-                char valid[65] = {};
-                CopyValidUtf8(valid, bounded, static_cast<uint32_t>(width));
-                SetString(obj, i, valid);
-            } else {
-                SetString(obj, i, bounded);
-            }
+            ScopedLocalRef<jstring> s(obj.env(), DeviceTextToJava(obj.env(), at, f.width, f.rule == Rule::CheckedText));
+            if (s) obj.SetAt(i, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s.get())));
             return;
         }
         case Rule::Address: {
@@ -207,6 +214,31 @@ void FieldToJava(const uint8_t* record, const Field* fields, size_t i, ObjectFie
             SetString(obj, i, text);
             return;
         }
+    }
+}
+
+// The letter a row's rule has in the Java reader's description of the rows.
+char LetterOf(Rule rule) {
+    switch (rule) {
+        case Rule::Int: return 'I';
+        case Rule::Short: return 'S';
+        case Rule::Char: return 'C';
+        case Rule::BcdUsb: return 'B';
+        case Rule::Text: return 'T';
+        case Rule::CheckedText: return 'U';
+        case Rule::Address: return 'A';
+    }
+    return '?';
+}
+
+void DescribeRows(const Field* fields, size_t count, std::string& rows, std::vector<jint>& places) {
+    for (size_t i = 0; i < count; ++i) {
+        rows += fields[i].name;
+        rows += '=';
+        rows += LetterOf(fields[i].rule);
+        rows += ',';
+        places.push_back(static_cast<jint>(fields[i].offset));
+        places.push_back(static_cast<jint>(fields[i].width));
     }
 }
 
@@ -282,6 +314,20 @@ jint CopyDeviceInfoToJava(JNIEnv* env, const KX_CC_DEVICE_INFO* record, jobject 
     if (!nested) return 0;
     ObjectFields part(env, nested.get(), layout->table);
     return RowsToJava(bytes, layout->fields, layout->count, part);
+}
+
+std::string DescribeDeviceRecord(std::vector<jint>& places) {
+    std::string rows = "header:";
+    DescribeRows(kHeader, std::size(kHeader), rows, places);
+    for (const Layout& l : kLayouts) {
+        rows += ';';
+        rows += l.object;
+        for (uint32_t t : l.types)
+            if (t != 0) rows += '/' + std::to_string(t);
+        rows += ':';
+        DescribeRows(l.fields, l.count, rows, places);
+    }
+    return rows;
 }
 
 jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record) {

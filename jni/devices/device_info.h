@@ -3,6 +3,11 @@
 
 #include <jni.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "kxcc.h"
 
 namespace kx {
@@ -24,5 +29,13 @@ jint CopyDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* reco
 // object is there (*nested tells whether it was). ERR_SUPPORT for a transportLayerType outside
 // the GigE values, with the header written and nothing else read.
 jint CopyGigEDeviceInfoFromJava(JNIEnv* env, jobject source, KX_CC_DEVICE_INFO* record, bool* nested);
+
+// A text field of `width` bytes as a new String, the way the copies above make it: bounded by the
+// field (and by 64 bytes), for `checked` cut to its valid UTF-8 prefix, then NewStringUTF.
+jstring DeviceTextToJava(JNIEnv* env, const uint8_t* at, size_t width, bool checked);
+
+// The rows toward Java as the Java reader describes its own: "header:name=R,...;object/type...:...",
+// R a rule's letter; appends each row's offset and width to `places`, in the same order.
+std::string DescribeDeviceRecord(std::vector<jint>& places);
 
 }  // namespace kx

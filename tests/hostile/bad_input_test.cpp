@@ -45,10 +45,13 @@ struct LengthArgument {
 constexpr LengthArgument kLengthArguments[] = {
     {"KX_CC_GetImageForRGB", 2, 1},
     {"KX_CC_GetImageForBGR", 2, 1},
+    {"deviceText", 2, 0},
 };
 const std::set<std::string> kIntIsNoLength = {"KX_CC_GetOneFrameTimeout", "KX_CC_GetBitmapTimeout",
                                               "fetchOneFrame", "lendImageBuffer",  // time-outs
-                                              "giveBackImageBuffer"};              // a pixel type
+                                              "giveBackImageBuffer",               // a pixel type
+                                              "listDevices", "listDevicesOf",      // masks and sort methods
+                                              "listDevicesSorted"};
 
 // Methods that return the SDK's answer, not a status, and what a null Handle gives where that is
 // not ERR_HANDLE.
@@ -281,8 +284,8 @@ TEST_F(BadInputSuite, EveryParameterTypeHasItsBadValues) {
         for (const std::string& p : m.params)
             EXPECT_TRUE(ArgumentKinds().count(p))
                 << m.Label() << ": no bad values for " << p << "; add its kind";
-        bool primitive =
-            m.returnType == "int" || m.returnType == "void" || m.returnType.find('.') == std::string::npos;
+        bool primitive = m.returnType == "int" || m.returnType == "void" ||
+                         (m.returnType.find('.') == std::string::npos && m.returnType[0] != '[');
         EXPECT_TRUE(m.ReturnsStatus() || !primitive)
             << m.Label() << " returns " << m.returnType << "; judge it";
     }

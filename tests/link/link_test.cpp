@@ -135,7 +135,7 @@ std::set<std::string> ExportedJavaSymbols() {
 // the list says so.
 TEST(LinkSymbols, EveryExportIsOnTheListOfNames) {
     std::set<std::string> names = NamesIn(KX_EXPORT_LIST);
-    EXPECT_EQ(names.size(), 168u);
+    EXPECT_EQ(names.size(), 174u);
     for (const std::string& s : ExportedJavaSymbols()) EXPECT_TRUE(names.count(s)) << s << " is not a name of the binding";
 }
 

@@ -906,8 +906,30 @@ public final class KxCameraControl {
      * @throws CameraControlException when the SDK fails: {@code errCode} is the SDK's status,
      *         {@code errMsg} "EnumDevices Failed!"
      */
-    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevices(int transportMask)
+    public static ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevices(int transportMask)
+        throws CameraControlException {
+        byte[][] slot = DeviceRecords.slot();
+        return DeviceRecords.list(slot, listDevices(transportMask, slot[0]));
+    }
+
+    // The enumerations' records as bytes, in the thread's array when they fit, else in a new one;
+    // DeviceRecords builds the objects from them.
+    private static native byte[] listDevices(int transportMask, byte[] reused) throws CameraControlException;
+
+    private static native byte[] listDevicesOf(int transportMask, String manufacturerName, byte[] reused)
         throws CameraControlException;
+
+    private static native byte[] listDevicesSorted(int transportMask, String manufacturerName, int sortMethod,
+            byte[] reused) throws CameraControlException;
+
+    private static native byte[] listInterfaceDevices(Handle interfaceHandle, byte[] reused)
+        throws CameraControlException;
+
+    /** Checks the Java reader's rows against the library's: the record's size, each row's offset and width. */
+    static native int deviceRecordRows(String rows, int[] places);
+
+    /** A text field as the library's field-by-field copy makes it, for bytes the Java decoding leaves. */
+    static native String deviceText(byte[] bytes, int offset, int width, boolean checked);
 
     /**
      * Lists the devices of one manufacturer that the SDK finds on the transport layers of a mask,
@@ -921,9 +943,12 @@ public final class KxCameraControl {
      *         "EnumDevices Failed!" if {@code manufacturerName} is null (the SDK is not called);
      *         with the SDK's status and the same message when the SDK fails
      */
-    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesEx(int transportMask,
-                                                                        String manufacturerName)
-        throws CameraControlException;
+    public static ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesEx(int transportMask,
+                                                                 String manufacturerName)
+        throws CameraControlException {
+        byte[][] slot = DeviceRecords.slot();
+        return DeviceRecords.list(slot, listDevicesOf(transportMask, manufacturerName, slot[0]));
+    }
 
     /**
      * Lists the devices of one manufacturer, as {@link #KX_CC_EnumDevicesEx} does, in the order of
@@ -940,10 +965,13 @@ public final class KxCameraControl {
      *         "EnumDevices Failed!" if {@code manufacturerName} is null (the SDK is not called);
      *         with the SDK's status and the same message when the SDK fails
      */
-    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesEx2(int transportMask,
-                                                                         String manufacturerName,
-                                                                         int sortMethod)
-        throws CameraControlException;
+    public static ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesEx2(int transportMask,
+                                                                  String manufacturerName,
+                                                                  int sortMethod)
+        throws CameraControlException {
+        byte[][] slot = DeviceRecords.slot();
+        return DeviceRecords.list(slot, listDevicesSorted(transportMask, manufacturerName, sortMethod, slot[0]));
+    }
 
     /**
      * Lists the cameras connected to a frame-grabber interface.
@@ -954,8 +982,11 @@ public final class KxCameraControl {
      *         "Handle is null!" if {@code interfaceHandle} is null (the SDK is not called); with the
      *         SDK's status and {@code errMsg} "EnumDevicesByInterface failed!" when the SDK fails
      */
-    public static native ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesByInterface(Handle interfaceHandle)
-        throws CameraControlException;
+    public static ArrayList<KX_CC_DEVICE_INFO> KX_CC_EnumDevicesByInterface(Handle interfaceHandle)
+        throws CameraControlException {
+        byte[][] slot = DeviceRecords.slot();
+        return DeviceRecords.list(slot, listInterfaceDevices(interfaceHandle, slot[0]));
+    }
 
     /**
      * Fills a record with the SDK's description of a device. The header is written, and the
